@@ -1,0 +1,18 @@
+add_library(quillimar_options INTERFACE)
+target_compile_options(quillimar_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion>)
+if(WIN32)
+  # Windows 10 and later; Unicode everywhere.
+  target_compile_definitions(quillimar_options INTERFACE
+    _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  target_link_options(quillimar_options INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+if(QUILLIMAR_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_compile_options(quillimar_options INTERFACE ${_san})
+  target_link_options(quillimar_options INTERFACE ${_san})
+endif()
+if(QUILLIMAR_FUZZ)
+  target_compile_options(quillimar_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(quillimar_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: native (sanitizers), fuzz smoke runs, and the
+# Windows build under Wine. Installs what it needs first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc)
+step() { echo; echo "=== $* ==="; }
+
+step "native build with sanitizers"
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs"
+
+step "fuzz targets (short runs)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"
+
+step "Windows build under Wine"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+bash scripts/wine-prefix.sh
+trap 'QUILLIMAR_WINEPREFIX="${QUILLIMAR_WINEPREFIX:-$PWD/build/wineprefix}" WINEPREFIX="${QUILLIMAR_WINEPREFIX:-$PWD/build/wineprefix}" wineserver -k 2>/dev/null || true' EXIT
+ctest --preset windows

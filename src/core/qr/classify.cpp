@@ -1,0 +1,22 @@
+#include "core/qr/classify.h"
+
+#include "core/qr/code_link.h"
+#include "core/qr/typed_code.h"
+
+namespace quillimar::codes {
+
+ScannedKind classify_scanned_text(std::string_view text) {
+  if (read_typed_code(text)) return ScannedKind::TypedCode;
+  if (parse_code_link(text)) return ScannedKind::CodeLink;
+  return ScannedKind::NotOurs;
+}
+
+std::optional<UsableCode> usable_code_from_text(std::string_view text) {
+  if (auto info = parse_code_link(text)) return UsableCode{std::move(*info), std::nullopt};
+  std::string code = normalise_typed_code(text);
+  if (code.size() != 8) return std::nullopt;
+  CodeInfo info = code_info_from_typed_code(code);
+  return UsableCode{std::move(info), std::move(code)};
+}
+
+}  // namespace quillimar::codes

@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/qr/code_info.h"
+
+namespace quillimar::codes {
+
+enum class ScannedKind { TypedCode, CodeLink, NotOurs };
+
+// What the scan window makes of a scanned, pictured or typed text.
+ScannedKind classify_scanned_text(std::string_view text);
+
+// A code the engine can use: a link first, else an eight-character typed code.
+struct UsableCode {
+  CodeInfo info;
+  std::optional<std::string> typed_code;  // set when the code was typed
+};
+std::optional<UsableCode> usable_code_from_text(std::string_view text);
+
+}  // namespace quillimar::codes

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quillimar::testing {
+
+// True when the Windows build runs under Wine, whose CNG lacks some operations.
+bool running_under_wine();
+
+}  // namespace quillimar::testing
