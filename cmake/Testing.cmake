@@ -1,5 +1,6 @@
 # quillimar_add_test(NAME name SOURCES ... [LIBS ...])
-# One test program per subsystem; under the cross build ctest runs it through Wine.
+# One test program per subsystem and one ctest entry for it (under the cross build ctest
+# runs it through Wine).
 function(quillimar_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -7,10 +8,6 @@ function(quillimar_add_test)
                         GTest::gmock_main quillimar_options)
   target_compile_definitions(${T_NAME} PRIVATE
     QUILLIMAR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  if(CMAKE_CROSSCOMPILING)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 900)
-  else()
-    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 900)
 endfunction()

@@ -176,14 +176,14 @@ bool p256_verify_digest(ByteView point, ByteView digest, ByteView signature) {
 
 class GcmKey::Impl {
  public:
-  explicit Impl(ByteView key) : ctx_(EVP_CIPHER_CTX_new()) {
+  explicit Impl(ByteView key) {
     if (key.size() != 32) throw std::invalid_argument("AES-256-GCM needs a 32-byte key");
+    ctx_ = EVP_CIPHER_CTX_new();
     if (!ctx_) fail("cipher set-up failed");
-    key_.assign(key.begin(), key.end());
+    key_ = SecretBytes(key);
   }
   ~Impl() {
     EVP_CIPHER_CTX_free(ctx_);
-    secure_wipe(key_.data(), key_.size());
   }
 
   void seal(std::uint64_t counter, ByteView plaintext, Bytes& out) {
@@ -243,8 +243,8 @@ class GcmKey::Impl {
     }
   }
 
-  EVP_CIPHER_CTX* ctx_;
-  Bytes key_;
+  EVP_CIPHER_CTX* ctx_ = nullptr;
+  SecretBytes key_;
   bool keyed_ = false;
   bool encrypting_ = false;
 };

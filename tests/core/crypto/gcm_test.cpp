@@ -15,21 +15,10 @@ struct GcmCase {
   std::string sealed;  // ciphertext then tag
 };
 
-class GcmVectors : public ::testing::TestWithParam<GcmCase> {};
-
-TEST_P(GcmVectors, SealsAndOpens) {
-  const auto& c = GetParam();
-  const Bytes key = from_hex(c.key), plaintext = from_hex(c.plaintext);
-  EXPECT_EQ(hex(seal(key, c.counter, plaintext)), c.sealed);
-  EXPECT_EQ(open(key, c.counter, from_hex(c.sealed)), plaintext);
-}
-
-const std::string zero_key(64, '0');
-const std::string counting_key = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
-
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, GcmVectors,
-    ::testing::Values(
+TEST(Gcm, KnownAnswers) {
+  const std::string zero_key(64, '0');
+  const std::string counting_key = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+  const GcmCase cases[] = {
         // NIST GCM test cases 13 and 14 (all-zero key and nonce).
         GcmCase{zero_key, 0, "", "530f8afbc74536b9a963b4f1c4cb738b"},
         GcmCase{zero_key, 0, "00000000000000000000000000000000",
@@ -45,7 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "60616263",
                 "7f2e66eeb6cc44e2d5bffd66e7f7b967e48e591ee27943f1470c37a230b4373bc3c1dbce7dbcb1520c1e0cc6aa966416"
                 "d2e82cb05141e264731d8dd001be08fe2eaa5f0e8cec96e63880965132700975ae0b517a14aa708f12675551680cf9ed"
-                "e331f37a1c24cec6fec13c50ad153df4351b8fd0"}));
+                "e331f37a1c24cec6fec13c50ad153df4351b8fd0"},
+  };
+  for (const auto& c : cases) {
+    const Bytes key = from_hex(c.key), plaintext = from_hex(c.plaintext);
+    EXPECT_EQ(hex(seal(key, c.counter, plaintext)), c.sealed) << c.counter;
+    EXPECT_EQ(open(key, c.counter, from_hex(c.sealed)), plaintext) << c.counter;
+  }
+}
 
 TEST(Gcm, ChangedOrMisplacedRecordsDoNotCheckOut) {
   const Bytes key = random_bytes(32);

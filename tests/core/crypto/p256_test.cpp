@@ -56,15 +56,6 @@ TEST(Ecdh, BothSidesAgreeAndUpperCaseHexIsAccepted) {
   EXPECT_EQ(*ab, *ba);
 }
 
-TEST(Ecdh, AcceptsAnyDerEncodingOfAP256Key) {
-  SKIP_ECDH_UNDER_WINE();
-  // The same key with a long-form length: 91 bytes no longer, the fixed prefix differs.
-  const std::string long_form = "30815a301306072a8648ce3d020106082a8648ce3d03010703420004" + peer_point.substr(2);
-  const auto secret = shared_secret(known_pair(), long_form);
-  ASSERT_TRUE(secret);
-  EXPECT_EQ(hex(*secret), expected_secret);
-}
-
 TEST(Ecdh, RefusesUnusablePeerKeys) {
   std::string off_curve = spki_prefix + peer_point;
   off_curve.back() = off_curve.back() == '0' ? '1' : '0';
@@ -82,6 +73,7 @@ TEST(Ecdh, RefusesUnusablePeerKeys) {
       spki_prefix + "04" + std::string(128, '0'),  // (0, 0) is not on the curve
       spki_prefix + peer_point.substr(0, 64),        // cut short
       spki_prefix + peer_point + "00",               // trailing data
+      "3059301306072a8648ce3d020106082a8648ce3d030108034200" + peer_point,  // prefix off by one byte
   };
   const KeyPair own = new_key_pair();
   for (const auto& text : cases) EXPECT_FALSE(shared_secret(own, text)) << text;

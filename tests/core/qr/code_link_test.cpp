@@ -74,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"invalid UTF-8 in a value", with("DIRECT-ab-Phone", "DIRECT-ab%FF"), false},
         LinkCase{"junk", "hello world", false},
         LinkCase{"empty", "", false}),
-    [](const auto& info) {
+    [](const auto& test) {
       std::string name;
-      for (char c : info.param.what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      for (char c : test.param.what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
 
@@ -139,7 +139,7 @@ TEST(CodeLink, BuildingThenParsingGivesTheSameCode) {
   own.code_secret = "8a46be69c4174defa5ed73aac9161aab";
   own.port = 47575;
   own.made_by_pc = true;
-  for (std::string name : {"", "Kitchen PC", "Ünïcödé & friends = 100%", "日本語のパソコン+#?&",
+  for (const std::string& name : std::vector<std::string>{"", "Kitchen PC", "Ünïcödé & friends = 100%", "日本語のパソコン+#?&",
                            std::string(40, 'x'), "\xF0\x9F\x98\x80 emoji"}) {
     own.name = name;
     const std::string link = build_code_link(own);
@@ -177,7 +177,7 @@ TEST(Classify, ScanWindowAndEngineDecisions) {
   ASSERT_TRUE(typed);
   EXPECT_EQ(typed->typed_code, "ACDEFH34");
   EXPECT_EQ(typed->info.port, 47575);
-  EXPECT_FALSE(usable_code_from_text("not a code at all"));
+  EXPECT_FALSE(usable_code_from_text("hello world"));
 }
 
 }  // namespace
