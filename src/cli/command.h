@@ -26,5 +26,6 @@ void print_command_help(const Command& command);
 Command code_parse_command();
 Command code_make_command();
 Command version_command();
+Command catalogue_show_command();
 
 }  // namespace quillimar::cli

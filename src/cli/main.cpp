@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/language_option.h"
 
 namespace quillimar::cli {
 
@@ -11,6 +12,7 @@ const std::vector<Command>& all_commands() {
       code_parse_command(),
       code_make_command(),
       version_command(),
+      catalogue_show_command(),
   };
   return commands;
 }
@@ -47,6 +49,7 @@ static void print_overview() {
 
 static int run(int argc, char** argv) {
   Args args(argv + 1, argv + argc);
+  if (const auto failed = take_global_options(args)) return *failed;
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     print_overview();
     return args.empty() ? 2 : 0;
