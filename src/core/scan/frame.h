@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace quillimar::scan {
+
+// An image in memory: BGRA, 8 bits per channel, rows top to bottom without gaps.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bgra;  // width * height * 4 bytes
+
+  bool valid() const {
+    return width > 0 && height > 0 &&
+           bgra.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  }
+};
+
+}  // namespace quillimar::scan
