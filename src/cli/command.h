@@ -27,5 +27,7 @@ Command code_parse_command();
 Command code_make_command();
 Command version_command();
 Command catalogue_show_command();
+Command qr_command();
+Command scan_command();
 
 }  // namespace quillimar::cli

@@ -13,6 +13,8 @@ const std::vector<Command>& all_commands() {
       code_make_command(),
       version_command(),
       catalogue_show_command(),
+      qr_command(),
+      scan_command(),
   };
   return commands;
 }

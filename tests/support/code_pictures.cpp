@@ -119,34 +119,4 @@ scan::Frame enlarged(const scan::Frame& code_image, int scale, int margin_pixels
   return out;
 }
 
-std::string bmp_file(const scan::Frame& frame) {
-  std::string out;
-  auto put16 = [&](std::uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-  };
-  auto put32 = [&](std::uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  const auto pixels = static_cast<std::uint32_t>(frame.bgra.size());
-  out += "BM";
-  put32(14 + 40 + pixels);
-  put32(0);
-  put32(14 + 40);
-  put32(40);
-  put32(static_cast<std::uint32_t>(frame.width));
-  put32(static_cast<std::uint32_t>(-frame.height));  // negative height: rows top to bottom
-  put16(1);
-  put16(32);
-  put32(0);  // no compression
-  put32(pixels);
-  put32(2835);
-  put32(2835);
-  put32(0);
-  put32(0);
-  out.append(reinterpret_cast<const char*>(frame.bgra.data()), frame.bgra.size());
-  return out;
-}
-
 }  // namespace quillimar::testing

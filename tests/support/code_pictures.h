@@ -32,7 +32,5 @@ scan::Frame photo_of_text(std::string_view text, const PhotoLook& look);
 // A code image scaled by a whole number, with an extra light margin, as a frame.
 scan::Frame enlarged(const scan::Frame& code_image, int scale, int margin_pixels = 0);
 
-// Encodes a frame as an uncompressed 32-bit BMP file (top-down rows).
-std::string bmp_file(const scan::Frame& frame);
 
 }  // namespace quillimar::testing

@@ -19,6 +19,9 @@ std::optional<Frame> decode_picture(ByteView file_bytes);
 // Reads and decodes a picture file; nothing on any failure.
 std::optional<Frame> load_picture(const std::filesystem::path& path);
 
+// The frame as an uncompressed 32-bit BMP file (rows top to bottom).
+Bytes bmp_file(const Frame& frame);
+
 // Lays straight RGBA or BGRA pixels over white, in place.
 void flatten_onto_white(Frame& frame);
 

@@ -12,6 +12,8 @@
 namespace quillimar::scan {
 namespace {
 
+std::string as_text_copy(const Bytes& bytes) { return std::string(as_text(bytes)); }
+
 // Decoding real picture files: stb_image on Linux, the imaging component on Windows.
 class PictureFiles : public ::testing::Test {
  protected:
@@ -28,7 +30,7 @@ class PictureFiles : public ::testing::Test {
 
 TEST_F(PictureFiles, ReadsACodeFromABitmap) {
   const auto code = testing::enlarged(qrcode::render_image(*qrcode::encode("PICTURE CODE")), 4);
-  const auto picture = load_picture(write("code.bmp", testing::bmp_file(code)));
+  const auto picture = load_picture(write("code.bmp", as_text_copy(bmp_file(code))));
   ASSERT_TRUE(picture.has_value());
   EXPECT_EQ(picture->width, code.width);
   EXPECT_EQ(picture->height, code.height);
@@ -40,7 +42,7 @@ TEST_F(PictureFiles, OnePixelPictureIsReadAndHasNoCode) {
   Frame dot;
   dot.width = dot.height = 1;
   dot.bgra = {10, 20, 30, 255};
-  const auto picture = load_picture(write("dot.bmp", testing::bmp_file(dot)));
+  const auto picture = load_picture(write("dot.bmp", as_text_copy(bmp_file(dot))));
   ASSERT_TRUE(picture.has_value());
   EXPECT_EQ(picture->width, 1);
   EXPECT_EQ(read_code_from_frame(*picture), std::nullopt);
@@ -50,7 +52,7 @@ TEST_F(PictureFiles, HugeDimensionsAreRefused) {
   Frame dot;
   dot.width = dot.height = 1;
   dot.bgra = {10, 20, 30, 255};
-  auto bytes = testing::bmp_file(dot);
+  auto bytes = as_text_copy(bmp_file(dot));
   // Claim 60000 x 60000 pixels in the header.
   for (int i = 0; i < 4; ++i) {
     bytes[18 + static_cast<std::size_t>(i)] = static_cast<char>((60000 >> (8 * i)) & 0xFF);
