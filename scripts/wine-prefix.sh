@@ -22,3 +22,6 @@ if [[ ! -f "$WINEPREFIX/.quillimar-ready" ]]; then
   touch "$WINEPREFIX/.quillimar-ready"
 fi
 wineserver -p </dev/null >/dev/null 2>&1
+# Start Wine's own services now: started by the first test they would inherit ctest's
+# output pipe and keep it open after the test ends.
+wine cmd /c exit </dev/null >/dev/null 2>&1
