@@ -313,8 +313,9 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
         // leave the two sides out of step.
         throw WriteFailure("no key to seal with");
       }
-      writer.key_marker(key);
+      // Set before K can reach the peer, so a B that answers it finds the flag.
       sending_sealed_ = true;
+      writer.key_marker(key);
     } else {
       writer.cancel(std::get<CancelItem>(item).id);
     }

@@ -1,0 +1,25 @@
+#include "support/raw_end.h"
+
+#include <stdexcept>
+
+namespace quillimar::testing {
+
+RawEnd::RawEnd(os::Socket socket)
+    : socket_(std::move(socket)), transport_(socket_), plain_(transport_), writer_(transport_) {
+  socket_.set_time_limits(std::chrono::seconds(20), std::chrono::seconds(20));
+}
+
+void RawEnd::start_reading_sealed(ByteView key) { sealed_ = std::make_unique<link::SealedSource>(plain_, key); }
+
+link::FrameHeader RawEnd::read_frame(Bytes& payload) {
+  const link::FrameHeader header = link::read_frame_header(in());
+  payload.resize(header.length);
+  if (header.length > 0) in().read(payload);
+  return header;
+}
+
+void RawEnd::send_raw(ByteView bytes) {
+  if (socket_.send_all(bytes).status != os::IoStatus::ok) throw std::runtime_error("raw send failed");
+}
+
+}  // namespace quillimar::testing

@@ -1,0 +1,79 @@
+#include "support/scripted_peer.h"
+
+#include <stdexcept>
+
+#include "support/fault_proxy.h"
+
+namespace quillimar::testing {
+
+ScriptedPeer::ScriptedPeer(os::Socket socket, Options options)
+    : check_(options.role, options.code_secret, options.name) {
+  auto [sender, receiver] = engine::make_channel<link::LinkMessage>();
+  receiver_.emplace(std::move(receiver));
+  link::StartResult started =
+      link::start_link(std::move(socket), options.link_number, options.incoming,
+                       [sender = std::move(sender)](link::LinkMessage m) { sender.send(std::move(m)); },
+                       options.link_options);
+  if (!started.link) throw std::runtime_error("link did not start: " + started.error);
+  link_ = std::move(started.link);
+}
+
+ScriptedPeer::~ScriptedPeer() {
+  link_->close_link("test over");
+  link_->wait_until_stopped(std::chrono::seconds(30));
+}
+
+link::CheckResult ScriptedPeer::begin() {
+  link::CheckResult result = check_.begin(*link_);
+  if (result.kind == link::CheckResult::Kind::close) link_->close_link(result.reason);
+  return result;
+}
+
+link::CheckResult ScriptedPeer::run_check(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  link::CheckResult last;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto got = next(std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now()));
+    if (!got) break;
+    if (auto* closed = std::get_if<link::Closed>(&got->report)) {
+      last.kind = link::CheckResult::Kind::close;
+      last.reason = closed->reason;
+      return last;
+    }
+    auto* message = std::get_if<link::MessageIn>(&got->report);
+    if (message == nullptr) continue;
+    last = check_.handle(*message, *link_, session_);
+    if (last.kind == link::CheckResult::Kind::close) link_->close_link(last.reason);
+    if (last.kind != link::CheckResult::Kind::pending) return last;
+  }
+  return last;
+}
+
+std::optional<link::LinkMessage> ScriptedPeer::next(std::chrono::milliseconds limit) {
+  return receiver_->receive_for(limit);
+}
+
+std::optional<std::string> ScriptedPeer::closed_reason(std::chrono::milliseconds limit) {
+  auto closed = wait_for<link::Closed>(limit);
+  if (!closed) return std::nullopt;
+  return closed->reason;
+}
+
+PeerPair make_peer_pair(const std::string& code_secret, const std::filesystem::path& folder,
+                        link::LinkOptions options) {
+  os::SocketResult listening = os::Socket::listen_ipv4(0);
+  if (!listening.ok()) throw std::runtime_error("cannot listen: " + listening.error);
+  os::Socket client = connect_loopback(listening.socket.local_port());
+  os::Socket server = accept_one(listening.socket);
+  PeerPair pair;
+  pair.showing = std::make_unique<ScriptedPeer>(
+      std::move(server), ScriptedPeer::Options{link::Role::showing, code_secret, "Showing side",
+                                               folder / "showing", 1, options});
+  pair.scanning = std::make_unique<ScriptedPeer>(
+      std::move(client), ScriptedPeer::Options{link::Role::scanning, code_secret, "Scanning side",
+                                               folder / "scanning", 2, options});
+  return pair;
+}
+
+}  // namespace quillimar::testing
