@@ -1,0 +1,11 @@
+# Catalogue texts on the console, for translators.
+add_test(NAME cli_catalogue_show_count COMMAND quillimar_cli --language en catalogue show core_files 3)
+set_tests_properties(cli_catalogue_show_count PROPERTIES PASS_REGULAR_EXPRESSION "^3 files\r?\n$")
+add_test(NAME cli_catalogue_show_text COMMAND quillimar_cli --language=en catalogue show win_tip)
+set_tests_properties(cli_catalogue_show_text PROPERTIES PASS_REGULAR_EXPRESSION "^Quillimar™: {status}\r?\n$")
+add_test(NAME cli_catalogue_unknown_key COMMAND quillimar_cli catalogue show no_such_key)
+set_tests_properties(cli_catalogue_unknown_key PROPERTIES WILL_FAIL TRUE)
+add_test(NAME cli_catalogue_bad_count COMMAND quillimar_cli catalogue show core_files -1)
+set_tests_properties(cli_catalogue_bad_count PROPERTIES WILL_FAIL TRUE)
+add_test(NAME cli_language_unknown COMMAND quillimar_cli --language xx catalogue show core_files)
+set_tests_properties(cli_language_unknown PROPERTIES WILL_FAIL TRUE)
