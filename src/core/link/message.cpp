@@ -12,93 +12,93 @@ namespace {
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
 using K = FieldKind;
-constexpr FieldSpec qrnonce[] = {{"host nonce", K::hex}, {"host public key", K::hex}};
-constexpr FieldSpec qrauth[] = {{"name", K::text},
+constexpr FieldSpec qrnonce_fields[] = {{"host nonce", K::hex}, {"host public key", K::hex}};
+constexpr FieldSpec qrauth_fields[] = {{"name", K::text},
                                 {"proof", K::hex},
                                 {"scanner nonce", K::hex},
                                 {"scanner public key", K::hex},
                                 {"again-proof", K::hex}};
-constexpr FieldSpec qrok[] = {{"name", K::text}, {"proof", K::hex}};
-constexpr FieldSpec qrsession[] = {{"session key", K::hex}};
-constexpr FieldSpec hello[] = {{"app version", K::text},
+constexpr FieldSpec qrok_fields[] = {{"name", K::text}, {"proof", K::hex}};
+constexpr FieldSpec qrsession_fields[] = {{"session key", K::hex}};
+constexpr FieldSpec hello_fields[] = {{"app version", K::text},
                                {"protocol", K::text},
                                {"description", K::text},
                                {"role", K::text},
                                {"free space", K::unsigned_number}};
-constexpr FieldSpec batch[] = {{"batch id", K::hex},
+constexpr FieldSpec batch_fields[] = {{"batch id", K::hex},
                                {"random number", K::signed_number},
                                {"file count", K::unsigned_number},
                                {"total bytes", K::unsigned_number},
                                {"largest file", K::unsigned_number},
                                {"text count", K::unsigned_number}};
-constexpr FieldSpec batch_id[] = {{"batch id", K::hex}};
-constexpr FieldSpec busy[] = {{"batch id", K::hex},
+constexpr FieldSpec batch_id_fields[] = {{"batch id", K::hex}};
+constexpr FieldSpec busy_fields[] = {{"batch id", K::hex},
                               {"reason", K::text},
                               {"bytes needed", K::unsigned_number},
                               {"bytes free", K::unsigned_number}};
-constexpr FieldSpec file[] = {{"file id", K::signed_number}, {"index", K::unsigned_number},
+constexpr FieldSpec file_fields[] = {{"file id", K::signed_number}, {"index", K::unsigned_number},
                               {"size", K::unsigned_number},  {"mime type", K::text},
                               {"folder", K::text},           {"name", K::text},
                               {"start offset", K::unsigned_number}};
-constexpr FieldSpec skip[] = {
+constexpr FieldSpec skip_fields[] = {
     {"index", K::unsigned_number}, {"size", K::unsigned_number}, {"relative name", K::text}};
-constexpr FieldSpec text[] = {{"batch id", K::hex},
+constexpr FieldSpec text_fields[] = {{"batch id", K::hex},
                               {"text index", K::unsigned_number},
                               {"piece index", K::unsigned_number},
                               {"piece count", K::unsigned_number}};
-constexpr FieldSpec dir[] = {{"batch id", K::hex}, {"folder", K::text}};
-constexpr FieldSpec done[] = {{"batch id", K::hex},
+constexpr FieldSpec dir_fields[] = {{"batch id", K::hex}, {"folder", K::text}};
+constexpr FieldSpec done_fields[] = {{"batch id", K::hex},
                               {"saved", K::unsigned_number},
                               {"failed", K::unsigned_number},
                               {"result", K::text},
                               {"free space", K::unsigned_number}};
-constexpr FieldSpec cancel[] = {{"batch id", K::hex}, {"reason", K::text}};
-constexpr FieldSpec resumeok[] = {{"batch id", K::hex},
+constexpr FieldSpec cancel_fields[] = {{"batch id", K::hex}, {"reason", K::text}};
+constexpr FieldSpec resumeok_fields[] = {{"batch id", K::hex},
                                   {"file index", K::unsigned_number},
                                   {"offset", K::unsigned_number},
                                   {"texts delivered", K::text}};
-constexpr FieldSpec resumeno[] = {{"batch id", K::hex}, {"reason", K::text}};
-constexpr FieldSpec fast[] = {{"value", K::text}};
-constexpr FieldSpec fastno[] = {{"code", K::text}};
-constexpr FieldSpec fastgo[] = {{"network name", K::text},       {"passphrase", K::text},
+constexpr FieldSpec resumeno_fields[] = {{"batch id", K::hex}, {"reason", K::text}};
+constexpr FieldSpec fast_fields[] = {{"value", K::text}};
+constexpr FieldSpec fastno_fields[] = {{"code", K::text}};
+constexpr FieldSpec fastgo_fields[] = {{"network name", K::text},       {"passphrase", K::text},
                                 {"frequency", K::unsigned_number}, {"code secret", K::hex},
                                 {"address", K::text},           {"port", K::unsigned_number}};
-constexpr FieldSpec log[] = {
+constexpr FieldSpec log_fields[] = {
     {"token", K::text}, {"n", K::unsigned_number}, {"n + 1", K::unsigned_number}};
-constexpr FieldSpec logok[] = {{"token", K::text}};
+constexpr FieldSpec logok_fields[] = {{"token", K::text}};
 
 constexpr std::size_t any = any_number_of_fields;
 
 // The pairing check reads its own messages field by field (it has its own reasons for short
 // ones), so those keywords take any number of fields here.
 constexpr KeywordSpec table[] = {
-    {Keyword::QRNONCE, "QRNONCE", qrnonce, 0, any},
-    {Keyword::QRAUTH, "QRAUTH", qrauth, 0, any},
-    {Keyword::QROK, "QROK", qrok, 0, any},
-    {Keyword::QRSESSION, "QRSESSION", qrsession, 0, any},
+    {Keyword::QRNONCE, "QRNONCE", qrnonce_fields, 0, any},
+    {Keyword::QRAUTH, "QRAUTH", qrauth_fields, 0, any},
+    {Keyword::QROK, "QROK", qrok_fields, 0, any},
+    {Keyword::QRSESSION, "QRSESSION", qrsession_fields, 0, any},
     {Keyword::QRSESSIONOK, "QRSESSIONOK", {}, 0, any},
-    {Keyword::HELLO, "HELLO", hello, 0, any},
-    {Keyword::BATCH, "BATCH", batch, 6, any},
-    {Keyword::GO, "GO", batch_id, 1, any},
-    {Keyword::BUSY, "BUSY", busy, 2, any},
-    {Keyword::FILE, "FILE", file, 6, 7},
-    {Keyword::SKIP, "SKIP", skip, 3, any},
-    {Keyword::TEXT, "TEXT", text, 4, any},
-    {Keyword::DIR, "DIR", dir, 2, any},
-    {Keyword::DONE, "DONE", done, 4, any},
-    {Keyword::CANCEL, "CANCEL", cancel, 1, any},
-    {Keyword::RESUME, "RESUME", batch_id, 1, any},
-    {Keyword::RESUMEOK, "RESUMEOK", resumeok, 4, any},
-    {Keyword::RESUMENO, "RESUMENO", resumeno, 2, any},
+    {Keyword::HELLO, "HELLO", hello_fields, 0, any},
+    {Keyword::BATCH, "BATCH", batch_fields, 6, any},
+    {Keyword::GO, "GO", batch_id_fields, 1, any},
+    {Keyword::BUSY, "BUSY", busy_fields, 2, any},
+    {Keyword::FILE, "FILE", file_fields, 6, 7},
+    {Keyword::SKIP, "SKIP", skip_fields, 3, any},
+    {Keyword::TEXT, "TEXT", text_fields, 4, any},
+    {Keyword::DIR, "DIR", dir_fields, 2, any},
+    {Keyword::DONE, "DONE", done_fields, 4, any},
+    {Keyword::CANCEL, "CANCEL", cancel_fields, 1, any},
+    {Keyword::RESUME, "RESUME", batch_id_fields, 1, any},
+    {Keyword::RESUMEOK, "RESUMEOK", resumeok_fields, 4, any},
+    {Keyword::RESUMENO, "RESUMENO", resumeno_fields, 2, any},
     {Keyword::BYE, "BYE", {}, 0, any},
     {Keyword::BYEOK, "BYEOK", {}, 0, any},
-    {Keyword::FAST, "FAST", fast, 1, any},
-    {Keyword::FASTNO, "FASTNO", fastno, 1, any},
-    {Keyword::FASTGO, "FASTGO", fastgo, 6, any},
+    {Keyword::FAST, "FAST", fast_fields, 1, any},
+    {Keyword::FASTNO, "FASTNO", fastno_fields, 1, any},
+    {Keyword::FASTGO, "FASTGO", fastgo_fields, 6, any},
     {Keyword::FASTMOVE, "FASTMOVE", {}, 0, any},
     {Keyword::FASTOK, "FASTOK", {}, 0, any},
-    {Keyword::LOG, "LOG", log, 3, any},
-    {Keyword::LOGOK, "LOGOK", logok, 1, any},
+    {Keyword::LOG, "LOG", log_fields, 3, any},
+    {Keyword::LOGOK, "LOGOK", logok_fields, 1, any},
 };
 
 // Length of the well-formed UTF-8 sequence at the start of s, or 0 with the length of its
