@@ -26,6 +26,8 @@ void print_command_help(const Command& command);
 Command code_parse_command();
 Command code_make_command();
 Command version_command();
+Command settings_command();
+Command log_hide_command();
 Command catalogue_show_command();
 Command qr_command();
 Command scan_command();

@@ -12,6 +12,8 @@ const std::vector<Command>& all_commands() {
       code_parse_command(),
       code_make_command(),
       version_command(),
+      settings_command(),
+      log_hide_command(),
       catalogue_show_command(),
       qr_command(),
       scan_command(),
