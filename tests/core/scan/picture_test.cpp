@@ -7,7 +7,6 @@
 #include "core/scan/reader.h"
 #include "support/code_pictures.h"
 #include "support/temp_dir.h"
-#include "support/wine.h"
 
 namespace quillimar::scan {
 namespace {
@@ -17,9 +16,6 @@ std::string as_text_copy(const Bytes& bytes) { return std::string(as_text(bytes)
 // Decoding real picture files: stb_image on Linux, the imaging component on Windows.
 class PictureFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (testing::running_under_wine()) GTEST_SKIP() << "Wine's imaging component is not the one users have";
-  }
   std::filesystem::path write(const std::string& name, const std::string& bytes) {
     const auto path = dir.path() / name;
     std::ofstream(path, std::ios::binary) << bytes;
