@@ -37,15 +37,15 @@ std::string panic_line(std::string_view thread, std::string_view message) {
   return "PANIC in " + std::string(thread) + ": " + std::string(message);
 }
 
-std::string describe_location(const std::source_location& where) {
+std::string describe_location(const SourceLocation& where) {
   // The source file relative to the source tree (or just its name): a build folder would
   // only be hidden as a path and tell the reader nothing.
-  std::string_view file = where.file_name();
+  std::string_view file = where.file;
   if (const auto at = file.rfind("src/"); at != std::string_view::npos)
     file.remove_prefix(at + 4);
   else if (const auto slash = file.find_last_of("/\\"); slash != std::string_view::npos)
     file.remove_prefix(slash + 1);
-  return std::string(file) + ":" + std::to_string(where.line()) + " (" + where.function_name() + ")";
+  return std::string(file) + ":" + std::to_string(where.line) + " (" + where.function + ")";
 }
 
 std::string describe_termination() {
@@ -73,7 +73,7 @@ void install_failure_hook(LogFile& log) {
   sys::install_fatal_fault_handlers(on_fault);
 }
 
-void panic(std::string_view message, std::source_location where) {
+void panic(std::string_view message, SourceLocation where) {
   report(std::string(message) + " at " + describe_location(where));
   std::abort();
 }

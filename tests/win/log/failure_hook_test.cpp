@@ -40,7 +40,7 @@ TEST(FailureHook, DescribesWhatEndedTheProgram) {
   } catch (...) {
     EXPECT_EQ(describe_termination(), "uncaught exception of an unknown type");
   }
-  const auto where = describe_location(std::source_location::current());
+  const auto where = describe_location(SourceLocation::current());
   EXPECT_TRUE(where.starts_with("failure_hook_test.cpp:")) << where;
 }
 
