@@ -27,7 +27,6 @@ struct FakeScript {
 struct FakeLog {
   std::vector<std::pair<std::string, SharingMode>> opens;
   std::optional<std::size_t> format_set;
-  int frames_taken = 0;
   bool stopped = false;
 };
 
@@ -44,10 +43,9 @@ class FakeCapture : public CameraCapture {
       stop_ = true;
       return Result<std::optional<scan::Frame>>::ok(std::nullopt);
     }
-    ++log_.frames_taken;
-    auto frame = std::move(script_.frames.front());
+    auto result = Result<std::optional<scan::Frame>>::ok(std::move(script_.frames.front()));
     script_.frames.pop_front();
-    return Result<std::optional<scan::Frame>>::ok(std::move(frame));
+    return result;
   }
   void stop() override { log_.stopped = true; }
 
