@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/language_option.h"
+#include "cli/os/console.h"
 
 namespace quillimar::cli {
 
@@ -44,7 +45,7 @@ void print_command_help(const Command& command) {
 }
 
 static void print_overview() {
-  std::printf("usage: quillimar COMMAND [ARGS...]\n\nMoves files, folders and texts between this computer and a phone.\n\ncommands:\n");
+  std::printf("usage: quillimar [--language TAG] COMMAND [ARGS...]\n\nMoves files, folders and texts between this computer and a phone.\n\ncommands:\n");
   for (const auto& command : all_commands())
     std::printf("  %-24s %.*s\n", joined_words(command).c_str(),
                 static_cast<int>(command.summary.size()), command.summary.data());
@@ -81,6 +82,7 @@ static int run(int argc, char** argv) {
 }  // namespace quillimar::cli
 
 int main(int argc, char** argv) {
+  quillimar::cli::prepare_console();
   try {
     return quillimar::cli::run(argc, argv);
   } catch (const std::exception& error) {
