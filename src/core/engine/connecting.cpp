@@ -1,0 +1,416 @@
+#include <algorithm>
+
+#include "core/engine/engine.h"
+#include "core/i18n/i18n.h"
+#include "core/link/message.h"
+#include "core/qr/classify.h"
+#include "core/qr/code_link.h"
+#include "core/qr/own_code.h"
+#include "core/qr/typed_code.h"
+#include "core/text/utf8.h"
+
+namespace quillimar::engine {
+
+namespace {
+
+bool is_typed_code_port(std::uint16_t port) {
+  return std::find(codes::typed_code_ports.begin(), codes::typed_code_ports.end(), port) !=
+         codes::typed_code_ports.end();
+}
+
+// A platform error: "!" and a whole sentence, or a short reason for the engine's sentence.
+std::string problem_from(const std::string& error, std::string_view key,
+                         std::initializer_list<i18n::Placeholder> pairs) {
+  if (!error.empty() && error.front() == '!') return error.substr(1);
+  return i18n::filled_text_for(key, pairs);
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (const auto& part : parts) {
+    if (!out.empty()) out += separator;
+    out += part;
+  }
+  return out;
+}
+
+std::string_view field_of(const link::MessageParts& parts, std::size_t index) {
+  return index < parts.head.size() ? parts.head[index] : std::string_view();
+}
+
+}  // namespace
+
+void Engine::show_code() {
+  if (phase_ != Phase::Idle) end_session(std::nullopt);
+  ++session_;
+  phase_ = Phase::ShowingCode;
+  hosting_ = true;
+  connection_arrived_ = false;
+  firewall_hint_given_ = false;
+  status_line_ = text("core_status_making_network");
+
+  std::optional<os::Socket> bound;
+  std::vector<std::string> failures;
+  for (std::uint16_t port : codes::typed_code_ports) {
+    os::SocketResult got = net_->listen(port);
+    if (got.ok()) {
+      bound = std::move(got.socket);
+      break;
+    }
+    failures.push_back("port " + std::to_string(port) + ": " + got.error);
+  }
+  std::string last_error = failures.empty() ? std::string() : failures.back();
+  if (!bound) {
+    log("QR: port(s) for typed codes not available here: " + joined(failures, ", "));
+    const std::uint16_t fixed = platform_->fixed_port();
+    if (fixed != 0 && !is_typed_code_port(fixed)) {
+      os::SocketResult got = net_->listen(fixed);
+      if (got.ok()) {
+        bound = std::move(got.socket);
+      } else {
+        last_error = "port " + std::to_string(fixed) + ": " + got.error;
+      }
+    }
+    if (!bound) {
+      os::SocketResult got = net_->listen(0);
+      if (got.ok()) {
+        bound = std::move(got.socket);
+      } else {
+        last_error = got.error;
+      }
+    }
+  }
+  if (!bound) {
+    report_problem(i18n::filled_text_for("core_problem_listen", {{"e", last_error}}));
+    return;
+  }
+
+  listening_port_ = bound->local_port();
+  listener_stop_ = std::make_shared<std::atomic<bool>>(false);
+  workers_->start_listener(std::move(*bound), listener_stop_, session_);
+
+  codes::OwnNetwork own = codes::choose_own_network(listening_port_);
+  ShownCode shown;
+  shown.info.network_name = own.network_name;
+  shown.info.passphrase = own.passphrase;
+  shown.info.code_secret = own.code_secret;
+  shown.info.name = pc_name_;
+  shown.info.port = listening_port_;
+  shown.info.made_by_pc = true;
+  shown.link = codes::build_code_link(shown.info);
+  if (own.typed_code) shown.typed_code = codes::show_typed_code(*own.typed_code);
+  shown_ = std::move(shown);
+
+  log("QR: making a Wi-Fi network \"" + own.network_name + "\"; listening on port " +
+      std::to_string(listening_port_));
+  workers_->start_hosting(session_, own.network_name, own.passphrase);
+}
+
+void Engine::on_hosted(result::Hosted hosted) {
+  if (hosted.session != session_ || phase_ != Phase::ShowingCode || !shown_) {
+    if (hosted.ok) workers_->take_down_hosting();
+    return;
+  }
+  if (!hosted.ok) {
+    log("QR: couldn't make the network: " + hosted.error);
+    report_problem(problem_from(hosted.error, "core_problem_host", {{"e", hosted.error}}));
+    return;
+  }
+  shown_->network_up = true;
+  if (announce_own_address_ && hosted.own_address && codes::is_private_or_link_local(*hosted.own_address)) {
+    shown_->info.phone_address = hosted.own_address;
+    shown_->link = codes::build_code_link(shown_->info);
+  }
+  status_line_ = text("core_status_waiting_scan");
+  const std::string own =
+      hosted.own_address ? " (this PC is " + codes::ipv4_text(*hosted.own_address) + ")" : std::string();
+  log("QR network up" + own + "; code shown, waiting for a phone");
+}
+
+void Engine::on_incoming(result::Incoming incoming) {
+  if (incoming.session != session_ || !listener_stop_ || !hosting_) {
+    incoming.socket.close();
+    return;
+  }
+  if (pending_ || (session_link_ && !session_state_.established)) {
+    log("QR: turned away a second connection (already connected)");
+    incoming.socket.shutdown_both();
+    incoming.socket.close();
+    return;
+  }
+  open_link(std::move(incoming.socket), link::Role::showing);
+}
+
+void Engine::use_code(const std::string& given) {
+  std::optional<codes::UsableCode> code = codes::usable_code_from_text(given);
+  if (!code) {
+    log("QR: that isn't a Quillimar code");
+    emit(event::Problem{text("core_not_a_code")});
+    return;
+  }
+  if (phase_ != Phase::Idle) end_session(std::nullopt);
+  phase_ = Phase::Joining;
+  hosting_ = false;
+  typed_code_ = code->typed_code.has_value();
+  join_target_ = code->info;
+  const std::string name = peer_name_or_default();
+  status_line_ = i18n::filled_text_for("core_status_joining", {{"name", name}});
+  if (typed_code_) {
+    log("QR: a typed code");
+  } else {
+    log("QR: scanned \"" + name + "\"; joining \"" + join_target_->network_name + "\"");
+  }
+  join_in_progress_ = true;
+  join_started_ = now();
+  join_limit_seconds_ = platform_->join_time_limit();
+  workers_->start_join(session_, *join_target_);
+}
+
+void Engine::on_joined(result::Joined joined) {
+  if (joined.session != session_ || hosting_ || phase_ == Phase::Idle || !join_in_progress_) {
+    if (joined.phone_address) {
+      log("QR: a join that was given up on finished after all; leaving that network");
+      workers_->leave_network();
+    }
+    return;
+  }
+  join_in_progress_ = false;
+  const std::string name = peer_name_or_default();
+  if (!joined.phone_address) {
+    log("QR: couldn't join: " + joined.error);
+    report_problem(problem_from(joined.error, "core_problem_join", {{"name", name}, {"e", joined.error}}));
+    return;
+  }
+  const std::string address = codes::ipv4_text(*joined.phone_address);
+  log("QR: joined the network; " + name + " is at " + address);
+  status_line_ = i18n::filled_text_for("core_status_connecting", {{"name", name}});
+  workers_->start_connect(session_, address, join_target_->port, typed_code_);
+}
+
+void Engine::on_connected(result::Connected connected) {
+  if (connected.session != session_ || hosting_ || phase_ != Phase::Joining || pending_) {
+    connected.socket.close();
+    return;
+  }
+  if (!connected.socket.valid()) {
+    log("QR: couldn't connect: " + connected.error);
+    report_problem(i18n::filled_text_for("core_problem_reach", {{"name", peer_name_or_default()}}));
+    return;
+  }
+  if (!open_link(std::move(connected.socket), link::Role::scanning)) {
+    // Nothing else would move this session on.
+    report_problem(i18n::filled_text_for("core_problem_reach", {{"name", peer_name_or_default()}}));
+  }
+}
+
+bool Engine::open_link(os::Socket socket, link::Role role) {
+  const std::string peer = socket.peer_text();
+  const std::uint32_t number = ++link_counter_;
+  auto sink = [sender = sender_](link::LinkMessage message) { sender.send(EngineMessage{std::move(message)}); };
+  link::StartResult started =
+      link::start_link(std::move(socket), number, download_folder_ / incoming_folder_name, sink, link_options_);
+  if (!started.link) {
+    log("QR: couldn't start the link: " + started.error);
+    return false;
+  }
+  log("QR: link " + std::to_string(number) + " open (" + peer + "); checking the code's secret");
+  connection_arrived_ = true;
+  const std::string& secret = role == link::Role::showing ? shown_->info.code_secret : join_target_->code_secret;
+  pending_.emplace(PendingLink{started.link, number, link::PairingCheck(role, secret, pc_name_, text("core_the_phone")),
+                               now()});
+  if (phase_ != Phase::Connected) status_line_ = text("core_status_checking");
+  if (role == link::Role::showing) apply_check_result(pending_->check.begin(*pending_->link));
+  return true;
+}
+
+void Engine::apply_check_result(link::CheckResult result) {
+  if (!result.log_line.empty()) log(result.log_line);
+  switch (result.kind) {
+    case link::CheckResult::Kind::pending:
+      return;
+    case link::CheckResult::Kind::passed:
+      on_check_passed(std::move(result.peer_name));
+      return;
+    case link::CheckResult::Kind::close:
+      pending_->link->close_link(result.reason);
+      pending_.reset();
+      if (result.phone_failed && phase_ == Phase::Joining) {
+        report_problem(i18n::filled_text_for("core_problem_check_failed", {{"name", peer_name_or_default()}}));
+        return;
+      }
+      after_pending_closed(result.reason);
+      return;
+  }
+}
+
+void Engine::after_pending_closed(const std::string& reason) {
+  log("QR: link closed before the check finished (" + reason + ")");
+  if (phase_ == Phase::ShowingCode) {
+    if (shown_ && shown_->network_up) status_line_ = text("core_status_waiting_scan");
+  } else if (phase_ == Phase::Joining) {
+    report_problem(i18n::filled_text_for("core_problem_closed_before_ready",
+                                         {{"name", peer_name_or_default()}, {"reason", reason}}));
+  }
+}
+
+void Engine::on_link(link::LinkMessage message) {
+  if (pending_ && message.link == pending_->number) {
+    if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
+      apply_check_result(pending_->check.handle(*in, *pending_->link, session_state_));
+    } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
+      pending_.reset();
+      after_pending_closed(closed->reason);
+    }
+    return;
+  }
+  if (session_link_ && message.link == session_link_->number) {
+    if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
+      if (!in->sealed) {
+        log("QR: ignored a message that wasn't encrypted");
+        return;
+      }
+      on_session_message(*in);
+    } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
+      on_session_closed(closed->reason);
+    }
+  }
+  // Reports of links the engine already let go are late and change nothing.
+}
+
+void Engine::on_check_passed(std::string peer_name) {
+  PendingLink passed = std::move(*pending_);
+  pending_.reset();
+  const link::Role role = passed.check.role();
+  const bool returning = session_state_.established;
+  session_state_.established = true;
+  if (role == link::Role::showing && !returning) link::send_new_session_key(session_state_, *passed.link);
+  if (session_link_) {
+    log("QR: \"" + peer_name + "\" reconnected; closing the old link");
+    session_link_->link->close_link("replaced by a new link");
+  }
+  session_link_ = SessionLink{passed.link, passed.number, role, peer_name, {}};
+
+  const std::optional<std::uint64_t> space = platform_->free_space(download_folder_);
+  const std::string space_text = space ? std::to_string(*space) : std::string();
+  const std::string description = platform_->system_description();
+  session_link_->link->send_message(link::make_message(
+      link::Keyword::HELLO, {app_version, protocol_number, description, pairing_role, space_text}));
+
+  offer_fast();
+
+  phase_ = Phase::Connected;
+  status_line_.clear();
+  join_in_progress_ = false;
+  log("QR CONNECTED to \"" + peer_name + "\" (encrypted: one-time P-256 keys, AES-256-GCM)");
+  const std::uint32_t queued_files = 0;
+  std::string body = queued_files > 0
+                         ? i18n::plural_text_for("core_connected_body_queue", queued_files,
+                                                 {{"n", std::to_string(queued_files)}})
+                         : text("core_connected_body");
+  emit(event::Notify{i18n::filled_text_for("core_connected_title", {{"name", peer_name}}), std::move(body),
+                     ClickAction::none});
+  // Sending what is queued starts here once batches exist.
+}
+
+void Engine::offer_fast() {
+  // Only the side that showed the code can move to the phone's faster network.
+  if (!hosting_) return;
+  std::string reason;
+  const std::uint64_t unix_now = clock_->unix_seconds();
+  if (!fast_) {
+    reason = "turned off in Settings";
+  } else if (fast_skip_until_ > unix_now) {
+    const std::uint64_t left = fast_skip_until_ - unix_now;
+    const std::string wait = left < 7'200 ? std::to_string(std::max<std::uint64_t>(1, (left + 59) / 60)) + " min"
+                                          : std::to_string((left + 3'599) / 3'600) + " h";
+    reason = "a switch failed on this PC not long ago; trying again in " + wait;
+  } else {
+    session_link_->link->send_message(link::make_message(link::Keyword::FAST, {"1"}));
+    fast_offered_ = true;
+    return;
+  }
+  log("FAST: not offering to switch to the phone's 5 GHz network (" + reason + ")");
+}
+
+void Engine::on_session_message(const link::MessageIn& message) {
+  const link::MessageParts parts = link::split_message(message.text);
+  const std::string_view keyword = parts.head.front();
+  const link::SessionKeyResult key =
+      link::handle_session_key_message(session_link_->role, message.text, session_state_, *session_link_->link);
+  if (key.handled) {
+    if (!key.log_line.empty()) log(key.log_line);
+    return;
+  }
+  if (keyword == "HELLO") {
+    on_phone_hello(message.text);
+  } else if (keyword == "BYE") {
+    const std::string name = session_link_->peer_name;
+    log("\"" + name + "\" is leaving");
+    session_link_->link->send_message(link::make_message(link::Keyword::BYEOK, {}));
+    end_session(i18n::filled_text_for("core_peer_disconnected", {{"name", name}}));
+  } else if (keyword == "BYEOK") {
+    if (goodbye_at_) end_session(text("core_you_disconnected"));
+  } else if (link::find_keyword(keyword) == nullptr || keyword == "QRSESSION" || keyword == "QRSESSIONOK") {
+    log("Unexpected message: " + std::string(text::first_characters(
+                                     text::is_valid_utf8(message.text) ? std::string_view(message.text) : "?", 80)));
+  }
+  // Batches, resuming and the fast switch read their records here once they exist.
+}
+
+void Engine::on_session_closed(const std::string& reason) {
+  const std::string name = session_link_->peer_name;
+  session_link_.reset();
+  if (goodbye_at_) {
+    end_session(text("core_you_disconnected"));
+    return;
+  }
+  // Getting a lost phone back comes with reconnecting; until then a lost link ends the session.
+  log("Lost \"" + name + "\" (" + reason + ")");
+  end_session(i18n::filled_text_for("core_peer_disconnected", {{"name", name}}));
+}
+
+void Engine::on_phone_hello(const std::string& message) {
+  const link::MessageParts parts = link::split_message(message);
+  const std::string version(field_of(parts, 1));
+  const std::string protocol(field_of(parts, 2));
+  const std::string description(field_of(parts, 3));
+  const std::string role(field_of(parts, 4));
+  const std::string& name = session_link_->peer_name;
+  session_link_->peer_version = version;
+  log("\"" + name + "\": Quillimar " + version + ", protocol " + protocol + ", role " + role + ", " + description);
+  if (parts.head.size() < 3 || protocol != protocol_number) {
+    const std::string shown_version = parts.head.size() < 2 ? std::string("?") : version;
+    emit(event::Notify{i18n::filled_text_for("core_version_mismatch", {{"name", name}, {"version", shown_version}}),
+                       {}, ClickAction::none});
+  }
+}
+
+void Engine::check_connecting_timers(Instant at) {
+  if (phase_ == Phase::ShowingCode && hosting_ && !pending_ && !session_link_ && !connection_arrived_ &&
+      !firewall_hint_given_) {
+    const std::optional<Instant> joined = platform_->last_device_joined();
+    if (joined && at - *joined > firewall_hint_after) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(at - *joined).count();
+      log("A device joined this PC's Wi-Fi network " + std::to_string(seconds) +
+          "s ago, but nothing reached Quillimar (port " + std::to_string(listening_port_) +
+          "): a firewall on this PC is probably blocking it");
+      status_line_ = text("core_status_nothing_arrived");
+      firewall_hint_given_ = true;
+    }
+  }
+  if (join_in_progress_ && at - join_started_ > std::chrono::seconds(join_limit_seconds_)) {
+    join_in_progress_ = false;
+    log("QR: joining the phone's network didn't finish in " + std::to_string(join_limit_seconds_) +
+        " s; gave up on it");
+    if (phase_ == Phase::Joining) {
+      report_problem(i18n::filled_text_for(
+          "core_problem_join", {{"name", peer_name_or_default()}, {"e", text("win_phone_network_not_found")}}));
+    }
+  }
+  if (pending_ && at - pending_->opened > check_time_limit) {
+    log("QR: the other side didn't finish the check in time");
+    apply_check_result(link::CheckResult{link::CheckResult::Kind::close, {}, "check timed out", {}, false});
+  }
+}
+
+}  // namespace quillimar::engine

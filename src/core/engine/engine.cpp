@@ -1,0 +1,231 @@
+#include "core/engine/engine.h"
+
+#include <type_traits>
+
+#include "core/i18n/i18n.h"
+#include "core/link/message.h"
+#include "core/os/thread_name.h"
+#include "core/text/utf8.h"
+
+namespace quillimar::engine {
+
+namespace {
+
+template <class... Ts>
+struct overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+overloaded(Ts...) -> overloaded<Ts...>;
+
+// The link's closing sentences in the current language.
+link::CloseTexts close_texts() {
+  link::CloseTexts texts;
+  texts.silent = [](int seconds) {
+    const std::string n = std::to_string(seconds);
+    return i18n::plural_text_for("core_reason_silent", static_cast<std::uint64_t>(seconds), {{"n", n}});
+  };
+  texts.closed = [] { return std::string(i18n::text_for("core_reason_closed")); };
+  texts.broke_receiving = [](std::string_view e) {
+    return i18n::filled_text_for("core_reason_broke_receiving", {{"e", e}});
+  };
+  texts.broke_sending = [](std::string_view e) {
+    return i18n::filled_text_for("core_reason_broke_sending", {{"e", e}});
+  };
+  return texts;
+}
+
+}  // namespace
+
+Engine::Engine(StartRecord record, EngineParts parts)
+    : sender_(std::move(record.sender)),
+      receiver_(std::move(record.receiver)),
+      pc_name_(std::move(record.pc_name)),
+      download_folder_(std::move(record.download_folder)),
+      fast_skip_until_(record.fast_skip_until),
+      fast_failures_(record.fast_failures),
+      fast_(record.fast),
+      platform_(std::move(record.platform)),
+      event_sink_(std::move(record.event_sink)),
+      log_sink_(std::move(record.log_sink)),
+      clock_(parts.clock != nullptr ? parts.clock : &system_engine_clock()),
+      net_(parts.net != nullptr ? parts.net : &system_net()),
+      workers_(std::move(parts.workers)),
+      link_options_(std::move(parts.link_options)),
+      announce_own_address_(parts.announce_own_address) {
+  if (!workers_) workers_ = std::make_unique<ThreadWorkers>(platform_, sender_, *net_);
+  link_options_.texts = close_texts();
+}
+
+Engine::~Engine() {
+  if (listener_stop_) listener_stop_->store(true);
+  std::vector<std::shared_ptr<link::Link>> links;
+  if (pending_) links.push_back(pending_->link);
+  if (session_link_) links.push_back(session_link_->link);
+  for (auto& l : links) l->close_link("session ended");
+  for (auto& l : links) l->wait_until_stopped(std::chrono::seconds(5));
+}
+
+void Engine::begin() {
+  clean_incoming_folder();
+  publish_status(now());
+}
+
+bool Engine::turn(std::chrono::milliseconds wait) {
+  if (stopped_) return false;
+  std::optional<EngineMessage> message;
+  const ReceiveStatus status = receiver_.receive_until(std::chrono::steady_clock::now() + wait, message);
+  if (status == ReceiveStatus::disconnected) {
+    stopped_ = true;
+    return false;
+  }
+  if (message) handle(std::move(*message));
+  check_timers(now());
+  if (quitting_ && phase_ == Phase::Idle) {
+    stopped_ = true;
+    emit(event::Stopped{});
+    return false;
+  }
+  publish_status(now());
+  return true;
+}
+
+void Engine::handle(EngineMessage message) {
+  std::visit(overloaded{
+                 [&](EngineCommand& c) { on_command(std::move(c)); },
+                 [&](link::LinkMessage& m) { on_link(std::move(m)); },
+                 [&](result::Incoming& r) { on_incoming(std::move(r)); },
+                 [&](result::Hosted& r) { on_hosted(std::move(r)); },
+                 [&](result::Joined& r) { on_joined(std::move(r)); },
+                 [&](result::Connected& r) { on_connected(std::move(r)); },
+                 // The fast switch arrives with its own work; until then its results are stale.
+                 [&](result::FastJoined& r) {
+                   if (r.phone_address) workers_->leave_network();
+                 },
+                 [&](result::FastLinkOpened& r) { r.socket.close(); },
+                 [&](auto&) {},
+             },
+             message.value);
+}
+
+void Engine::check_timers(Instant now) {
+  check_connecting_timers(now);
+  if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
+    end_session(text("core_you_disconnected"));
+  }
+}
+
+void Engine::on_command(EngineCommand command) {
+  std::visit(overloaded{
+                 [&](command::ShowCode&) { show_code(); },
+                 [&](command::UseCode& c) { use_code(c.text); },
+                 [&](command::CancelConnecting&) { cancel_connecting(); },
+                 [&](command::Disconnect&) { disconnect(); },
+                 [&](command::SendText& c) { send_text(c.text); },
+                 [&](command::ClearQueue&) {
+                   queued_texts_.clear();
+                   paused_ = false;
+                 },
+                 [&](command::SendQueue&) { paused_ = false; },
+                 [&](command::SetName& c) { set_name(c.name); },
+                 [&](command::SetDownloadFolder& c) { download_folder_ = std::move(c.folder); },
+                 [&](command::SetFast& c) { set_fast(c.on); },
+                 [&](command::Quit&) { quit(); },
+                 // Sending files and stopping transfers come with the batches.
+                 [&](auto&) {},
+             },
+             command);
+}
+
+void Engine::cancel_connecting() {
+  if (phase_ != Phase::ShowingCode && phase_ != Phase::Joining) return;
+  log("Canceled before connecting");
+  end_session(std::nullopt);
+}
+
+void Engine::disconnect() {
+  if (phase_ == Phase::Connected) {
+    if (goodbye_at_) return;
+    log("User disconnected; saying goodbye");
+    goodbye_at_ = now();
+    session_link_->link->send_message(link::make_message(link::Keyword::BYE, {}));
+    return;
+  }
+  if (phase_ == Phase::Idle) return;
+  log("User disconnected");
+  end_session(text("core_you_disconnected"));
+}
+
+void Engine::send_text(const std::string& given) {
+  if (text::trim_white_space(given).empty()) {
+    emit(event::Notify{text("core_nothing_to_send"), {}, ClickAction::none});
+    return;
+  }
+  // Text from the clipboard is UTF-8; anything else is cut by bytes.
+  queued_texts_.emplace_back(text::is_valid_utf8(given)
+                                 ? std::string(text::first_characters(given, max_queued_text_characters))
+                                 : given.substr(0, max_queued_text_characters));
+  if (phase_ != Phase::Connected) emit(event::Notify{text("core_queued_text"), {}, ClickAction::none});
+}
+
+void Engine::set_name(const std::string& name) {
+  const std::string_view trimmed = text::trim_white_space(name);
+  if (trimmed.empty()) return;
+  pc_name_ = std::string(text::first_characters(trimmed, max_pc_name_characters));
+}
+
+void Engine::set_fast(bool on) {
+  if (on == fast_) return;
+  fast_ = on;
+  log(std::string("FAST: ") + (on ? "turned on" : "turned off") + " in Settings");
+  if (on) {
+    fast_failures_ = 0;
+    fast_skip_until_ = 0;
+    emit(event::FastBackoff{0, 0});
+  }
+}
+
+void Engine::quit() {
+  quitting_ = true;
+  if (phase_ == Phase::Connected) {
+    disconnect();
+    return;
+  }
+  if (phase_ != Phase::Idle) end_session(std::nullopt);
+}
+
+void Engine::log(std::string line) {
+  if (log_sink_) log_sink_(std::move(line));
+}
+
+void Engine::emit(EngineEvent event) {
+  if (event_sink_) event_sink_(std::move(event));
+}
+
+std::string Engine::text(std::string_view key) const { return std::string(i18n::text_for(key)); }
+
+std::string Engine::peer_name_or_default() const {
+  if (session_link_ && !session_link_->peer_name.empty()) return session_link_->peer_name;
+  if (join_target_ && join_target_->name && !join_target_->name->empty()) return *join_target_->name;
+  return text("core_the_phone");
+}
+
+void Engine::clean_incoming_folder() {
+  // Receiving owns the incoming folder's contents; nothing is left there by connecting.
+}
+
+void run_engine(Engine& engine) {
+  os::set_current_thread_name("engine");
+  engine.begin();
+  while (engine.turn(loop_wait)) {
+  }
+}
+
+std::thread start_engine_thread(StartRecord record, EngineParts parts) {
+  return std::thread([record = std::move(record), parts = std::move(parts)]() mutable {
+    Engine engine(std::move(record), std::move(parts));
+    run_engine(engine);
+  });
+}
+
+}  // namespace quillimar::engine

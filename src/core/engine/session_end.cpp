@@ -1,0 +1,59 @@
+#include "core/engine/engine.h"
+
+namespace quillimar::engine {
+
+void Engine::end_session(std::optional<std::string> notification) {
+  const Phase was = phase_;
+  const std::string peer = peer_name_or_default();
+  // The fast switch, the outgoing batch (back to the front of the queue, paused) and the
+  // incoming batch ("disconnected") are stopped here once those parts exist.
+
+  if (pending_) {
+    pending_->link->close_link("session ended");
+    pending_.reset();
+  }
+  if (session_link_) {
+    session_link_->link->close_link("session ended");
+    session_link_.reset();
+  }
+  if (listener_stop_) {
+    listener_stop_->store(true);
+    listener_stop_.reset();
+  }
+  if (was != Phase::Idle) {
+    if (hosting_) {
+      workers_->take_down_hosting();
+    } else {
+      workers_->leave_network();
+    }
+  }
+
+  ++session_;
+  phase_ = Phase::Idle;
+  hosting_ = false;
+  shown_.reset();
+  listening_port_ = 0;
+  join_target_.reset();
+  typed_code_ = false;
+  status_line_.clear();
+  join_in_progress_ = false;
+  goodbye_at_.reset();
+  connection_arrived_ = false;
+  firewall_hint_given_ = false;
+  session_state_ = {};
+  fast_offered_ = false;
+
+  if (was == Phase::Connected || was == Phase::Reconnecting) {
+    log("Session with \"" + peer + "\" ended");
+    if (notification) emit(event::Notify{std::move(*notification), {}, ClickAction::none});
+  }
+  clean_incoming_folder();
+}
+
+void Engine::report_problem(const std::string& text) {
+  log("QR PROBLEM: " + text);
+  end_session(std::nullopt);
+  emit(event::Problem{text});
+}
+
+}  // namespace quillimar::engine

@@ -1,0 +1,76 @@
+#include "core/engine/engine.h"
+
+namespace quillimar::engine {
+
+namespace {
+constexpr auto sample_lifetime = std::chrono::seconds(3);
+constexpr auto newest_sample_limit = std::chrono::seconds(2);
+constexpr double min_sample_span_seconds = 0.3;
+}  // namespace
+
+const char* phase_name(Phase phase) {
+  switch (phase) {
+    case Phase::Idle: return "Idle";
+    case Phase::ShowingCode: return "ShowingCode";
+    case Phase::Joining: return "Joining";
+    case Phase::Connected: return "Connected";
+    case Phase::Reconnecting: return "Reconnecting";
+  }
+  return "?";
+}
+
+bool only_progress_differs(const StatusSnapshot& a, const StatusSnapshot& b) {
+  if (!a.transfer || !b.transfer) return false;
+  StatusSnapshot left = a;
+  StatusSnapshot right = b;
+  for (TransferStatus* t : {&*left.transfer, &*right.transfer}) {
+    t->item_name.clear();
+    t->item_number = 0;
+    t->bytes_done = 0;
+    t->speed_mb_per_s = 0;
+  }
+  return left == right;
+}
+
+void SpeedSamples::add(Instant at, std::uint64_t bytes) {
+  while (!samples_.empty() && at - samples_.front().first >= sample_lifetime) samples_.pop_front();
+  samples_.emplace_back(at, bytes);
+}
+
+double SpeedSamples::mb_per_second(Instant now) const {
+  if (samples_.empty()) return 0;
+  const auto& [newest_at, newest_bytes] = samples_.back();
+  const auto& [oldest_at, oldest_bytes] = samples_.front();
+  if (now - newest_at >= newest_sample_limit) return 0;
+  const double span = seconds_between(oldest_at, newest_at);
+  if (span <= min_sample_span_seconds || newest_bytes < oldest_bytes) return 0;
+  return static_cast<double>(newest_bytes - oldest_bytes) / 1'000'000.0 / span;
+}
+
+StatusSnapshot Engine::snapshot(Instant) const {
+  StatusSnapshot s;
+  s.peer_name = peer_name_or_default();
+  s.status_line = status_line_;
+  if (phase_ == Phase::ShowingCode && shown_ && shown_->network_up) {
+    s.code_link = shown_->link;
+    s.typed_code = shown_->typed_code;
+  }
+  s.queued_texts = static_cast<std::uint32_t>(queued_texts_.size());
+  s.paused = paused_;
+  s.firewall_hint = firewall_hint_given_;
+  s.phase = phase_;
+  return s;
+}
+
+void Engine::publish_status(Instant at) {
+  StatusSnapshot s = snapshot(at);
+  if (last_published_) {
+    if (s == *last_published_) return;
+    if (only_progress_differs(s, *last_published_) && at - last_published_at_ < progress_publish_every) return;
+  }
+  last_published_ = s;
+  last_published_at_ = at;
+  emit(event::Status{std::move(s)});
+}
+
+}  // namespace quillimar::engine

@@ -1,0 +1,87 @@
+#pragma once
+// The blocking steps of connecting, each on a short-lived thread that posts one result
+// tagged with its session number; and the listener that posts every accepted connection.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/engine/channel.h"
+#include "core/engine/platform.h"
+#include "core/engine/types.h"
+#include "core/os/socket.h"
+#include "core/qr/code_info.h"
+
+namespace quillimar::engine {
+
+// Sockets and pauses, replaceable so tests can refuse ports and count attempts without waiting.
+class Net {
+ public:
+  virtual ~Net() = default;
+  virtual os::SocketResult listen(std::uint16_t port) = 0;
+  virtual os::SocketResult connect(const std::string& host, std::uint16_t port,
+                                   std::chrono::milliseconds time_limit) = 0;
+  virtual void pause(std::chrono::milliseconds length) = 0;
+};
+
+Net& system_net();
+
+inline constexpr int connect_attempts = 8;
+inline constexpr std::chrono::milliseconds short_connect_limit{1'500};
+inline constexpr std::chrono::milliseconds connect_limit{5'000};
+inline constexpr std::chrono::milliseconds pause_same_port{700};
+inline constexpr std::chrono::milliseconds pause_next_port{150};
+
+// Port of attempt i: a typed code for the first typed-code port cycles through all four.
+std::uint16_t connect_port(std::uint16_t port, bool typed, int attempt);
+std::chrono::milliseconds connect_time_limit(std::uint16_t port, bool typed, int attempt);
+
+// The connect worker's whole job, on the calling thread.
+result::Connected connect_with_retries(Net& net, const std::string& host, std::uint16_t port, bool typed,
+                                       SessionNumber session);
+
+class Workers {
+ public:
+  virtual ~Workers() = default;
+  virtual void start_hosting(SessionNumber session, std::string network_name, std::string passphrase) = 0;
+  // Takes a network this machine hosts down again (session end, or a stale Hosted).
+  virtual void take_down_hosting() = 0;
+  virtual void start_join(SessionNumber session, codes::CodeInfo phone) = 0;
+  virtual void leave_network() = 0;
+  virtual void start_connect(SessionNumber session, std::string host, std::uint16_t port, bool typed) = 0;
+  // Accepts on the socket until *stop is set, posting Incoming for each connection.
+  virtual void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
+                              SessionNumber session) = 0;
+};
+
+// Real threads over the platform. Listener threads are joined when this is dropped (after
+// their stop flags were set); the other workers run to their end on their own.
+class ThreadWorkers final : public Workers {
+ public:
+  ThreadWorkers(std::shared_ptr<Platform> platform, Sender<EngineMessage> sender, Net& net);
+  ~ThreadWorkers() override;
+
+  void start_hosting(SessionNumber session, std::string network_name, std::string passphrase) override;
+  void take_down_hosting() override;
+  void start_join(SessionNumber session, codes::CodeInfo phone) override;
+  void leave_network() override;
+  void start_connect(SessionNumber session, std::string host, std::uint16_t port, bool typed) override;
+  void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
+                      SessionNumber session) override;
+
+ private:
+  std::shared_ptr<Platform> platform_;
+  Sender<EngineMessage> sender_;
+  Net& net_;
+  std::vector<std::pair<std::shared_ptr<std::atomic<bool>>, std::thread>> listeners_;
+};
+
+// The listener's loop, on the calling thread.
+void run_listener(os::Socket socket, const std::atomic<bool>& stop, SessionNumber session,
+                  const Sender<EngineMessage>& sender, Net& net);
+
+}  // namespace quillimar::engine
