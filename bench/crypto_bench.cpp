@@ -1,7 +1,10 @@
-// Sealing throughput next to OpenSSL's own AES-256-GCM on the same buffers, and the cost of
-// deriving a network from a typed code. Compare the "bytes_per_second" columns.
+// Sealing throughput next to OpenSSL's own AES-256-GCM on the same buffers (the
+// "ratio_to_openssl" column; 1.0 means no overhead), and the cost of deriving a network from a
+// typed code.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+
+#include <chrono>
 
 #include "core/crypto/crypto.h"
 #include "core/qr/typed_code.h"
@@ -12,24 +15,62 @@ namespace {
 
 constexpr std::size_t record_size = 262'144;
 
-void BM_OpenSslGcmBaseline(benchmark::State& state) {
-  const Bytes key = crypto::random_bytes(32), plaintext = crypto::random_bytes(record_size);
-  Bytes out(record_size + 16);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nullptr);
-  std::uint64_t counter = 0;
-  for (auto _ : state) {
+using Clock = std::chrono::steady_clock;
+
+// OpenSSL sealing one record with the same nonce form, straight on EVP.
+class OpenSslSealer {
+ public:
+  explicit OpenSslSealer(ByteView key) : ctx_(EVP_CIPHER_CTX_new()) {
+    EVP_EncryptInit_ex(ctx_, EVP_aes_256_gcm(), nullptr, key.data(), nullptr);
+  }
+  ~OpenSslSealer() { EVP_CIPHER_CTX_free(ctx_); }
+
+  void seal(std::uint64_t counter, ByteView plaintext, std::uint8_t* out) {
     std::uint8_t nonce[12] = {};
     for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<std::uint8_t>(counter >> (56 - 8 * i));
-    ++counter;
     int length = 0;
-    EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, nonce);
-    EVP_EncryptUpdate(ctx, out.data(), &length, plaintext.data(), static_cast<int>(plaintext.size()));
-    EVP_EncryptFinal_ex(ctx, out.data() + length, &length);
-    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, out.data() + record_size);
+    EVP_EncryptInit_ex(ctx_, nullptr, nullptr, nullptr, nonce);
+    EVP_EncryptUpdate(ctx_, out, &length, plaintext.data(), static_cast<int>(plaintext.size()));
+    EVP_EncryptFinal_ex(ctx_, out + length, &length);
+    EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_GET_TAG, 16, out + plaintext.size());
+  }
+
+ private:
+  EVP_CIPHER_CTX* ctx_;
+};
+
+// Seconds OpenSSL takes for one record, measured once per run.
+double openssl_seconds_per_record() {
+  static const double seconds = [] {
+    const Bytes key = crypto::random_bytes(32), plaintext = crypto::random_bytes(record_size);
+    Bytes out(record_size + crypto::tag_size);
+    OpenSslSealer sealer(key);
+    constexpr int records = 2000;
+    const auto start = Clock::now();
+    for (int i = 0; i < records; ++i) {
+      sealer.seal(static_cast<std::uint64_t>(i), plaintext, out.data());
+      benchmark::DoNotOptimize(out.data());
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count() / records;
+  }();
+  return seconds;
+}
+
+void report_ratio(benchmark::State& state, Clock::duration elapsed) {
+  const double ours = std::chrono::duration<double>(elapsed).count() / static_cast<double>(state.iterations());
+  state.counters["ratio_to_openssl"] = openssl_seconds_per_record() / ours;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record_size));
+}
+
+void BM_OpenSslGcmBaseline(benchmark::State& state) {
+  const Bytes key = crypto::random_bytes(32), plaintext = crypto::random_bytes(record_size);
+  Bytes out(record_size + crypto::tag_size);
+  OpenSslSealer sealer(key);
+  std::uint64_t counter = 0;
+  for (auto _ : state) {
+    sealer.seal(counter++, plaintext, out.data());
     benchmark::DoNotOptimize(out.data());
   }
-  EVP_CIPHER_CTX_free(ctx);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record_size));
 }
 BENCHMARK(BM_OpenSslGcmBaseline);
@@ -40,12 +81,14 @@ void BM_SealRecord(benchmark::State& state) {
   Bytes out;
   out.reserve(record_size + crypto::tag_size);
   std::uint64_t counter = 0;
+  openssl_seconds_per_record();
+  const auto start = Clock::now();
   for (auto _ : state) {
     out.clear();
     sealer.seal(counter++, plaintext, out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record_size));
+  report_ratio(state, Clock::now() - start);
 }
 BENCHMARK(BM_SealRecord);
 
@@ -55,11 +98,13 @@ void BM_OpenRecord(benchmark::State& state) {
   Bytes sealed, opened;
   sealer.seal(0, plaintext, sealed);
   opened.reserve(record_size);
+  openssl_seconds_per_record();
+  const auto start = Clock::now();
   for (auto _ : state) {
     if (!opener.open(0, sealed, opened)) state.SkipWithError("record did not open");
     benchmark::DoNotOptimize(opened.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record_size));
+  report_ratio(state, Clock::now() - start);
 }
 BENCHMARK(BM_OpenRecord);
 
