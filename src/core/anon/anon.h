@@ -29,7 +29,10 @@ std::string hide_network_name(ByteView salt, std::string_view name);
 // Hides every part between "/" and "\" separators, which are kept as they were.
 std::string hide_path(ByteView salt, std::string_view path, LastPart last);
 
-// Rewrites every path found in free text; everything else is copied unchanged.
+// Rewrites every path found in free text; everything else is copied unchanged. Hiding a
+// hidden line again changes nothing, except in a few shapes the rules themselves leave: a
+// drive alone behind a long-path prefix, a path ending in "\.\", and a path that takes in
+// the next word only once a later quoted path or "://" word has been hidden.
 std::string hide_names_in_text(ByteView salt, std::string_view text);
 
 }  // namespace quillimar::anon

@@ -170,3 +170,26 @@ TEST(Utf16, StrictBothWays) {
 
 }  // namespace
 }  // namespace quillimar::win
+
+namespace quillimar::win {
+namespace {
+
+// The real system's side: answers that every machine has, read without leaving anything
+// behind (outside Windows the data folder would be made in the real home folder).
+TEST(SystemFolders, AnswersFromThisSystem) {
+  auto& system = system_folders();
+  EXPECT_TRUE(fs::is_directory(system.temp_folder()));
+  EXPECT_FALSE(default_pc_name(system).empty());
+  EXPECT_FALSE(default_download_folder(system).empty());
+  preferred_ui_languages(system);
+  EXPECT_EQ(system.environment("QUILLIMAR_SURELY_UNSET_VARIABLE"), std::nullopt);
+  if (system.windows_rules()) {
+    EXPECT_TRUE(system.known_folder(KnownFolder::local_app_data).has_value());
+    const auto folder = data_folder(system);
+    EXPECT_EQ(folder.filename(), "Quillimar");
+    EXPECT_TRUE(fs::is_directory(folder));
+  }
+}
+
+}  // namespace
+}  // namespace quillimar::win
