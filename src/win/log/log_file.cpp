@@ -101,8 +101,9 @@ void LogFile::write_locked(std::string_view text) {
 }
 
 LogFile& process_log() {
-  static LogFile log([] { return data_folder(); });
-  return log;
+  // Never destroyed: threads may still log while the process ends.
+  static LogFile* log = new LogFile([] { return data_folder(); });
+  return *log;
 }
 
 void write_log_line(std::string_view text) { process_log().write_line(text); }
