@@ -337,9 +337,9 @@ int penalty_of(const std::vector<std::uint8_t>& dark, int n) {
       const bool c = at(x, y);
       if (c == at(x + 1, y) && c == at(x, y + 1) && c == at(x + 1, y + 1)) score += 3;
     }
-  const long total = static_cast<long>(n) * n;
-  const long dark_count = std::count(dark.begin(), dark.end(), std::uint8_t{1});
-  score += static_cast<int>(std::labs(dark_count * 20 - total * 10) / total) * 10;
+  const long long total = static_cast<long long>(n) * n;
+  const long long dark_count = std::count(dark.begin(), dark.end(), std::uint8_t{1});
+  score += static_cast<int>(std::llabs(dark_count * 20 - total * 10) / total) * 10;
   return score;
 }
 

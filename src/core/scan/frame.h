@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace quillimar::scan {
@@ -15,5 +17,10 @@ struct Frame {
            bgra.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   }
 };
+
+// A frame from a locked BGRA bitmap buffer whose rows are `stride` bytes apart (a system
+// bitmap may pad its rows); nothing when the buffer is too small for the picture.
+std::optional<Frame> frame_from_bgra_rows(std::span<const std::uint8_t> buffer, int width, int height,
+                                          std::size_t stride);
 
 }  // namespace quillimar::scan

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/scan/picture.h"
 #include "core/scan/reader.h"
 
 namespace quillimar::camera {
@@ -129,6 +130,10 @@ void run_picture_reader(const std::filesystem::path& path, NewsQueue& news, cons
   std::optional<std::string> text;
   if (const auto frame = load(path)) text = scan::read_code_from_frame(*frame);
   news.push(CameraNews{NewsKind::picture_read, std::move(text), 0, {}});
+}
+
+void run_picture_reader(const std::filesystem::path& path, NewsQueue& news) {
+  run_picture_reader(path, news, [](const std::filesystem::path& p) { return scan::load_picture(p); });
 }
 
 }  // namespace quillimar::camera

@@ -160,4 +160,7 @@ using PictureLoader = std::function<std::optional<scan::Frame>(const std::filesy
 // The picture thread's work: one picture_read item, with the code's text or none.
 void run_picture_reader(const std::filesystem::path& path, NewsQueue& news, const PictureLoader& load);
 
+// The same with the system's picture decoding.
+void run_picture_reader(const std::filesystem::path& path, NewsQueue& news);
+
 }  // namespace quillimar::camera

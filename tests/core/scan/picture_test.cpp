@@ -59,3 +59,32 @@ TEST_F(PictureFiles, HugeDimensionsAreRefused) {
 
 }  // namespace
 }  // namespace quillimar::scan
+
+namespace quillimar::scan {
+namespace {
+
+TEST(FrameFromBitmap, CopiesRowsAcrossPaddedStrides) {
+  // Two rows of two pixels; rows padded to 12 bytes as a system bitmap may do.
+  const Bytes padded = {1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE,
+                        9, 10, 11, 12, 13, 14, 15, 16, 0xEE, 0xEE, 0xEE, 0xEE};
+  const auto frame = frame_from_bgra_rows(padded, 2, 2, 12);
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->bgra, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  // The last row needs no padding after it.
+  EXPECT_TRUE(frame_from_bgra_rows(ByteView(padded).first(20), 2, 2, 12).has_value());
+  const auto tight = frame_from_bgra_rows(ByteView(padded).first(16), 2, 2, 8);
+  ASSERT_TRUE(tight.has_value());
+  EXPECT_EQ(tight->bgra, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE, 9, 10, 11, 12}));
+}
+
+TEST(FrameFromBitmap, RefusesBuffersTooSmallOrStridesTooShort) {
+  const Bytes bytes(16, 0);
+  EXPECT_FALSE(frame_from_bgra_rows(bytes, 2, 2, 12).has_value());
+  EXPECT_FALSE(frame_from_bgra_rows(bytes, 2, 2, 4).has_value());
+  EXPECT_FALSE(frame_from_bgra_rows(bytes, 0, 2, 8).has_value());
+  EXPECT_FALSE(frame_from_bgra_rows({}, 1, 1, 4).has_value());
+  EXPECT_TRUE(frame_from_bgra_rows(ByteView(bytes).first(4), 1, 1, 4).has_value());
+}
+
+}  // namespace
+}  // namespace quillimar::scan

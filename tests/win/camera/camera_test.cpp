@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/qrcode/qrcode.h"
+#include "core/scan/picture.h"
 #include "core/scan/reader.h"
 #include "support/code_pictures.h"
+#include "support/temp_dir.h"
 #include "fake_camera.h"
 
 namespace quillimar::camera {
@@ -195,6 +199,22 @@ TEST(PictureReader, SendsOneItemWithTheTextOrNone) {
   EXPECT_EQ(items[0].text, std::optional<std::string>("PICTURE"));
   EXPECT_EQ(items[1].text, std::nullopt);
   EXPECT_EQ(items[2].text, std::nullopt);
+}
+
+TEST(PictureReader, ReadsAPictureFile) {
+  quillimar::testing::TempDir dir;
+  const auto path = dir.path() / "code.bmp";
+  const auto bytes = scan::bmp_file(code_frame("FROM A FILE"));
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  NewsQueue queue;
+  run_picture_reader(path, queue);
+  run_picture_reader(dir.path() / "missing.png", queue);
+  const auto items = queue.take_all();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].text, std::optional<std::string>("FROM A FILE"));
+  EXPECT_EQ(items[1].kind, NewsKind::picture_read);
+  EXPECT_EQ(items[1].text, std::nullopt);
 }
 
 TEST(NewsQueue, WakesAfterEachItemAndKeepsOrder) {
