@@ -50,11 +50,13 @@ void Engine::show_code() {
   status_line_ = text("core_status_making_network");
 
   std::optional<os::Socket> bound;
+  std::uint16_t bound_port = 0;
   std::vector<std::string> failures;
   for (std::uint16_t port : codes::typed_code_ports) {
     os::SocketResult got = net_->listen(port);
     if (got.ok()) {
       bound = std::move(got.socket);
+      bound_port = port;
       break;
     }
     failures.push_back("port " + std::to_string(port) + ": " + got.error);
@@ -67,6 +69,7 @@ void Engine::show_code() {
       os::SocketResult got = net_->listen(fixed);
       if (got.ok()) {
         bound = std::move(got.socket);
+        bound_port = fixed;
       } else {
         last_error = "port " + std::to_string(fixed) + ": " + got.error;
       }
@@ -85,7 +88,7 @@ void Engine::show_code() {
     return;
   }
 
-  listening_port_ = bound->local_port();
+  listening_port_ = bound_port != 0 ? bound_port : bound->local_port();
   listener_stop_ = std::make_shared<std::atomic<bool>>(false);
   workers_->start_listener(std::move(*bound), listener_stop_, session_);
 
@@ -289,6 +292,7 @@ void Engine::on_check_passed(std::string peer_name) {
     session_link_->link->close_link("replaced by a new link");
   }
   session_link_ = SessionLink{passed.link, passed.number, role, peer_name, {}};
+  peer_name_ = peer_name;
 
   const std::optional<std::uint64_t> space = platform_->free_space(download_folder_);
   const std::string space_text = space ? std::to_string(*space) : std::string();
@@ -347,6 +351,9 @@ void Engine::on_session_message(const link::MessageIn& message) {
     const std::string name = session_link_->peer_name;
     log("\"" + name + "\" is leaving");
     session_link_->link->send_message(link::make_message(link::Keyword::BYEOK, {}));
+    // Closing at once would drop the answer still queued; the phone closes it soon anyway.
+    lingering_.emplace_back(session_link_->link, now() + linger_time);
+    session_link_.reset();
     end_session(i18n::filled_text_for("core_peer_disconnected", {{"name", name}}));
   } else if (keyword == "BYEOK") {
     if (goodbye_at_) end_session(text("core_you_disconnected"));

@@ -62,6 +62,7 @@ Engine::~Engine() {
   std::vector<std::shared_ptr<link::Link>> links;
   if (pending_) links.push_back(pending_->link);
   if (session_link_) links.push_back(session_link_->link);
+  for (auto& entry : lingering_) links.push_back(entry.first);
   for (auto& l : links) l->close_link("session ended");
   for (auto& l : links) l->wait_until_stopped(std::chrono::seconds(5));
 }
@@ -113,6 +114,11 @@ void Engine::check_timers(Instant now) {
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
     end_session(text("core_you_disconnected"));
   }
+  std::erase_if(lingering_, [&](auto& entry) {
+    if (now < entry.second && !entry.first->closed()) return false;
+    entry.first->close_link("session ended");
+    return true;
+  });
 }
 
 void Engine::on_command(EngineCommand command) {
@@ -205,7 +211,7 @@ void Engine::emit(EngineEvent event) {
 std::string Engine::text(std::string_view key) const { return std::string(i18n::text_for(key)); }
 
 std::string Engine::peer_name_or_default() const {
-  if (session_link_ && !session_link_->peer_name.empty()) return session_link_->peer_name;
+  if (!peer_name_.empty()) return peer_name_;
   if (join_target_ && join_target_->name && !join_target_->name->empty()) return *join_target_->name;
   return text("core_the_phone");
 }

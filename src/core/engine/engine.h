@@ -29,6 +29,7 @@ inline constexpr std::chrono::milliseconds progress_publish_every{200};
 inline constexpr std::chrono::seconds firewall_hint_after{8};
 inline constexpr std::chrono::seconds check_time_limit{10};
 inline constexpr std::chrono::seconds goodbye_time_limit{6};
+inline constexpr std::chrono::seconds linger_time{2};
 inline constexpr std::size_t max_pc_name_characters = 40;
 inline constexpr std::size_t max_queued_text_characters = 1'000'000;
 inline constexpr const char* app_version = "1.0";
@@ -197,8 +198,11 @@ class Engine {
   std::uint32_t link_counter_ = 0;
   std::optional<PendingLink> pending_;
   std::optional<SessionLink> session_link_;
+  std::string peer_name_;  // the phone's name once a check passed
   link::SessionState session_state_;
   std::optional<Instant> goodbye_at_;
+  // Links let go of that may still deliver a last answer (BYEOK) before they are closed.
+  std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
   bool fast_offered_ = false;
 
   // The send queue's texts (files come with sending).

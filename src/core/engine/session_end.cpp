@@ -42,6 +42,7 @@ void Engine::end_session(std::optional<std::string> notification) {
   firewall_hint_given_ = false;
   session_state_ = {};
   fast_offered_ = false;
+  peer_name_.clear();
 
   if (was == Phase::Connected || was == Phase::Reconnecting) {
     log("Session with \"" + peer + "\" ended");

@@ -1,0 +1,114 @@
+#pragma once
+// An engine on a manual clock, fake platform and recording workers; links are real, over
+// loopback, with a scripted peer on the other end when a test needs one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/qr/classify.h"
+#include "support/fake_platform.h"
+#include "support/fault_proxy.h"
+#include "support/temp_dir.h"
+#include "support/wine.h"
+
+namespace quillimar::engine {
+
+#define SKIP_WITHOUT_ECDH() \
+  if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG has no ECDH key agreement"
+
+struct SocketPair {
+  os::Socket engine_side;
+  os::Socket peer_side;
+};
+
+inline SocketPair loopback_pair() {
+  os::SocketResult listening = os::Socket::listen_ipv4(0);
+  os::Socket client = testing::connect_loopback(listening.socket.local_port());
+  os::Socket server = testing::accept_one(listening.socket);
+  return {std::move(server), std::move(client)};
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform = std::make_shared<testing::FakePlatform>();
+    requests = std::make_shared<testing::WorkerRequests>();
+    start();
+  }
+
+  void start(bool fast = true, std::uint64_t fast_skip_until = 0) {
+    engine.reset();
+    auto [sender, receiver] = make_channel<EngineMessage>();
+    StartRecord record{sender,  std::move(receiver), "Test PC", folder.path(), fast_skip_until, 0, fast, platform,
+                       [this](EngineEvent e) { events.push_back(std::move(e)); },
+                       [this](std::string line) { logs.push_back(std::move(line)); }};
+    EngineParts parts;
+    parts.clock = &clock;
+    parts.net = &net;
+    parts.workers = std::make_unique<testing::RecordingWorkers>(requests);
+    engine = std::make_unique<Engine>(std::move(record), std::move(parts));
+    engine->begin();
+  }
+
+  void post(EngineMessage message) {
+    engine->handle(std::move(message));
+    settle();
+  }
+  void command(EngineCommand c) { post(EngineMessage{std::move(c)}); }
+  void settle() {
+    engine->check_timers(clock.now());
+    engine->publish_status(clock.now());
+  }
+  void advance(Duration d) {
+    clock.advance(d);
+    settle();
+  }
+  // Handles what links post until the condition holds (real time, a few seconds at most).
+  template <typename Condition>
+  bool pump_until(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (!engine->turn(std::chrono::milliseconds(20))) return done();
+    }
+    return true;
+  }
+
+  // ShowCode and a network that came up.
+  void show_code_and_host() {
+    command(command::ShowCode{});
+    post(EngineMessage{result::Hosted{engine->session(), true, std::nullopt, {}}});
+  }
+  codes::CodeInfo shown_code() const {
+    auto code = codes::usable_code_from_text(engine->snapshot(clock.now()).code_link.value_or(""));
+    return code ? code->info : codes::CodeInfo{};
+  }
+
+  int count_logs(std::string_view part) const {
+    return static_cast<int>(std::count_if(logs.begin(), logs.end(), [&](const std::string& l) {
+      return l.find(part) != std::string::npos;
+    }));
+  }
+  template <typename T>
+  std::vector<T> events_of() const {
+    std::vector<T> out;
+    for (const auto& e : events)
+      if (auto* t = std::get_if<T>(&e)) out.push_back(*t);
+    return out;
+  }
+
+  testing::TempDir folder;
+  testing::ManualEngineClock clock;
+  testing::FakeNet net;
+  std::shared_ptr<testing::FakePlatform> platform;
+  std::shared_ptr<testing::WorkerRequests> requests;
+  std::vector<EngineEvent> events;
+  std::vector<std::string> logs;
+  std::unique_ptr<Engine> engine;
+};
+
+}  // namespace quillimar::engine

@@ -1,0 +1,145 @@
+#pragma once
+// Stand-ins for the engine's surroundings: a platform whose answers a test sets, a clock it
+// steps, sockets that refuse chosen ports, and workers that only record what was asked.
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/engine/clock.h"
+#include "core/engine/platform.h"
+#include "core/engine/workers.h"
+
+namespace quillimar::testing {
+
+class FakePlatform final : public engine::Platform {
+ public:
+  // Answers; change them at any time.
+  void set_hosting(engine::AddressResult r);
+  void set_join(engine::AddressResult r);
+  void set_join_time_limit(std::uint32_t seconds);
+  void set_free_space(std::optional<std::uint64_t> bytes);
+  void set_last_device_joined(std::optional<engine::Instant> at);
+  void set_fixed_port(std::uint16_t port);
+  // Joins wait until released (a slow Wi-Fi join).
+  void hold_joins();
+  void release_joins();
+
+  // How often an operation was called ("start_hosting", "leave_phone_network", ...).
+  int calls(const std::string& operation) const;
+  // Waits (real time, a few seconds at most) until an operation was called n times.
+  bool wait_for_calls(const std::string& operation, int n) const;
+
+  engine::AddressResult start_hosting(const std::string& network_name, const std::string& passphrase) override;
+  void stop_hosting() override;
+  engine::AddressResult join_phone_network(const codes::CodeInfo& phone) override;
+  void leave_phone_network() override;
+  std::uint32_t join_time_limit() override;
+  std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override;
+  std::string system_description() override;
+  std::optional<engine::Instant> last_device_joined() override;
+  std::uint16_t fixed_port() override;
+  std::optional<std::string> check_fast(std::uint32_t frequency_mhz) override;
+  engine::AddressResult join_for_switch(const codes::CodeInfo& phone) override;
+  void stop_hosting_for_switch() override;
+
+ private:
+  void count(const std::string& operation);
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::map<std::string, int> calls_;
+  engine::AddressResult hosting_ = engine::AddressResult::success(0x7F000001);
+  engine::AddressResult join_ = engine::AddressResult::success(0x7F000001);
+  std::uint32_t join_limit_ = 75;
+  std::optional<std::uint64_t> free_space_ = 123'456'789;
+  std::optional<engine::Instant> last_joined_;
+  std::uint16_t fixed_port_ = 0;
+  bool joins_held_ = false;
+};
+
+class ManualEngineClock final : public engine::EngineClock {
+ public:
+  engine::Instant now() const override { return now_; }
+  std::uint64_t unix_seconds() const override { return unix_; }
+  void advance(engine::Duration step) {
+    now_ += step;
+    unix_ += static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(step).count());
+  }
+  void set_unix_seconds(std::uint64_t s) { unix_ = s; }
+
+ private:
+  engine::Instant now_ = engine::Instant{} + std::chrono::hours(1);
+  std::uint64_t unix_ = 1'800'000'000;
+};
+
+// Listens for real (on any free port, standing in for the one asked) unless the port is
+// taken; connects succeed only on the chosen ports; pauses are recorded, not waited.
+class FakeNet final : public engine::Net {
+ public:
+  struct Attempt {
+    std::uint16_t port;
+    std::chrono::milliseconds limit;
+  };
+  std::set<std::uint16_t> taken;
+  std::set<std::uint16_t> answering;
+  std::vector<std::uint16_t> listen_calls;
+  std::vector<Attempt> attempts;
+  std::vector<std::chrono::milliseconds> pauses;
+
+  os::SocketResult listen(std::uint16_t port) override;
+  os::SocketResult connect(const std::string& host, std::uint16_t port,
+                           std::chrono::milliseconds time_limit) override;
+  void pause(std::chrono::milliseconds length) override { pauses.push_back(length); }
+};
+
+// What the engine asked its workers for; results are posted by the test.
+struct WorkerRequests {
+  struct Hosting {
+    engine::SessionNumber session;
+    std::string network_name, passphrase;
+  };
+  struct Join {
+    engine::SessionNumber session;
+    codes::CodeInfo phone;
+  };
+  struct Connect {
+    engine::SessionNumber session;
+    std::string host;
+    std::uint16_t port;
+    bool typed;
+  };
+  std::vector<Hosting> hosting;
+  std::vector<Join> joins;
+  std::vector<Connect> connects;
+  std::vector<std::shared_ptr<std::atomic<bool>>> listener_stops;
+  int take_downs = 0;
+  int leaves = 0;
+};
+
+class RecordingWorkers final : public engine::Workers {
+ public:
+  explicit RecordingWorkers(std::shared_ptr<WorkerRequests> requests) : requests_(std::move(requests)) {}
+  void start_hosting(engine::SessionNumber session, std::string name, std::string passphrase) override {
+    requests_->hosting.push_back({session, std::move(name), std::move(passphrase)});
+  }
+  void take_down_hosting() override { ++requests_->take_downs; }
+  void start_join(engine::SessionNumber session, codes::CodeInfo phone) override {
+    requests_->joins.push_back({session, std::move(phone)});
+  }
+  void leave_network() override { ++requests_->leaves; }
+  void start_connect(engine::SessionNumber session, std::string host, std::uint16_t port, bool typed) override {
+    requests_->connects.push_back({session, std::move(host), port, typed});
+  }
+  void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
+                      engine::SessionNumber) override {
+    socket.close();
+    requests_->listener_stops.push_back(std::move(stop));
+  }
+
+ private:
+  std::shared_ptr<WorkerRequests> requests_;
+};
+
+}  // namespace quillimar::testing
