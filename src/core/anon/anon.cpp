@@ -313,13 +313,14 @@ std::string hide_names_in_text(ByteView salt, std::string_view text) {
 
     const bool may_start =
         i == 0 || is_space(before.value) || one_of(before.value, opening_marks);
-    const Start start = may_start ? path_start(text, i) : Start::none;
+    Start start = may_start ? path_start(text, i) : Start::none;
+    // Decided before finding the end, so a line full of system paths stays linear.
+    if (start == Start::slash && in_system_folder(text.substr(i))) start = Start::none;
     if (start != Start::none) {
       const std::string_view closing = i == 0 ? std::string_view{} : closing_mark_for(before.value);
       const std::size_t end = path_end(text, i, closing);
       const std::string_view path = text.substr(i, end - i);
-      const bool counts = !path.empty() && (start != Start::slash ||
-                                            (!in_system_folder(path) && non_empty_parts(path) >= 2));
+      const bool counts = !path.empty() && (start != Start::slash || non_empty_parts(path) >= 2);
       if (counts) {
         out += hide_found_path(salt, path);
         i = end;
