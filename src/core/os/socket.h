@@ -1,7 +1,9 @@
 #pragma once
 // TCP sockets for the link, the listener and the connect worker: one interface, a POSIX
 // and a Winsock side. Failures come back as the system's own error text.
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -69,7 +71,14 @@ class Socket {
 
  private:
   friend struct SocketResult;
+  // What shutdown_both tells a receive that waits on another thread, and the receive time
+  // limit, for systems whose blocking receive ignores both.
+  struct Shared {
+    std::atomic<bool> shut{false};
+    std::atomic<std::int64_t> receive_limit_ms{0};
+  };
   std::uintptr_t handle_ = invalid_handle;
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   static constexpr std::uintptr_t invalid_handle = ~std::uintptr_t{0};
   explicit Socket(std::uintptr_t handle) : handle_(handle) {}
   friend class SocketAccess;

@@ -68,13 +68,18 @@ std::string address_text(const sockaddr_storage& address) {
 
 Socket::~Socket() { close(); }
 
-Socket::Socket(Socket&& other) noexcept : handle_(other.handle_) { other.handle_ = invalid_handle; }
+Socket::Socket(Socket&& other) noexcept : handle_(other.handle_), shared_(std::move(other.shared_)) {
+  other.handle_ = invalid_handle;
+  other.shared_ = std::make_shared<Shared>();
+}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = other.handle_;
+    shared_ = std::move(other.shared_);
     other.handle_ = invalid_handle;
+    other.shared_ = std::make_shared<Shared>();
   }
   return *this;
 }

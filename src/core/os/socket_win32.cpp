@@ -87,13 +87,18 @@ std::string address_text(const sockaddr_storage& address) {
 
 Socket::~Socket() { close(); }
 
-Socket::Socket(Socket&& other) noexcept : handle_(other.handle_) { other.handle_ = invalid_handle; }
+Socket::Socket(Socket&& other) noexcept : handle_(other.handle_), shared_(std::move(other.shared_)) {
+  other.handle_ = invalid_handle;
+  other.shared_ = std::make_shared<Shared>();
+}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = other.handle_;
+    shared_ = std::move(other.shared_);
     other.handle_ = invalid_handle;
+    other.shared_ = std::make_shared<Shared>();
   }
   return *this;
 }
@@ -222,6 +227,7 @@ bool Socket::set_time_limits(std::chrono::milliseconds receive, std::chrono::mil
   const DWORD r = static_cast<DWORD>(receive.count());
   const DWORD s = static_cast<DWORD>(send.count());
   const SOCKET h = SocketAccess::handle(*this);
+  shared_->receive_limit_ms = receive.count();
   return setsockopt(h, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&r), sizeof r) == 0 &&
          setsockopt(h, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&s), sizeof s) == 0;
 }
@@ -255,6 +261,24 @@ std::string Socket::peer_text() const {
 }
 
 IoResult Socket::receive(std::span<std::uint8_t> into) {
+  // A blocking recv is not reliably woken by a shutdown from another thread, nor always held
+  // to its time limit; wait in short slices that check both.
+  const SOCKET h = SocketAccess::handle(*this);
+  const std::int64_t limit = shared_->receive_limit_ms;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (shared_->shut) return IoResult{0, IoStatus::ended, {}};
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(h, &readable);
+    timeval slice{0, 100'000};
+    const int rc = select(0, &readable, nullptr, nullptr, &slice);
+    if (rc == SOCKET_ERROR) return io_failure(WSAGetLastError());
+    if (rc > 0) break;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (limit > 0 && waited.count() >= limit) return IoResult{0, IoStatus::would_block, {}};
+  }
   const int want = static_cast<int>(std::min<std::size_t>(into.size(), 0x7FFFFFFF));
   const int n = ::recv(SocketAccess::handle(*this), reinterpret_cast<char*>(into.data()), want, 0);
   if (n > 0) return IoResult{static_cast<std::size_t>(n), IoStatus::ok, {}};
@@ -287,6 +311,7 @@ IoResult Socket::send_all(std::span<const std::uint8_t> bytes) {
 }
 
 void Socket::shutdown_both() {
+  shared_->shut = true;
   if (valid()) ::shutdown(SocketAccess::handle(*this), SD_BOTH);
 }
 
