@@ -31,5 +31,7 @@ Command log_hide_command();
 Command catalogue_show_command();
 Command qr_command();
 Command scan_command();
+Command show_code_command();
+Command use_code_command();
 
 }  // namespace quillimar::cli

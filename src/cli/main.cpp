@@ -18,6 +18,8 @@ const std::vector<Command>& all_commands() {
       catalogue_show_command(),
       qr_command(),
       scan_command(),
+      show_code_command(),
+      use_code_command(),
   };
   return commands;
 }
