@@ -121,7 +121,7 @@ TEST_P(TwoEngines, ReachConnectedWithHelloExchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TwoEngines, ::testing::Values(CodeForm::link, CodeForm::typed),
-                         [](const auto& info) { return info.param == CodeForm::link ? "link" : "typed"; });
+                         [](const auto& p) { return p.param == CodeForm::link ? "link" : "typed"; });
 
 }  // namespace
 }  // namespace quillimar::engine
