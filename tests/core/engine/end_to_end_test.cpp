@@ -1,89 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-
 #include "core/engine/engine.h"
 #include "core/link/message.h"
-#include "support/fake_platform.h"
+#include "support/running_engine.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
 
 namespace quillimar::engine {
 namespace {
 
-// An engine on its own thread with the real workers and sockets; events and log lines are
-// collected for the test thread.
-class RunningEngine {
- public:
-  RunningEngine(std::string name, const std::filesystem::path& folder) {
-    platform = std::make_shared<testing::FakePlatform>();
-    auto [sender, receiver] = make_channel<EngineMessage>();
-    commands_ = sender;
-    StartRecord record{sender,    std::move(receiver), std::move(name), folder, 0, 0, true, platform,
-                       [this](EngineEvent e) { add_event(std::move(e)); },
-                       [this](std::string line) { add_log(std::move(line)); }};
-    thread_ = start_engine_thread(std::move(record));
-  }
-  ~RunningEngine() {
-    send(command::Quit{});
-    thread_.join();
-  }
-
-  void send(EngineCommand c) { commands_.send(EngineMessage{std::move(c)}); }
-
-  // Waits (real time) for a status that matches.
-  template <typename Match>
-  std::optional<StatusSnapshot> wait_for_status(Match match, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    std::unique_lock lock(mutex_);
-    std::optional<StatusSnapshot> found;
-    changed_.wait_for(lock, limit, [&] {
-      for (const auto& s : statuses_)
-        if (match(s)) {
-          found = s;
-          return true;
-        }
-      return false;
-    });
-    return found;
-  }
-  bool wait_for_log(std::string_view part, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] {
-      for (const auto& l : logs_)
-        if (l.find(part) != std::string::npos) return true;
-      return false;
-    });
-  }
-  std::vector<std::string> logs() {
-    std::lock_guard lock(mutex_);
-    return logs_;
-  }
-
-  std::shared_ptr<testing::FakePlatform> platform;
-
- private:
-  void add_event(EngineEvent e) {
-    {
-      std::lock_guard lock(mutex_);
-      if (auto* s = std::get_if<event::Status>(&e)) statuses_.push_back(s->snapshot);
-    }
-    changed_.notify_all();
-  }
-  void add_log(std::string line) {
-    {
-      std::lock_guard lock(mutex_);
-      logs_.push_back(std::move(line));
-    }
-    changed_.notify_all();
-  }
-  Sender<EngineMessage> commands_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<StatusSnapshot> statuses_;
-  std::vector<std::string> logs_;
-  std::thread thread_;
-};
+using testing::RunningEngine;
 
 enum class CodeForm { link, typed };
 
