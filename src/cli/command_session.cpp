@@ -8,6 +8,8 @@
 #include "cli/command.h"
 #include "cli/console_platform.h"
 #include "cli/terminal_qr.h"
+#include "core/scan/picture.h"
+#include "core/scan/reader.h"
 #include "core/engine/engine.h"
 #include "core/i18n/i18n.h"
 #include "core/qr/code_link.h"
@@ -134,11 +136,26 @@ int show_code(const Args& args) {
   return run_session(engine::command::ShowCode{}, std::nullopt, true);
 }
 
+// The text of the code in a picture file, or nothing (with the reason on stderr).
+std::optional<std::string> code_from_picture(const std::string& path) {
+  const auto frame = scan::load_picture(path);
+  if (!frame) {
+    std::fprintf(stderr, "quillimar use-code: couldn't read %s as a picture\n", path.c_str());
+    return std::nullopt;
+  }
+  auto text = scan::read_code_from_frame(*frame);
+  if (!text) std::fprintf(stderr, "quillimar use-code: no code in %s\n", path.c_str());
+  return text;
+}
+
 int use_code(const Args& args) {
   std::optional<std::string> code;
   std::optional<std::uint32_t> peer;
+  bool picture = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--peer" && i + 1 < args.size()) {
+    if (args[i] == "--picture") {
+      picture = true;
+    } else if (args[i] == "--peer" && i + 1 < args.size()) {
       peer = codes::parse_ipv4(args[++i]);
       if (!peer) {
         std::fprintf(stderr, "quillimar use-code: --peer takes an IPv4 address such as 192.168.1.20\n");
@@ -152,8 +169,12 @@ int use_code(const Args& args) {
     }
   }
   if (!code) {
-    std::fprintf(stderr, "usage: quillimar use-code CODE-OR-LINK [--peer ADDRESS]\n");
+    std::fprintf(stderr, "usage: quillimar use-code (CODE-OR-LINK | --picture PICTURE) [--peer ADDRESS]\n");
     return 2;
+  }
+  if (picture) {
+    code = code_from_picture(*code);
+    if (!code) return 1;
   }
   return run_session(engine::command::UseCode{*code}, peer, false);
 }
@@ -169,9 +190,10 @@ Command show_code_command() {
 }
 
 Command use_code_command() {
-  return {{"use-code"}, "CODE-OR-LINK [--peer ADDRESS]",
-          "Connect to the device that shows this code link or typed code, at the address the\n"
-          "link carries, the one given with --peer, or this machine. Stays connected until\n"
+  return {{"use-code"}, "(CODE-OR-LINK | --picture PICTURE) [--peer ADDRESS]",
+          "Connect to the device that shows this code link or typed code (or the code in a\n"
+          "picture file), at the address the link carries, the one given with --peer, or this\n"
+          "machine. Stays connected until\n"
           "Ctrl-C or until the other side leaves. Exits 0 after a normal end, 1 when connecting\n"
           "failed, 2 for bad usage.",
           use_code};
