@@ -2,6 +2,7 @@
 // copy of the same bytes measured in the same run.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -164,12 +165,21 @@ void run(benchmark::State& state, std::size_t count, std::uint64_t size) {
   const fs::path out_dir = folder.path / "out";
   fs::create_directories(out_dir);
   const double megabytes = static_cast<double>(count) * static_cast<double>(size) / 1e6;
-  double baseline = 0;
-  double sealed = 0;
-  for (auto _ : state) {
-    baseline = plain_copy_seconds(files, size, out_dir);
+  // Each side starts with nothing left to write back from the one before, and the best of
+  // two alternating rounds counts, so neither pays for the other's page cache.
+  auto settle = [&] {
     for (const auto& entry : fs::directory_iterator(out_dir)) fs::remove(entry.path());
-    sealed = sealed_link_seconds(files, size, out_dir);
+    ::sync();
+  };
+  double baseline = 1e300;
+  double sealed = 1e300;
+  for (auto _ : state) {
+    for (int round = 0; round < 2; ++round) {
+      settle();
+      baseline = std::min(baseline, plain_copy_seconds(files, size, out_dir));
+      settle();
+      sealed = std::min(sealed, sealed_link_seconds(files, size, out_dir));
+    }
     state.SetIterationTime(sealed);
   }
   state.counters["plain_MBps"] = megabytes / baseline;

@@ -86,7 +86,8 @@ struct IncomingFile {
 
   bool write(ByteView data) {
     if (buffer.size() + data.size() > part_file_buffer_size && !flush()) return false;
-    if (data.size() >= part_file_buffer_size) {
+    // A large piece arriving with nothing buffered goes straight to the file.
+    if (data.size() >= part_file_buffer_size / 4 && buffer.empty()) {
       out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
       return out.good();
     }
@@ -595,8 +596,8 @@ StartResult start_link(os::Socket socket, std::uint32_t number, std::filesystem:
   if (!socket.set_no_delay(true) || !socket.set_time_limits(socket_time_limit, socket_time_limit)) {
     return {nullptr, os::last_socket_error_text()};
   }
-  // A full sealed record fits the socket buffers; a refusal here only costs speed.
-  socket.set_buffer_sizes(static_cast<int>(max_record_length));
+  // The system's own socket buffer sizing is left alone: fixing the sizes turns off the
+  // automatic growth that keeps a fast link busy.
   return start_link(std::make_unique<SocketTransport>(std::move(socket)), number,
                     std::move(incoming_folder), std::move(sink), std::move(options));
 }

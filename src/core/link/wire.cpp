@@ -51,8 +51,8 @@ PlainSource::PlainSource(Transport& transport) : transport_(transport), buffer_(
 void PlainSource::read(std::span<std::uint8_t> into) {
   while (!into.empty()) {
     if (begin_ == end_) {
-      // Large reads skip the buffer.
-      if (into.size() >= buffer_.size()) {
+      // Large reads (the body of a sealed record) skip the buffer: one copy less.
+      if (into.size() >= buffer_.size() / 4) {
         const os::IoResult got = transport_.receive(into);
         if (got.status != os::IoStatus::ok || got.bytes == 0) throw failure_of(got);
         into = into.subspan(got.bytes);
