@@ -71,7 +71,7 @@ constexpr std::size_t any = any_number_of_fields;
 
 // The pairing check reads its own messages field by field (it has its own reasons for short
 // ones), so those keywords take any number of fields here.
-constexpr KeywordSpec table[] = {
+constexpr KeywordEntry table[] = {
     {Keyword::QRNONCE, "QRNONCE", qrnonce_fields, 0, any},
     {Keyword::QRAUTH, "QRAUTH", qrauth_fields, 0, any},
     {Keyword::QROK, "QROK", qrok_fields, 0, any},
@@ -214,24 +214,24 @@ MessageParts split_message(std::string_view text) {
   return parts;
 }
 
-std::span<const KeywordSpec> keyword_table() { return table; }
+std::span<const KeywordEntry> keyword_table() { return table; }
 
-const KeywordSpec& spec_of(Keyword keyword) { return table[static_cast<std::size_t>(keyword)]; }
+const KeywordEntry& entry_of(Keyword keyword) { return table[static_cast<std::size_t>(keyword)]; }
 
-const KeywordSpec* find_keyword(std::string_view word) {
-  for (const auto& spec : table) {
-    if (spec.word == word) return &spec;
+const KeywordEntry* find_keyword(std::string_view word) {
+  for (const auto& entry : table) {
+    if (entry.word == word) return &entry;
   }
   return nullptr;
 }
 
 std::string make_message(Keyword keyword, std::initializer_list<std::string_view> fields,
                          std::string_view body) {
-  const KeywordSpec& spec = spec_of(keyword);
-  if (fields.size() > spec.fields.size()) {
-    throw std::invalid_argument("too many fields for " + std::string(spec.word));
+  const KeywordEntry& entry = entry_of(keyword);
+  if (fields.size() > entry.fields.size()) {
+    throw std::invalid_argument("too many fields for " + std::string(entry.word));
   }
-  std::string out(spec.word);
+  std::string out(entry.word);
   for (const auto field : fields) {
     out += field_separator;
     out += clean_field(field);
@@ -257,16 +257,16 @@ std::optional<std::int64_t> Message::signed_field(std::size_t index) const {
 
 std::optional<Message> read_message(std::string_view text) {
   const MessageParts parts = split_message(text);
-  const KeywordSpec* spec = find_keyword(parts.head.front());
-  if (spec == nullptr) return std::nullopt;
+  const KeywordEntry* entry = find_keyword(parts.head.front());
+  if (entry == nullptr) return std::nullopt;
   const std::size_t count = parts.head.size() - 1;
-  if (count < spec->required || (spec->most != any_number_of_fields && count > spec->most)) {
+  if (count < entry->required || (entry->most != any_number_of_fields && count > entry->most)) {
     return std::nullopt;
   }
   Message message;
-  message.keyword = spec->keyword;
+  message.keyword = entry->keyword;
   message.fields.assign(parts.head.begin() + 1, parts.head.end());
-  if (spec->keyword == Keyword::TEXT) message.body = parts.body;
+  if (entry->keyword == Keyword::TEXT) message.body = parts.body;
   return message;
 }
 

@@ -44,7 +44,7 @@ struct FieldSpec {
   FieldKind kind;
 };
 
-struct KeywordSpec {
+struct KeywordEntry {
   Keyword keyword;
   std::string_view word;
   std::span<const FieldSpec> fields;  // after the keyword, in order
@@ -54,9 +54,9 @@ struct KeywordSpec {
 
 inline constexpr std::size_t any_number_of_fields = static_cast<std::size_t>(-1);
 
-std::span<const KeywordSpec> keyword_table();
-const KeywordSpec& spec_of(Keyword keyword);
-const KeywordSpec* find_keyword(std::string_view word);
+std::span<const KeywordEntry> keyword_table();
+const KeywordEntry& entry_of(Keyword keyword);
+const KeywordEntry* find_keyword(std::string_view word);
 
 // Builds a message. Field texts never contain the separator or a line feed; either is
 // replaced by U+FFFD so a name cannot add fields. Only TEXT carries a body.

@@ -63,9 +63,9 @@ TEST(MessageSyntax, HeadFieldsAndBody) {
 
 TEST(MessageTable, ListsEveryKeywordInOrder) {
   std::size_t index = 0;
-  for (const KeywordSpec& spec : keyword_table()) {
-    EXPECT_EQ(static_cast<std::size_t>(spec.keyword), index++) << spec.word;
-    EXPECT_EQ(find_keyword(spec.word), &spec);
+  for (const KeywordEntry& entry : keyword_table()) {
+    EXPECT_EQ(static_cast<std::size_t>(entry.keyword), index++) << entry.word;
+    EXPECT_EQ(find_keyword(entry.word), &entry);
   }
   EXPECT_EQ(index, 27u);
   EXPECT_EQ(find_keyword("hello"), nullptr);  // keywords are compared byte for byte
