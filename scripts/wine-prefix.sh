@@ -7,21 +7,37 @@ export WINEPREFIX="${QUILLIMAR_WINEPREFIX:-$here/../build/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
+log="$WINEPREFIX.log"
 
-if [[ ! -f "$WINEPREFIX/.quillimar-ready" ]]; then
-  echo "wine: making the prefix in $WINEPREFIX"
+make_prefix() {
+  rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  wineboot --init >/dev/null 2>&1
+  wineboot --init
   wineserver -w
-  wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   wineserver -w
+  [[ -f "$WINEPREFIX/system.reg" ]]
+}
+
+if [[ ! -f "$WINEPREFIX/.quillimar-ready" ]]; then
+  echo "wine: making the prefix in $WINEPREFIX"
+  # A first start of Wine now and then fails for no reason of ours: try again once.
+  if ! (make_prefix) >"$log" 2>&1; then
+    echo "wine: the first try failed; trying again"
+    wineserver -k 2>/dev/null || true
+    if ! (make_prefix) >>"$log" 2>&1; then
+      echo "wine: couldn't make the prefix; its log:" >&2
+      tail -n 40 "$log" >&2
+      exit 1
+    fi
+  fi
   touch "$WINEPREFIX/.quillimar-ready"
 fi
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true
 # Start Wine's own services now: started by the first test they would inherit ctest's
 # output pipe and keep it open after the test ends.
-wine cmd /c exit </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
