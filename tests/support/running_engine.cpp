@@ -39,12 +39,17 @@ void RunningEngine::clear() {
   std::lock_guard lock(mutex_);
   statuses_.clear();
   logs_.clear();
+  events_.clear();
 }
 
 void RunningEngine::add_event(EngineEvent e) {
   {
     std::lock_guard lock(mutex_);
-    if (auto* s = std::get_if<event::Status>(&e)) statuses_.push_back(s->snapshot);
+    if (auto* s = std::get_if<event::Status>(&e)) {
+      statuses_.push_back(s->snapshot);
+    } else {
+      events_.push_back(std::move(e));
+    }
   }
   changed_.notify_all();
 }

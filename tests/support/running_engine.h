@@ -39,6 +39,21 @@ class RunningEngine {
     });
     return found;
   }
+  // Waits (real time) for an event of type T that matches.
+  template <typename T, typename Match>
+  std::optional<T> wait_for_event(Match match, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex_);
+    std::optional<T> found;
+    changed_.wait_for(lock, limit, [&] {
+      for (const auto& e : events_)
+        if (auto* t = std::get_if<T>(&e); t != nullptr && match(*t)) {
+          found = *t;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
   bool wait_for_log(std::string_view part, std::chrono::seconds limit = std::chrono::seconds(20));
   std::vector<std::string> logs();
   // Forgets what was collected so far.
@@ -55,6 +70,7 @@ class RunningEngine {
   std::condition_variable changed_;
   std::vector<engine::StatusSnapshot> statuses_;
   std::vector<std::string> logs_;
+  std::vector<engine::EngineEvent> events_;  // all but Status
   std::thread thread_;
 };
 

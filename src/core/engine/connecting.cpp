@@ -273,6 +273,10 @@ void Engine::on_link(link::LinkMessage message) {
         return;
       }
       on_session_message(*in);
+    } else if (auto* out = std::get_if<link::FileOut>(&message.report)) {
+      on_file_out(*out);
+    } else if (auto* file_in = std::get_if<link::FileIn>(&message.report)) {
+      on_file_in(*file_in);
     } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
       on_session_closed(closed->reason);
     }
@@ -306,14 +310,14 @@ void Engine::on_check_passed(std::string peer_name) {
   status_line_.clear();
   join_in_progress_ = false;
   log("QR CONNECTED to \"" + peer_name + "\" (encrypted: one-time P-256 keys, AES-256-GCM)");
-  const std::uint32_t queued_files = 0;
+  const std::uint32_t queued_files = static_cast<std::uint32_t>(queue_.files.size());
   std::string body = queued_files > 0
                          ? i18n::plural_text_for("core_connected_body_queue", queued_files,
                                                  {{"n", std::to_string(queued_files)}})
                          : text("core_connected_body");
   emit(event::Notify{i18n::filled_text_for("core_connected_title", {{"name", peer_name}}), std::move(body),
                      ClickAction::none});
-  // Sending what is queued starts here once batches exist.
+  start_offer();
 }
 
 void Engine::offer_fast() {
@@ -347,8 +351,14 @@ void Engine::on_session_message(const link::MessageIn& message) {
   }
   if (keyword == "HELLO") {
     on_phone_hello(message.text);
+  } else if (on_batch_message(message)) {
+    return;
   } else if (keyword == "BYE") {
     const std::string name = session_link_->peer_name;
+    peer_leaving_ = true;
+    if (receiving_) {
+      stop_receiving(reason::disconnected_by_other_phone, with_name("core_stop_peer_leaving"), false);
+    }
     log("\"" + name + "\" is leaving");
     session_link_->link->send_message(link::make_message(link::Keyword::BYEOK, {}));
     // Closing at once would drop the answer still queued; the phone closes it soon anyway.

@@ -55,6 +55,7 @@ Engine::Engine(StartRecord record, EngineParts parts)
       announce_own_address_(parts.announce_own_address) {
   if (!workers_) workers_ = std::make_unique<ThreadWorkers>(platform_, sender_, *net_);
   link_options_.texts = close_texts();
+  log_salt_ = std::move(parts.log_salt);
 }
 
 Engine::~Engine() {
@@ -111,6 +112,8 @@ void Engine::handle(EngineMessage message) {
 
 void Engine::check_timers(Instant now) {
   check_connecting_timers(now);
+  check_sending_timers(now);
+  check_receiving_timers(now);
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
     end_session(text("core_you_disconnected"));
   }
@@ -128,16 +131,31 @@ void Engine::on_command(EngineCommand command) {
                  [&](command::CancelConnecting&) { cancel_connecting(); },
                  [&](command::Disconnect&) { disconnect(); },
                  [&](command::SendText& c) { send_text(c.text); },
+                 [&](command::SendPaths& c) { queue_paths_command(c.paths); },
                  [&](command::ClearQueue&) {
-                   queued_texts_.clear();
-                   paused_ = false;
+                   queue_.files.clear();
+                   queue_.texts.clear();
+                   queue_.empty_folders.clear();
+                   queue_.paused = false;
                  },
-                 [&](command::SendQueue&) { paused_ = false; },
+                 [&](command::SendQueue&) {
+                   queue_.paused = false;
+                   start_offer();
+                 },
+                 [&](command::CancelTransfer&) {
+                   if (sending_) stop_sending(reason::canceled_by_user, with_name("core_stop_you_canceled"), false);
+                   if (receiving_) {
+                     stop_receiving(reason::canceled_by_user, with_name("core_stop_you_canceled"), true);
+                   }
+                 },
                  [&](command::SetName& c) { set_name(c.name); },
-                 [&](command::SetDownloadFolder& c) { download_folder_ = std::move(c.folder); },
+                 [&](command::SetDownloadFolder& c) {
+                   clean_incoming_folder();
+                   download_folder_ = std::move(c.folder);
+                   clean_incoming_folder();
+                 },
                  [&](command::SetFast& c) { set_fast(c.on); },
                  [&](command::Quit&) { quit(); },
-                 // Sending files and stopping transfers come with the batches.
                  [&](auto&) {},
              },
              command);
@@ -152,6 +170,7 @@ void Engine::cancel_connecting() {
 void Engine::disconnect() {
   if (phase_ == Phase::Connected) {
     if (goodbye_at_) return;
+    if (receiving_) stop_receiving(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
     log("User disconnected; saying goodbye");
     goodbye_at_ = now();
     session_link_->link->send_message(link::make_message(link::Keyword::BYE, {}));
@@ -168,10 +187,15 @@ void Engine::send_text(const std::string& given) {
     return;
   }
   // Text from the clipboard is UTF-8; anything else is cut by bytes.
-  queued_texts_.emplace_back(text::is_valid_utf8(given)
+  queue_.texts.emplace_back(text::is_valid_utf8(given)
                                  ? std::string(text::first_characters(given, max_queued_text_characters))
                                  : given.substr(0, max_queued_text_characters));
-  if (phase_ != Phase::Connected) emit(event::Notify{text("core_queued_text"), {}, ClickAction::none});
+  queue_.paused = false;
+  if (phase_ == Phase::Connected) {
+    start_offer();
+  } else {
+    emit(event::Notify{text("core_queued_text"), {}, ClickAction::none});
+  }
 }
 
 void Engine::set_name(const std::string& name) {
@@ -214,10 +238,6 @@ std::string Engine::peer_name_or_default() const {
   if (!peer_name_.empty()) return peer_name_;
   if (join_target_ && join_target_->name && !join_target_->name->empty()) return *join_target_->name;
   return text("core_the_phone");
-}
-
-void Engine::clean_incoming_folder() {
-  // Receiving owns the incoming folder's contents; nothing is left there by connecting.
 }
 
 void run_engine(Engine& engine) {

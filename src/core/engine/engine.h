@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,9 +17,11 @@
 #include "core/engine/channel.h"
 #include "core/engine/clock.h"
 #include "core/engine/platform.h"
+#include "core/engine/send_queue.h"
 #include "core/engine/types.h"
 #include "core/engine/workers.h"
 #include "core/link/link.h"
+#include "core/link/message.h"
 #include "core/link/pairing.h"
 #include "core/qr/code_info.h"
 
@@ -36,6 +39,11 @@ inline constexpr const char* app_version = "1.0";
 inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
 inline constexpr const char* incoming_folder_name = ".quillimar-incoming";
+inline constexpr std::chrono::seconds offer_time_limit{30};
+inline constexpr std::chrono::seconds done_time_limit{30};
+inline constexpr std::chrono::seconds stall_time_limit{30};
+inline constexpr std::uint64_t space_margin = 50'000'000;
+inline constexpr std::uint64_t low_space_during = 60'000'000;
 
 struct StartRecord {
   Sender<EngineMessage> sender;
@@ -59,6 +67,8 @@ struct EngineParts {
   // The console edition puts this machine's own address (h) into the code it shows, so the
   // other side knows where to connect on a shared network.
   bool announce_own_address = false;
+  // The log's salt, for the hidden names of files and folders in the engine's own lines.
+  Bytes log_salt;
 };
 
 // Progress samples of one batch, for the speed shown.
@@ -94,6 +104,10 @@ class Engine {
   const std::string& pc_name() const { return pc_name_; }
   std::uint16_t listening_port() const { return listening_port_; }
   StatusSnapshot snapshot(Instant now) const;
+
+  // Takes a link whose check already passed as the session link and enters Connected, as a
+  // passed check does. Tests use it with a fake link.
+  void attach_checked_link(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name);
 
  private:
   struct ShownCode {
@@ -205,9 +219,117 @@ class Engine {
   std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
   bool fast_offered_ = false;
 
-  // The send queue's texts (files come with sending).
-  std::vector<std::string> queued_texts_;
-  bool paused_ = false;
+  // Sending.
+  struct SendingBatch {
+    std::string id;
+    std::int64_t number = 0;
+    std::vector<QueuedFile> files;
+    std::vector<std::string> texts;
+    std::vector<std::string> folders;
+    bool accepted = false;
+    bool handed_texts = false;
+    std::size_t current = 0;
+    std::optional<link::FileId> current_id;
+    std::uint64_t current_offset = 0;
+    std::uint64_t bytes_done = 0;  // of files handed over completely
+    std::uint64_t current_bytes = 0;
+    std::uint64_t bytes_total = 0;
+    Instant offered{};
+    Instant began{};
+    SpeedSamples samples;
+  };
+  struct HandedOver {
+    std::string id;
+    Instant at{};
+  };
+  void queue_paths_command(const std::vector<std::filesystem::path>& paths);
+  void start_offer();
+  void on_go(const link::Message& m);
+  void on_busy(const link::Message& m);
+  void on_sent_done(const link::Message& m);
+  void hand_over_texts();
+  void send_next_file();
+  void on_file_out(const link::FileOut& report);
+  // log_sentence: the sentence as logged, when it names a file.
+  void stop_sending(const std::string& code, const std::string& sentence, bool keep,
+                    const std::string& log_sentence = {});
+  void put_back(SendingBatch& batch, bool texts_too);
+  void check_sending_timers(Instant now);
+  void fill_transfer_status(StatusSnapshot& s, Instant now) const;
+
+  // Receiving.
+  struct ExpectedFile {
+    std::uint32_t index = 0;
+    std::string folder_prefix;
+    std::string safe_name;
+    std::uint64_t size = 0;
+    std::uint64_t received = 0;
+    bool done = false;
+    std::string display_name() const {
+      return folder_prefix.empty() ? safe_name : folder_prefix + "/" + safe_name;
+    }
+  };
+  struct IncomingText {
+    std::uint64_t part_count = 0;
+    std::map<std::uint64_t, std::string> parts;
+    bool complete = false;
+    std::string joined;
+  };
+  struct ReceivingBatch {
+    std::string id;
+    std::string sender;
+    std::int64_t number = 0;
+    std::uint64_t file_count = 0;
+    std::uint64_t total = 0;
+    std::uint64_t text_count = 0;
+    std::map<link::FileId, ExpectedFile> files;
+    std::map<link::FileId, std::filesystem::path> early;  // complete before their FILE
+    std::vector<std::filesystem::path> saved;
+    std::uint32_t saved_count = 0;
+    std::uint32_t failed = 0;
+    std::uint32_t skipped = 0;
+    std::map<std::uint64_t, IncomingText> texts;  // by index; only those that came
+    std::uint64_t bytes_received = 0;  // of files finished
+    Instant last_data{};
+    Instant began{};
+    SpeedSamples samples;
+    std::optional<link::FileId> current;
+    std::optional<std::pair<std::string, std::string>> stop;  // code, sentence
+  };
+  struct FinishedBatch {
+    std::string id;
+    std::string result;
+    std::string free_space;
+  };
+  void on_batch_offer(const link::Message& m);
+  void on_text_piece(const link::Message& m);
+  void on_dir(const link::Message& m);
+  void on_file_header(const link::Message& m);
+  void on_skip(const link::Message& m);
+  void on_cancel(const link::Message& m);
+  void on_file_in(const link::FileIn& report);
+  void save_file(link::FileId id, const std::filesystem::path& part);
+  void maybe_finish_receiving();
+  void stop_receiving(const std::string& code, const std::string& sentence, bool tell_phone);
+  void finish_receiving();
+  void check_receiving_timers(Instant now);
+  std::uint64_t received_bytes() const;
+
+  bool on_batch_message(const link::MessageIn& message);
+  void stop_batches_at_session_end();
+  std::string hidden(std::string_view path, bool folder) const;
+  std::string with_name(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
+  std::string plural_with_name(std::string_view key, std::uint64_t n,
+                               std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
+
+  SendQueue queue_;
+  std::optional<SendingBatch> sending_;
+  std::optional<HandedOver> handed_over_;
+  std::map<std::string, std::pair<std::string, std::size_t>> sent_titles_;  // title, file count
+  std::optional<ReceivingBatch> receiving_;
+  std::optional<FinishedBatch> last_finished_;
+  bool peer_leaving_ = false;
+  Bytes log_salt_;
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};

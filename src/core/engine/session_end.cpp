@@ -5,8 +5,8 @@ namespace quillimar::engine {
 void Engine::end_session(std::optional<std::string> notification) {
   const Phase was = phase_;
   const std::string peer = peer_name_or_default();
-  // The fast switch, the outgoing batch (back to the front of the queue, paused) and the
-  // incoming batch ("disconnected") are stopped here once those parts exist.
+  // The outgoing batch goes back to the front of the queue, paused; the incoming one stops.
+  stop_batches_at_session_end();
 
   if (pending_) {
     pending_->link->close_link("session ended");
@@ -43,6 +43,7 @@ void Engine::end_session(std::optional<std::string> notification) {
   session_state_ = {};
   fast_offered_ = false;
   peer_name_.clear();
+  peer_leaving_ = false;
 
   if (was == Phase::Connected || was == Phase::Reconnecting) {
     log("Session with \"" + peer + "\" ended");

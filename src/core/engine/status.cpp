@@ -47,7 +47,7 @@ double SpeedSamples::mb_per_second(Instant now) const {
   return static_cast<double>(newest_bytes - oldest_bytes) / 1'000'000.0 / span;
 }
 
-StatusSnapshot Engine::snapshot(Instant) const {
+StatusSnapshot Engine::snapshot(Instant at) const {
   StatusSnapshot s;
   s.peer_name = peer_name_or_default();
   s.status_line = status_line_;
@@ -55,8 +55,7 @@ StatusSnapshot Engine::snapshot(Instant) const {
     s.code_link = shown_->link;
     s.typed_code = shown_->typed_code;
   }
-  s.queued_texts = static_cast<std::uint32_t>(queued_texts_.size());
-  s.paused = paused_;
+  fill_transfer_status(s, at);
   s.firewall_hint = firewall_hint_given_;
   s.phase = phase_;
   return s;

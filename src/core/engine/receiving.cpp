@@ -1,0 +1,467 @@
+#include <system_error>
+
+#include "core/engine/engine.h"
+#include "core/engine/safe_name.h"
+#include "core/i18n/i18n.h"
+#include "core/link/message.h"
+
+namespace quillimar::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string one_decimal(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.1f", value);
+  return buffer;
+}
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string new_batch_id();
+
+bool Engine::on_batch_message(const link::MessageIn& in) {
+  const link::MessageParts parts = link::split_message(in.text);
+  const std::string_view word = parts.head.front();
+  const std::optional<link::Message> m = link::read_message(in.text);
+  if (!m) {
+    if (word == "FILE") {
+      log("Unreadable file details");
+      return true;
+    }
+    return false;
+  }
+  switch (m->keyword) {
+    case link::Keyword::BATCH: on_batch_offer(*m); return true;
+    case link::Keyword::GO: on_go(*m); return true;
+    case link::Keyword::BUSY: on_busy(*m); return true;
+    case link::Keyword::FILE: on_file_header(*m); return true;
+    case link::Keyword::SKIP: on_skip(*m); return true;
+    case link::Keyword::TEXT: on_text_piece(*m); return true;
+    case link::Keyword::DIR: on_dir(*m); return true;
+    case link::Keyword::DONE: on_sent_done(*m); return true;
+    case link::Keyword::CANCEL: on_cancel(*m); return true;
+    default: return false;
+  }
+}
+
+void Engine::on_batch_offer(const link::Message& m) {
+  const std::string id(m.field(0));
+  const std::int64_t number = m.signed_field(1).value_or(0);
+  const std::uint64_t file_count = m.unsigned_field(2).value_or(0);
+  const std::uint64_t total = m.unsigned_field(3).value_or(0);
+  const std::uint64_t largest = m.unsigned_field(4).value_or(0);
+  const std::uint64_t text_count = m.unsigned_field(5).value_or(0);
+  auto busy = [&](const char* why, std::initializer_list<std::string_view> more = {}) {
+    std::vector<std::string> fields{id, why};
+    for (auto f : more) fields.emplace_back(f);
+    session_link_->link->send_message(
+        fields.size() == 2 ? link::make_message(link::Keyword::BUSY, {fields[0], fields[1]})
+                           : link::make_message(link::Keyword::BUSY, {fields[0], fields[1], fields[2], fields[3]}));
+  };
+  if (goodbye_at_ || peer_leaving_) {
+    log("Batch " + id + " offered while one side is leaving; said busy");
+    busy(reason::leaving);
+    return;
+  }
+  if (receiving_) {
+    log("Batch " + id + " offered while still receiving; said busy");
+    busy(reason::receiving);
+    return;
+  }
+  if (sending_ || handed_over_) {
+    if (!sending_ || sending_->accepted) {
+      log("Batch " + id + " offered while this PC is sending; said busy");
+      busy(reason::sending);
+      return;
+    }
+    if (sending_->number >= number) {
+      log("Batch " + id + " offered while this PC offers its own; this PC goes first");
+      busy(reason::sending);
+      return;
+    }
+    log("\"" + peer_name_or_default() + "\" offered a batch at the same moment; it goes first");
+    SendingBatch mine = std::move(*sending_);
+    sending_.reset();
+    put_back(mine, true);
+  }
+  const std::uint64_t needed = total + largest + space_margin;
+  const std::optional<std::uint64_t> free = platform_->free_space(download_folder_);
+  if (free && *free < needed) {
+    log("Batch " + id + " needs about " + std::to_string(needed) + " bytes free; this PC has " +
+        std::to_string(*free) + ". Said no space");
+    const std::string need_text = std::to_string(needed);
+    const std::string free_text = std::to_string(*free);
+    busy(reason::no_space, {need_text, free_text});
+    emit(event::Notify{with_name("core_notice_no_space_here",
+                                 {{"total", i18n::format_size(total)}, {"free", i18n::format_size(*free)}}),
+                       {}, ClickAction::none});
+    return;
+  }
+  ReceivingBatch batch;
+  batch.id = id;
+  batch.sender = peer_name_or_default();
+  batch.number = number;
+  batch.file_count = file_count;
+  batch.total = total;
+  batch.text_count = text_count;
+  // The announced count is the phone's word; slots are made as pieces arrive, not up front.
+  batch.began = batch.last_data = now();
+  log("Batch " + id + " from \"" + batch.sender + "\": " + std::to_string(file_count) + " file(s), " +
+      std::to_string(total) + " bytes, " + std::to_string(text_count) + " text(s)");
+  receiving_ = std::move(batch);
+  session_link_->link->send_message(link::make_message(link::Keyword::GO, {id}));
+  maybe_finish_receiving();
+}
+
+void Engine::on_text_piece(const link::Message& m) {
+  if (!receiving_ || m.field(0) != receiving_->id) return;
+  for (std::size_t i = 1; i <= 3; ++i)
+    if (!all_digits(m.field(i))) return;
+  const auto index = m.unsigned_field(1);
+  const auto part = m.unsigned_field(2);
+  const auto count = m.unsigned_field(3);
+  if (!index || !part || !count) return;
+  ReceivingBatch& r = *receiving_;
+  if (*index >= r.text_count || *count < 1 || *count > 101 || *part >= *count) return;
+  IncomingText& t = r.texts[*index];
+  if (t.complete) return;
+  if (t.part_count == 0) t.part_count = *count;
+  if (t.part_count != *count) return;
+  t.parts[*part] = m.body;
+  r.last_data = now();
+  if (t.parts.size() == t.part_count) {
+    for (auto& [n, piece] : t.parts) t.joined += piece;
+    t.parts.clear();
+    t.complete = true;
+    maybe_finish_receiving();
+  }
+}
+
+void Engine::on_dir(const link::Message& m) {
+  if (!receiving_ || m.field(0) != receiving_->id) return;
+  receiving_->last_data = now();
+  fs::path target = download_folder_;
+  for (const std::string& part : safe_parts(m.field(1))) target /= path_from_utf8(part);
+  std::error_code error;
+  fs::create_directories(target, error);
+  if (error) {
+    log("Couldn't make an empty folder that came in a sent folder: " + error.message());
+  } else {
+    log("Made an empty folder that came in a sent folder");
+  }
+}
+
+void Engine::on_file_header(const link::Message& m) {
+  if (!receiving_) return;
+  ReceivingBatch& r = *receiving_;
+  const auto id = m.signed_field(0);
+  const auto index = m.unsigned_field(1);
+  if (!id || !index) {
+    log("Unreadable file details");
+    return;
+  }
+  // Details past the announced count belong to no file of this batch.
+  if (*index >= r.file_count) return;
+  r.last_data = now();
+  if (!m.field(6).empty()) {
+    const auto offset = m.unsigned_field(6);
+    if (offset && *offset > 0) {
+      stop_receiving(reason::transfer_failed, with_name("core_stop_file_failed"), true);
+      return;
+    }
+  }
+  ExpectedFile f;
+  f.index = static_cast<std::uint32_t>(*index);
+  f.folder_prefix = std::string(m.field(4));
+  f.safe_name = safe_part(m.field(5));
+  f.size = m.unsigned_field(2).value_or(0);
+  log("FILE " + std::to_string(*index + 1) + "/" + std::to_string(r.file_count) + " incoming \"" +
+      hidden(f.display_name(), false) + "\" " + std::to_string(f.size) + " bytes " + std::string(m.field(3)));
+  r.files[*id] = std::move(f);
+  r.current = *id;
+  const auto early = r.early.find(*id);
+  if (early != r.early.end()) {
+    const fs::path part = early->second;
+    r.early.erase(early);
+    save_file(*id, part);
+  }
+}
+
+void Engine::save_file(link::FileId id, const fs::path& part) {
+  ReceivingBatch& r = *receiving_;
+  ExpectedFile& f = r.files[id];
+  f.done = true;
+  r.bytes_received += f.size;
+  f.received = 0;
+  fs::path folder = download_folder_;
+  for (const std::string& p : safe_parts(f.folder_prefix)) folder /= path_from_utf8(p);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  fs::path target = folder / path_from_utf8(f.safe_name);
+  std::string final_name = f.safe_name;
+  auto taken = [](const fs::path& p) {
+    std::error_code status_error;
+    return fs::symlink_status(p, status_error).type() != fs::file_type::not_found;
+  };
+  for (unsigned n = 1; !error && taken(target); ++n) {
+    final_name = numbered_name(f.safe_name, n);
+    target = folder / path_from_utf8(final_name);
+  }
+  if (!error) {
+    fs::rename(part, target, error);
+    if (error) {
+      error.clear();
+      fs::copy_file(part, target, fs::copy_options::none, error);
+      if (!error) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+      }
+    }
+  }
+  if (error) {
+    log("FILE " + std::to_string(f.index + 1) + " couldn't be saved: " + error.message());
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    ++r.failed;
+  } else {
+    log("FILE " + std::to_string(f.index + 1) + " saved as \"" + hidden(final_name, false) + "\"");
+    r.saved.push_back(target);
+    ++r.saved_count;
+  }
+  maybe_finish_receiving();
+}
+
+void Engine::on_skip(const link::Message& m) {
+  if (!receiving_) return;
+  ReceivingBatch& r = *receiving_;
+  ++r.skipped;
+  const std::uint64_t size = m.unsigned_field(1).value_or(0);
+  r.total -= std::min(r.total, size);
+  r.last_data = now();
+  const std::string name(m.field(2));
+  log("The phone couldn't open \"" + (name.empty() ? std::string("?") : hidden(name, false)) + "\"; skipped");
+  maybe_finish_receiving();
+}
+
+void Engine::on_cancel(const link::Message& m) {
+  const std::string id(m.field(0));
+  const std::string why(m.field(1));
+  const bool mine = (sending_ && sending_->id == id) || (handed_over_ && handed_over_->id == id);
+  const bool theirs = receiving_ && receiving_->id == id;
+  if (!mine && !theirs) return;
+  log("\"" + peer_name_or_default() + "\" stopped batch " + id + " (" + why + ")");
+  if (theirs) {
+    stop_receiving(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled_sending"), false);
+    return;
+  }
+  if (!sending_) {
+    handed_over_.reset();
+    sent_titles_.erase(id);
+    start_offer();
+    return;
+  }
+  if (why == reason::stalled) {
+    stop_sending(reason::stalled, with_name("core_stop_peer_stalled"), true);
+  } else if (why.starts_with("no-space")) {
+    stop_sending(reason::other_phone_no_space, with_name("core_stop_peer_no_space"), true);
+  } else if (why == reason::transfer_failed) {
+    stop_sending(reason::transfer_failed, with_name("core_stop_transfer_failed"), true);
+  } else {
+    stop_sending(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled"), false);
+  }
+}
+
+void Engine::on_file_in(const link::FileIn& report) {
+  if (!receiving_) {
+    // A file the engine already stopped: only its part file is left to remove.
+    if (report.kind == link::FileKind::Done) {
+      std::error_code ignored;
+      fs::remove(report.path, ignored);
+    }
+    return;
+  }
+  ReceivingBatch& r = *receiving_;
+  r.last_data = now();
+  const auto known = r.files.find(report.id);
+  switch (report.kind) {
+    case link::FileKind::Progress:
+      if (known != r.files.end()) {
+        known->second.received = report.bytes;
+        r.current = report.id;
+      }
+      r.samples.add(now(), received_bytes());
+      break;
+    case link::FileKind::Done:
+      if (known == r.files.end()) {
+        r.early[report.id] = report.path;
+      } else if (!known->second.done) {
+        save_file(report.id, report.path);
+      }
+      break;
+    case link::FileKind::Failed: {
+      const std::optional<std::uint64_t> free = platform_->free_space(download_folder_);
+      if (free && *free < low_space_during) {
+        stop_receiving(reason::no_space_during, with_name("core_stop_no_space_receiving"), true);
+      } else if (session_link_ && !session_link_->link->closed()) {
+        stop_receiving(reason::transfer_failed, with_name("core_stop_file_failed"), true);
+      }
+      break;
+    }
+    case link::FileKind::Canceled:
+      stop_receiving(reason::transfer_canceled, with_name("core_stop_peer_canceled_sending"), false);
+      break;
+  }
+}
+
+std::uint64_t Engine::received_bytes() const {
+  std::uint64_t bytes = receiving_->bytes_received;
+  for (const auto& [id, f] : receiving_->files)
+    if (!f.done) bytes += f.received;
+  return bytes;
+}
+
+void Engine::maybe_finish_receiving() {
+  if (!receiving_) return;
+  const ReceivingBatch& r = *receiving_;
+  if (r.saved_count + r.failed + r.skipped < r.file_count) return;
+  std::uint64_t complete = 0;
+  for (const auto& [index, t] : r.texts) complete += t.complete ? 1 : 0;
+  if (complete < r.text_count) return;
+  finish_receiving();
+}
+
+void Engine::stop_receiving(const std::string& code, const std::string& sentence, bool tell_phone) {
+  if (!receiving_) return;
+  ReceivingBatch& r = *receiving_;
+  std::error_code ignored;
+  for (const auto& [id, f] : r.files) {
+    if (f.done) continue;
+    if (session_link_) {
+      session_link_->link->cancel_file(id);
+      fs::remove(download_folder_ / incoming_folder_name / link::part_file_name(session_link_->number, id), ignored);
+    }
+  }
+  for (const auto& [id, path] : r.early) fs::remove(path, ignored);
+  r.early.clear();
+  log("Receiving stopped (" + code + "): " + sentence);
+  if (tell_phone && session_link_ && !session_link_->link->closed()) {
+    session_link_->link->send_message(link::make_message(link::Keyword::CANCEL, {r.id, code}));
+  }
+  r.stop = std::make_pair(code, sentence);
+  finish_receiving();
+}
+
+void Engine::finish_receiving() {
+  ReceivingBatch r = std::move(*receiving_);
+  receiving_.reset();
+  const std::string result = r.stop ? r.stop->first : (r.failed == 0 ? "success" : "partial");
+  const double seconds = seconds_between(r.began, now());
+  const double speed = seconds > 0 ? static_cast<double>(r.bytes_received) / 1'000'000.0 / seconds : 0;
+  log("Batch finished: " + std::to_string(r.saved_count) + " saved, " + std::to_string(r.failed) + " failed, " +
+      one_decimal(speed) + " MB/s");
+  const std::optional<std::uint64_t> free = platform_->free_space(download_folder_);
+  const std::string free_text = free ? std::to_string(*free) : std::string();
+  if (session_link_ && !session_link_->link->closed()) {
+    session_link_->link->send_message(link::make_message(
+        link::Keyword::DONE,
+        {r.id, std::to_string(r.saved_count), std::to_string(r.failed), result, free_text}));
+  }
+  last_finished_ = FinishedBatch{r.id, result, free_text};
+  std::vector<std::string> texts;
+  for (auto& [index, t] : r.texts)
+    if (t.complete) texts.push_back(std::move(t.joined));
+  if (!texts.empty()) emit(event::MessagesArrived{r.sender, texts});
+  if (r.saved_count > 0) emit(event::Arrived{r.saved.size() == 1 ? r.saved.front() : download_folder_});
+
+  const std::string name = r.sender;
+  const std::uint64_t n = r.file_count;
+  const std::string saved = std::to_string(r.saved_count);
+  auto fill = [&](std::string_view key, std::uint64_t count, std::initializer_list<i18n::Placeholder> more) {
+    std::vector<i18n::Placeholder> all{{"name", name}};
+    const std::string count_text = std::to_string(count);
+    all.emplace_back("n", count_text);
+    all.insert(all.end(), more.begin(), more.end());
+    return i18n::plural_text_for(key, count, std::span<const i18n::Placeholder>(all));
+  };
+  const std::string folder = utf8_of(download_folder_);
+  const std::string body = fill("core_received_body", 0, {{"folder", folder}});
+  event::Notify notice;
+  if (r.stop) {
+    if (r.saved_count > 0) {
+      notice = {fill("core_receive_stopped_after", n, {{"saved", saved}, {"why", r.stop->second}}), {},
+                ClickAction::open_download_folder};
+    } else {
+      notice = {fill("core_receive_stopped", 0, {{"why", r.stop->second}}), {}, ClickAction::none};
+    }
+  } else if (r.failed > 0) {
+    notice = {fill("core_received_with_problems", n, {{"saved", saved}}), body, ClickAction::open_download_folder};
+  } else if (r.saved_count > 0) {
+    const std::string title =
+        texts.empty()
+            ? fill("core_received_title_files", r.saved_count, {})
+            : fill("core_received_title_both", 0,
+                   {{"files", i18n::plural_text_for("core_files", r.saved_count, {{"n", saved}})},
+                    {"messages", i18n::plural_text_for("core_messages", texts.size(),
+                                                       {{"n", std::to_string(texts.size())}})}});
+    notice = {title, body, ClickAction::open_download_folder};
+  } else if (!texts.empty()) {
+    notice = {texts.size() == 1 ? fill("core_received_title_message", 1, {})
+                                : fill("core_received_title_messages", texts.size(), {}),
+              {}, ClickAction::open_messages};
+  } else {
+    // Every file was skipped by the phone: nothing arrived to speak of.
+    notice = {fill("core_received_title_files", 0, {}), {}, ClickAction::none};
+  }
+  emit(std::move(notice));
+  clean_incoming_folder();
+  start_offer();
+}
+
+void Engine::check_receiving_timers(Instant at) {
+  if (receiving_ && at - receiving_->last_data > stall_time_limit) {
+    stop_receiving(reason::stalled, with_name("core_stop_stalled"), true);
+  }
+}
+
+void Engine::stop_batches_at_session_end() {
+  if (sending_) {
+    SendingBatch batch = std::move(*sending_);
+    sending_.reset();
+    log("Sending stopped (" + std::string(reason::disconnected) + ")");
+    if (!batch.handed_texts) {
+      put_back(batch, true);
+    } else {
+      batch.texts.clear();
+      batch.folders.clear();
+      put_back(batch, true);
+    }
+    if (!queue_.files.empty() || !queue_.texts.empty()) queue_.paused = true;
+  }
+  handed_over_.reset();
+  if (receiving_) stop_receiving(reason::disconnected, with_name("core_stop_disconnected"), false);
+}
+
+void Engine::attach_checked_link(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name) {
+  session_link_ = SessionLink{std::move(link), number, link::Role::showing, peer_name, {}};
+  peer_name_ = std::move(peer_name);
+  session_state_.established = true;
+  phase_ = Phase::Connected;
+  start_offer();
+}
+
+void Engine::clean_incoming_folder() {
+  if (receiving_) return;
+  std::error_code ignored;
+  fs::remove_all(download_folder_ / incoming_folder_name, ignored);
+}
+
+}  // namespace quillimar::engine

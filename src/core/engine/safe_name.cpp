@@ -1,0 +1,92 @@
+#include "core/engine/safe_name.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/text/utf8.h"
+
+namespace quillimar::engine {
+
+namespace {
+
+bool is_reserved_character(char32_t c) {
+  switch (c) {
+    case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+      return true;
+    default:
+      return c < 32 || (c >= 127 && c <= 159);
+  }
+}
+
+bool is_device_name(std::string_view stem) {
+  std::string upper(stem);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '0' && upper[3] <= '9';
+}
+
+}  // namespace
+
+std::string safe_part(std::string_view part) {
+  std::string replaced;
+  replaced.reserve(part.size());
+  std::size_t at = 0;
+  while (at < part.size()) {
+    const std::size_t start = at;
+    const std::optional<char32_t> c = text::next_code_point(part, at);
+    if (!c) {
+      // A broken sequence is kept out of names altogether.
+      if (at == start) ++at;
+      replaced += '_';
+      continue;
+    }
+    if (is_reserved_character(*c)) {
+      replaced += '_';
+    } else {
+      replaced.append(part.substr(start, at - start));
+    }
+  }
+  std::string out(text::trim_white_space(replaced));
+  // Dots taken off the end can uncover more white space, and the other way round.
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) {
+    out.pop_back();
+    out = std::string(text::trim_white_space(out));
+  }
+  if (out.empty()) out = "file";
+  const std::size_t dot = out.find('.');
+  if (is_device_name(std::string_view(out).substr(0, dot))) out.insert(out.begin(), '_');
+  return out;
+}
+
+std::vector<std::string> safe_parts(std::string_view relative) {
+  std::vector<std::string> parts;
+  while (true) {
+    const std::size_t slash = relative.find('/');
+    const std::string_view part = relative.substr(0, slash);
+    const std::string_view trimmed = text::trim_white_space(part);
+    if (!trimmed.empty() && part != "." && part != "..") parts.push_back(safe_part(part));
+    if (slash == std::string_view::npos) break;
+    relative.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+std::string numbered_name(std::string_view name, unsigned number) {
+  const std::size_t dot = name.rfind('.');
+  const bool has_extension = dot != std::string_view::npos && dot != 0;
+  const std::string_view stem = has_extension ? name.substr(0, dot) : name;
+  const std::string_view extension = has_extension ? name.substr(dot) : std::string_view();
+  return std::string(stem) + " (" + std::to_string(number) + ")" + std::string(extension);
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string utf8_of(const std::filesystem::path& path) {
+  const std::u8string u = path.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+}  // namespace quillimar::engine

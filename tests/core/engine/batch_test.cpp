@@ -1,0 +1,461 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/engine/safe_name.h"
+#include "core/engine/send_queue.h"
+#include "core/link/message.h"
+#include "engine_fixture.h"
+#include "support/fake_link.h"
+
+namespace quillimar::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using link::Keyword;
+using ::testing::ElementsAre;
+
+void write_file(const fs::path& p, std::string_view content) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class BatchTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    fs::create_directories(sources);
+  }
+  void connect() {
+    phone = std::make_shared<testing::FakeLink>(7);
+    engine->attach_checked_link(phone, 7, "Phone");
+    settle();
+  }
+  void from_phone(const std::string& text) { post(EngineMessage{link::LinkMessage{7, link::MessageIn{text, true}}}); }
+  void report(link::LinkReport r) { post(EngineMessage{link::LinkMessage{7, std::move(r)}}); }
+  std::string offered_id() const {
+    auto b = phone->last(Keyword::BATCH);
+    return b ? std::string(b->field(0)) : std::string();
+  }
+  std::vector<std::string> notify_titles() const {
+    std::vector<std::string> out;
+    for (const auto& n : events_of<event::Notify>()) out.push_back(n.title);
+    return out;
+  }
+  StatusSnapshot status() const { return engine->snapshot(clock.now()); }
+  // Finishes every file the engine hands to the link, in order.
+  void finish_files() {
+    for (std::size_t i = 0; i < phone->files.size(); ++i) {
+      report(link::FileOut{phone->files[i].id, phone->files[i].byte_count, phone->files[i].byte_count,
+                           link::FileKind::Done});
+    }
+  }
+  // The phone offers a batch.
+  void phone_offers(std::string id, std::int64_t number, int files, std::uint64_t total, std::uint64_t largest,
+                    int texts) {
+    from_phone(link::make_message(Keyword::BATCH, {id, std::to_string(number), std::to_string(files),
+                                                   std::to_string(total), std::to_string(largest),
+                                                   std::to_string(texts)}));
+  }
+  // A part file the link would have written, and its completion.
+  void phone_file(std::int64_t id, std::uint32_t index, std::string prefix, std::string name, std::string content) {
+    from_phone(link::make_message(Keyword::FILE, {std::to_string(id), std::to_string(index),
+                                                  std::to_string(content.size()), "text/plain", prefix, name}));
+    arrive(id, content);
+  }
+  void arrive(std::int64_t id, const std::string& content) {
+    const fs::path part = folder.path() / incoming_folder_name / link::part_file_name(7, id);
+    write_file(part, content);
+    report(link::FileIn{id, content.size(), content.size(), link::FileKind::Done, part});
+  }
+
+  fs::path sources = folder.path() / "sources";
+  std::shared_ptr<testing::FakeLink> phone;
+};
+
+// ---- the send queue ----
+
+TEST_F(BatchTest, FolderWalkIsSortedWithPrefixesEmptyFoldersAndMimeTypes) {
+  write_file(sources / "Trip" / "b.JPG", "bb");
+  write_file(sources / "Trip" / "a.txt", "a");
+  write_file(sources / "Trip" / "Day 2" / "clip.mp4", "cccc");
+  fs::create_directories(sources / "Trip" / "Empty");
+  write_file(sources / "Other" / "a.txt", "other");
+  write_file(sources / "single.weird", "x");
+  SendQueue queue;
+  EXPECT_EQ(queue_paths({sources / "Trip", sources / "Other", sources / "single.weird", sources / "missing"}, queue), 5u);
+  std::vector<std::string> names, mimes;
+  for (const auto& f : queue.files) {
+    names.push_back(f.display_name());
+    mimes.push_back(f.mime_type);
+  }
+  EXPECT_THAT(names, ElementsAre("Trip/Day 2/clip.mp4", "Trip/a.txt", "Trip/b.JPG", "Other/a.txt", "single.weird"));
+  EXPECT_THAT(mimes, ElementsAre("video/mp4", "text/plain", "image/jpeg", "text/plain", "application/octet-stream"));
+  EXPECT_THAT(queue.empty_folders, ElementsAre("Trip/Empty"));
+  EXPECT_EQ(queue.total_bytes(), 13u);
+}
+
+TEST_F(BatchTest, FoldersDeeperThanTheLimitAreNotWalked) {
+  fs::path deep = sources / "top";
+  for (int i = 0; i < max_folder_depth + 2; ++i) deep /= "d";
+  write_file(deep / "deep.txt", "x");
+  write_file(sources / "top" / "d" / "shallow.txt", "x");
+  SendQueue queue;
+  EXPECT_EQ(queue_paths({sources / "top"}, queue), 1u);
+  EXPECT_EQ(queue.files.at(0).name, "shallow.txt");
+}
+
+TEST_F(BatchTest, QueuingWhileNotConnectedNotifiesWithTheCountAndSize) {
+  write_file(sources / "a.txt", std::string(1500, 'a'));
+  command(command::SendPaths{{sources / "a.txt"}});
+  EXPECT_THAT(notify_titles(), ElementsAre("1 file (2 KB) will be sent when a phone connects"));
+  EXPECT_EQ(status().queued_files, 1u);
+  EXPECT_EQ(count_logs("Queued 1 file(s)"), 1);
+}
+
+// ---- offers and answers ----
+
+TEST_F(BatchTest, AWholeBatchGoesOutTextsAndFoldersFirstThenFilesOneByOne) {
+  write_file(sources / "Trip" / "a.jpg", "aaa");
+  write_file(sources / "Trip" / "b.png", "bbbbb");
+  fs::create_directories(sources / "Trip" / "Empty");
+  connect();
+  command(command::SendText{"hello"});
+  // The text went out alone: the batch for the files waits for it.
+  ASSERT_EQ(phone->sent(Keyword::BATCH).size(), 1u);
+  from_phone(link::make_message(Keyword::GO, {offered_id()}));
+  from_phone(link::make_message(Keyword::DONE, {offered_id(), "0", "0", "success", ""}));
+  EXPECT_EQ(events_of<event::Notify>().back().body, "Everything arrived on Phone.");
+
+  command(command::SendPaths{{sources / "Trip"}});
+  auto batch = phone->last(Keyword::BATCH);
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(batch->field(0).size(), 6u);
+  EXPECT_THAT(batch->fields, ElementsAre(batch->fields[0], batch->fields[1], "2", "8", "5", "0"));
+  EXPECT_GT(batch->signed_field(1).value_or(0), 0);
+  EXPECT_EQ(status().transfer->note, "Waiting for Phone to accept…") << "the offer shows the asking note";
+  const std::string id = offered_id();
+  from_phone(link::make_message(Keyword::GO, {id}));
+  auto dirs = phone->sent(Keyword::DIR);
+  ASSERT_EQ(dirs.size(), 1u);
+  EXPECT_EQ(dirs[0].field(1), "Trip/Empty");
+  ASSERT_EQ(phone->files.size(), 1u);
+  auto file = phone->last(Keyword::FILE);
+  EXPECT_THAT(file->fields, ElementsAre(std::to_string(phone->files[0].id), "0", "3", "image/jpeg", "Trip", "a.jpg", "0"));
+  finish_files();
+  ASSERT_EQ(phone->files.size(), 2u);
+  finish_files();
+  EXPECT_EQ(count_logs("All files handed over"), 2);
+  from_phone(link::make_message(Keyword::DONE, {id, "2", "0", "success", "1000"}));
+  auto last = events_of<event::Notify>().back();
+  EXPECT_EQ(last.title, "Sent 2 files to Phone");
+  EXPECT_EQ(last.body, "All 2 files were saved on Phone.");
+}
+
+TEST_F(BatchTest, AFolderOfOnlyEmptyFoldersOffersNothingAndItsFoldersGoWithTheNextBatch) {
+  fs::create_directories(sources / "Hollow" / "one");
+  fs::create_directories(sources / "Hollow" / "two");
+  connect();
+  command(command::SendPaths{{sources / "Hollow"}});
+  EXPECT_TRUE(phone->sent(Keyword::BATCH).empty());
+  command(command::SendText{"note"});
+  from_phone(link::make_message(Keyword::GO, {offered_id()}));
+  auto dirs = phone->sent(Keyword::DIR);
+  ASSERT_EQ(dirs.size(), 2u);
+  EXPECT_EQ(dirs[0].field(1), "Hollow/one");
+  EXPECT_EQ(dirs[1].field(1), "Hollow/two");
+}
+
+TEST_F(BatchTest, SameNamesFromTwoFoldersKeepTheirPrefixes) {
+  write_file(sources / "A" / "x.txt", "1");
+  write_file(sources / "B" / "x.txt", "2");
+  connect();
+  command(command::SendPaths{{sources / "A", sources / "B"}});
+  from_phone(link::make_message(Keyword::GO, {offered_id()}));
+  finish_files();
+  auto files = phone->sent(Keyword::FILE);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].field(4), "A");
+  EXPECT_EQ(files[1].field(4), "B");
+}
+
+TEST_F(BatchTest, BusySendingPutsTheBatchBackWithoutPauseOrNotice) {
+  write_file(sources / "a.txt", "a");
+  connect();
+  command(command::SendPaths{{sources / "a.txt"}});
+  const std::size_t notices = events_of<event::Notify>().size();
+  from_phone(link::make_message(Keyword::BUSY, {offered_id(), "sending"}));
+  EXPECT_EQ(events_of<event::Notify>().size(), notices);
+  EXPECT_FALSE(status().paused);
+  EXPECT_EQ(status().queued_files, 1u);
+  EXPECT_EQ(count_logs("Batch goes back in the queue until the phone is free"), 1);
+}
+
+TEST_F(BatchTest, BusyNoSpacePausesTheQueueAndSaysWhy) {
+  write_file(sources / "a.txt", "a");
+  connect();
+  command(command::SendPaths{{sources / "a.txt"}});
+  from_phone(link::make_message(Keyword::BUSY, {offered_id(), "no-space", "2000000", "-5"}));
+  EXPECT_TRUE(status().paused);
+  auto n = events_of<event::Notify>().back();
+  EXPECT_EQ(n.title, "Not enough space on Phone: 2.0 MB needed, 0 bytes free");
+  EXPECT_EQ(n.body, "1 file is kept in the queue.");
+  command(command::SendQueue{});
+  EXPECT_EQ(phone->sent(Keyword::BATCH).size(), 2u);
+}
+
+TEST_F(BatchTest, AGoForAnOldBatchIsAnsweredWithCancelAndChangesNothing) {
+  write_file(sources / "a.txt", "a");
+  connect();
+  command(command::SendPaths{{sources / "a.txt"}});
+  from_phone(link::make_message(Keyword::GO, {"abcdef"}));
+  auto cancel = phone->last(Keyword::CANCEL);
+  ASSERT_TRUE(cancel);
+  EXPECT_THAT(cancel->fields, ElementsAre("abcdef"));
+  EXPECT_TRUE(phone->files.empty());
+  EXPECT_EQ(status().transfer->note.has_value(), true);
+}
+
+TEST_F(BatchTest, CancelDuringTheOfferSendsCancelAndKeepsNothing) {
+  write_file(sources / "a.txt", "a");
+  connect();
+  command(command::SendPaths{{sources / "a.txt"}});
+  const std::string id = offered_id();
+  command(command::CancelTransfer{});
+  auto cancel = phone->last(Keyword::CANCEL);
+  ASSERT_TRUE(cancel);
+  EXPECT_THAT(cancel->fields, ElementsAre(id, "canceled-by-user"));
+  EXPECT_EQ(status().queued_files, 0u);
+  EXPECT_FALSE(status().transfer);
+  EXPECT_EQ(events_of<event::Notify>().back().title, "You canceled the transfer");
+}
+
+TEST_F(BatchTest, NoAnswerInThirtySecondsKeepsTheFilesPaused) {
+  write_file(sources / "a.txt", "a");
+  connect();
+  command(command::SendPaths{{sources / "a.txt"}});
+  advance(std::chrono::seconds(30));
+  EXPECT_FALSE(phone->last(Keyword::CANCEL));
+  advance(std::chrono::seconds(1));
+  auto cancel = phone->last(Keyword::CANCEL);
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ(cancel->field(1), "no-answer");
+  EXPECT_TRUE(status().paused);
+  EXPECT_EQ(status().queued_files, 1u);
+  EXPECT_EQ(events_of<event::Notify>().back().title, "No answer from Phone");
+}
+
+TEST_F(BatchTest, AFileThatVanishedIsSkippedAndTheBatchGoesOn) {
+  write_file(sources / "gone.txt", "gone");
+  write_file(sources / "kept.txt", "kept");
+  connect();
+  command(command::SendPaths{{sources / "gone.txt", sources / "kept.txt"}});
+  fs::remove(sources / "gone.txt");
+  from_phone(link::make_message(Keyword::GO, {offered_id()}));
+  auto skip = phone->last(Keyword::SKIP);
+  ASSERT_TRUE(skip);
+  EXPECT_THAT(skip->fields, ElementsAre("0", "4", "gone.txt"));
+  ASSERT_EQ(phone->files.size(), 1u);
+  EXPECT_EQ(phone->files[0].path, sources / "kept.txt");
+  EXPECT_EQ(count_logs("gone.txt"), 0) << "names are hidden in log lines";
+}
+
+TEST_F(BatchTest, APhoneCancelWithStalledKeepsTheRestPaused) {
+  write_file(sources / "a.txt", "a");
+  write_file(sources / "b.txt", "b");
+  connect();
+  command(command::SendPaths{{sources / "a.txt", sources / "b.txt"}});
+  const std::string id = offered_id();
+  from_phone(link::make_message(Keyword::GO, {id}));
+  report(link::FileOut{phone->files[0].id, 1, 1, link::FileKind::Done});
+  from_phone(link::make_message(Keyword::CANCEL, {id, "stalled"}));
+  EXPECT_EQ(status().queued_files, 1u);
+  EXPECT_TRUE(status().paused);
+  EXPECT_THAT(phone->last(Keyword::CANCEL)->fields, ElementsAre(id, "stalled"));
+  EXPECT_EQ(events_of<event::Notify>().back().body, "1 file is kept in the queue.");
+}
+
+TEST_F(BatchTest, TextsAreCutIntoPiecesWithoutSplittingCharacters) {
+  command(command::SendText{std::string(1'000'000, 'x')});
+  std::string astral;
+  for (int i = 0; i < 5'001; ++i) astral += "\xF0\x9F\x98\x80";  // two UTF-16 units each
+  command(command::SendText{astral});
+  connect();
+  ASSERT_EQ(phone->sent(Keyword::BATCH).size(), 1u);
+  from_phone(link::make_message(Keyword::GO, {offered_id()}));
+  auto texts = phone->sent(Keyword::TEXT);
+  ASSERT_EQ(texts.size(), 102u);
+  EXPECT_THAT(texts[0].fields, ElementsAre(offered_id(), "0", "0", "100"));
+  EXPECT_EQ(texts[100].field(3), "2");
+  EXPECT_EQ(texts[100].body.size(), 5'000u * 4);
+  EXPECT_EQ(texts[101].body.size(), 4u);
+  from_phone(link::make_message(Keyword::DONE, {offered_id(), "0", "0", "success"}));
+  EXPECT_EQ(events_of<event::Notify>().back().title, "Sent 2 messages to Phone");
+}
+
+// ---- receiving ----
+
+struct TieCase {
+  std::int64_t mine;
+  std::int64_t theirs;
+  bool phone_first;
+};
+
+class TieBreak : public BatchTest, public ::testing::WithParamInterface<TieCase> {};
+
+TEST_P(TieBreak, TheLargerNumberGoesFirstAndEqualFavoursThisPc) {
+  write_file(sources / "a.txt", "a");
+  connect();
+  command(command::SendPaths{{sources / "a.txt"}});
+  const std::int64_t mine = phone->last(Keyword::BATCH)->signed_field(1).value();
+  const std::int64_t theirs = GetParam().theirs == 0 ? mine : (GetParam().theirs > 0 ? mine + 1 : mine - 1);
+  phone_offers("aaaaaa", theirs, 0, 0, 0, 1);
+  if (GetParam().phone_first) {
+    EXPECT_EQ(phone->last(Keyword::GO)->field(0), "aaaaaa");
+    EXPECT_EQ(status().queued_files, 1u);
+    EXPECT_FALSE(status().paused);
+    EXPECT_EQ(status().transfer->direction, Direction::receiving);
+  } else {
+    EXPECT_THAT(phone->last(Keyword::BUSY)->fields, ElementsAre("aaaaaa", "sending"));
+    EXPECT_EQ(status().transfer->direction, Direction::sending);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, TieBreak,
+                         ::testing::Values(TieCase{0, 1, true}, TieCase{0, -1, false}, TieCase{0, 0, false}));
+
+TEST_F(BatchTest, FreeSpaceExactlyEqualToTheNeedAccepts) {
+  connect();
+  platform->set_free_space(1'000 + 600 + space_margin);
+  phone_offers("100001", 5, 2, 1'000, 600, 0);
+  EXPECT_TRUE(phone->last(Keyword::GO));
+  command(command::CancelTransfer{});
+  platform->set_free_space(1'000 + 600 + space_margin - 1);
+  phone_offers("100002", 5, 2, 1'000, 600, 0);
+  auto busy = phone->last(Keyword::BUSY);
+  ASSERT_TRUE(busy);
+  EXPECT_THAT(busy->fields, ElementsAre("100002", "no-space", std::to_string(1'600 + space_margin),
+                                        std::to_string(1'600 + space_margin - 1)));
+  EXPECT_EQ(events_of<event::Notify>().back().title.rfind("Not enough space for 1 KB from Phone", 0), 0u);
+}
+
+TEST_F(BatchTest, TextsOnlyGiveMessagesArrivedAndNoArrived) {
+  connect();
+  phone_offers("200000", 5, 0, 0, 0, 2);
+  from_phone(link::make_message(Keyword::TEXT, {"200000", "1", "0", "1"}, "second"));
+  from_phone(link::make_message(Keyword::TEXT, {"200000", "0", "1", "2"}, " world"));
+  from_phone(link::make_message(Keyword::TEXT, {"200000", "0", "0", "3"}, "ignored"));
+  from_phone(link::make_message(Keyword::TEXT, {"200000", "5", "0", "1"}, "ignored"));
+  EXPECT_TRUE(events_of<event::MessagesArrived>().empty());
+  from_phone(link::make_message(Keyword::TEXT, {"200000", "0", "0", "2"}, "hello"));
+  auto arrived = events_of<event::MessagesArrived>();
+  ASSERT_EQ(arrived.size(), 1u);
+  EXPECT_THAT(arrived[0].texts, ElementsAre("hello world", "second"));
+  EXPECT_TRUE(events_of<event::Arrived>().empty());
+  EXPECT_EQ(events_of<event::Notify>().back().click, ClickAction::open_messages);
+  EXPECT_THAT(phone->last(Keyword::DONE)->fields, ElementsAre("200000", "0", "0", "success", "123456789"));
+}
+
+TEST_F(BatchTest, FilesAreSavedUnderSafeUniqueNamesWhetherCompleteBeforeOrAfterTheirDetails) {
+  write_file(folder.path() / "photo.jpg", "old");
+  connect();
+  phone_offers("300000", 5, 4, 20, 5, 0);
+  phone_file(11, 0, "", "photo.jpg", "one");
+  phone_file(12, 1, "../..", "a:b?.txt ", "two");
+  phone_file(13, 2, "Trip/../Sub", "con.txt", "three");
+  arrive(14, "four");  // complete before its details
+  EXPECT_TRUE(phone->sent(Keyword::DONE).empty());
+  from_phone(link::make_message(Keyword::FILE, {"14", "3", "4", "text/plain", "", "photo.jpg"}));
+  EXPECT_EQ(read_file(folder.path() / "photo.jpg"), "old");
+  EXPECT_EQ(read_file(folder.path() / "photo (1).jpg"), "one");
+  EXPECT_EQ(read_file(folder.path() / "photo (2).jpg"), "four");
+  EXPECT_EQ(read_file(folder.path() / "a_b_.txt"), "two");
+  EXPECT_EQ(read_file(folder.path() / "Trip" / "Sub" / "_con.txt"), "three");
+  EXPECT_THAT(phone->last(Keyword::DONE)->fields, ElementsAre("300000", "4", "0", "success", "123456789"));
+  auto arrived = events_of<event::Arrived>();
+  ASSERT_EQ(arrived.size(), 1u);
+  EXPECT_EQ(arrived[0].path, folder.path());
+  EXPECT_EQ(events_of<event::Notify>().back().title, "Received 4 files from Phone");
+  EXPECT_FALSE(fs::exists(folder.path() / incoming_folder_name));
+}
+
+TEST_F(BatchTest, AFileThatStartsAfterItsFirstByteStopsTheBatch) {
+  connect();
+  phone_offers("400000", 5, 1, 10, 10, 0);
+  from_phone(link::make_message(Keyword::FILE, {"21", "0", "10", "text/plain", "", "x.txt", "4"}));
+  EXPECT_THAT(phone->last(Keyword::CANCEL)->fields, ElementsAre("400000", "transfer-failed"));
+  EXPECT_EQ(phone->last(Keyword::DONE)->field(3), "transfer-failed");
+  EXPECT_EQ(events_of<event::Notify>().back().click, ClickAction::none);
+}
+
+TEST_F(BatchTest, ReceivingStopsAfterThirtySecondsOfSilence) {
+  connect();
+  phone_offers("500000", 5, 2, 10, 5, 0);
+  phone_file(31, 0, "", "a.txt", "12345");
+  advance(std::chrono::seconds(30));
+  EXPECT_FALSE(phone->last(Keyword::CANCEL));
+  advance(std::chrono::seconds(1));
+  EXPECT_THAT(phone->last(Keyword::CANCEL)->fields, ElementsAre("500000", "stalled"));
+  EXPECT_THAT(phone->last(Keyword::DONE)->fields, ElementsAre("500000", "1", "0", "stalled", "123456789"));
+  EXPECT_EQ(events_of<event::Notify>().back().click, ClickAction::open_download_folder);
+}
+
+TEST_F(BatchTest, SkippedFilesCountAsDoneAndUnreadableDetailsAreIgnored) {
+  connect();
+  phone_offers("600000", 5, 2, 10, 5, 0);
+  from_phone("FILE\x1F" "1\x1F" "0");
+  EXPECT_EQ(count_logs("Unreadable file details"), 1);
+  from_phone(link::make_message(Keyword::SKIP, {"0", "5", "lost.txt"}));
+  phone_file(41, 1, "", "b.txt", "12345");
+  EXPECT_THAT(phone->last(Keyword::DONE)->fields, ElementsAre("600000", "1", "0", "success", "123456789"));
+}
+
+TEST_F(BatchTest, TheIncomingFolderIsEmptiedAtStart) {
+  write_file(folder.path() / incoming_folder_name / "in-1-5.part", "left over");
+  start();
+  EXPECT_FALSE(fs::exists(folder.path() / incoming_folder_name));
+}
+
+// ---- safe names ----
+
+struct NameCase {
+  const char* given;
+  const char* safe;
+};
+
+class SafePart : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SafePart, Rules) { EXPECT_EQ(safe_part(GetParam().given), GetParam().safe); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SafePart,
+    ::testing::Values(NameCase{"con.txt", "_con.txt"}, NameCase{"con.tar.gz", "_con.tar.gz"},
+                      NameCase{"LPT1", "_LPT1"}, NameCase{"COM0.log", "_COM0.log"}, NameCase{"prn", "_prn"},
+                      NameCase{"Aux.x", "_Aux.x"}, NameCase{"nul", "_nul"}, NameCase{"COM10.txt", "COM10.txt"},
+                      NameCase{"CONSOLE.txt", "CONSOLE.txt"}, NameCase{"a:b?.txt ", "a_b_.txt"},
+                      NameCase{"...", "file"}, NameCase{" . . ", "file"}, NameCase{"", "file"},
+                      NameCase{"a\\b.txt", "a_b.txt"}, NameCase{"a/b.txt", "a_b.txt"}, NameCase{"..", "file"},
+                      NameCase{"x\x01y\x7F\xC2\x85z", "x_y__z"}, NameCase{"<>|\"*", "_____"},
+                      NameCase{"name. . ", "name"}, NameCase{"photo.jpg", "photo.jpg"}));
+
+TEST(SafeParts, DotsAndEmptyPartsAreDropped) {
+  EXPECT_TRUE(safe_parts("../..").empty());
+  EXPECT_THAT(safe_parts("/a/./ /b:c/../"), ElementsAre("a", "b_c"));
+}
+
+TEST(NumberedName, StemAndExtension) {
+  EXPECT_EQ(numbered_name("photo.jpg", 1), "photo (1).jpg");
+  EXPECT_EQ(numbered_name("photo.jpg", 2), "photo (2).jpg");
+  EXPECT_EQ(numbered_name("archive.tar.gz", 1), "archive.tar (1).gz");
+  EXPECT_EQ(numbered_name(".profile", 1), ".profile (1)");
+  EXPECT_EQ(numbered_name("README", 3), "README (3)");
+}
+
+}  // namespace
+}  // namespace quillimar::engine
