@@ -3,17 +3,25 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <iostream>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/console_platform.h"
+#include "cli/os/console.h"
 #include "cli/terminal_qr.h"
+#include "core/engine/safe_name.h"
 #include "core/scan/picture.h"
 #include "core/scan/reader.h"
 #include "core/engine/engine.h"
 #include "core/i18n/i18n.h"
 #include "core/qr/code_link.h"
 #include "core/qrcode/qrcode.h"
+#include "core/text/utf8.h"
 #include "win/log/log_file.h"
 #include "win/settings/settings.h"
 
@@ -49,6 +57,130 @@ class EventQueue {
   std::deque<engine::EngineEvent> events_;
 };
 
+// What a session sends and where it saves, from the command line.
+struct SessionOptions {
+  std::vector<std::filesystem::path> send;
+  std::vector<std::string> texts;
+  std::optional<std::filesystem::path> download_dir;
+  bool leave_when_done = false;
+};
+
+constexpr const char* session_options_usage =
+    "[--send PATH...] [--text TEXT] [--download-dir FOLDER] [--leave-when-done]";
+#define SESSION_OPTIONS_HELP \
+    "--send PATH...     send these files and folders once connected (more paths follow until\n" \
+    "                   the next option)\n" \
+    "--text TEXT        send this text once connected (may be given more than once)\n" \
+    "--download-dir DIR save what arrives here instead of the download folder of the settings\n" \
+    "--leave-when-done  end the session once everything given was sent\n" \
+    "While connected, a line typed on standard input that names existing files or folders\n" \
+    "sends them; any other line is sent as a text. Received texts are printed; a progress\n" \
+    "line on standard error shows each batch."
+
+// Reads the session option at args[i] (moving i past its values). 1: read, 0: not a
+// session option, -1: bad use (said on stderr).
+int read_session_option(const Args& args, std::size_t& i, SessionOptions& o, const char* command) {
+  const std::string& a = args[i];
+  if (a == "--send") {
+    std::size_t added = 0;
+    while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+      o.send.push_back(engine::path_from_utf8(args[++i]));
+      ++added;
+    }
+    if (added == 0) {
+      std::fprintf(stderr, "quillimar %s: --send takes one or more paths\n", command);
+      return -1;
+    }
+    return 1;
+  }
+  if ((a == "--text" || a == "--download-dir") && i + 1 >= args.size()) {
+    std::fprintf(stderr, "quillimar %s: %s takes a value\n", command, a.c_str());
+    return -1;
+  }
+  if (a == "--text") {
+    o.texts.push_back(args[++i]);
+    return 1;
+  }
+  if (a == "--download-dir") {
+    o.download_dir = engine::path_from_utf8(args[++i]);
+    return 1;
+  }
+  if (a == "--leave-when-done") {
+    o.leave_when_done = true;
+    return 1;
+  }
+  return 0;
+}
+
+// A typed line: the paths it names when they all exist, else a text.
+engine::EngineCommand command_for_line(const std::string& line) {
+  const std::string trimmed(text::trim_white_space(line));
+  std::error_code error;
+  if (std::filesystem::exists(engine::path_from_utf8(trimmed), error)) {
+    return engine::command::SendPaths{{engine::path_from_utf8(trimmed)}};
+  }
+  std::vector<std::filesystem::path> paths;
+  std::size_t at = 0;
+  while (at < trimmed.size()) {
+    const std::size_t space = trimmed.find(' ', at);
+    const std::string word = trimmed.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    if (!word.empty()) {
+      if (!std::filesystem::exists(engine::path_from_utf8(word), error)) return engine::command::SendText{line};
+      paths.push_back(engine::path_from_utf8(word));
+    }
+    if (space == std::string::npos) break;
+    at = space + 1;
+  }
+  return engine::command::SendPaths{std::move(paths)};
+}
+
+// The progress line on standard error: one line updated in place on a terminal, plain lines
+// (one per item) otherwise.
+class ProgressLine {
+ public:
+  ProgressLine() : terminal_(error_output_is_terminal()) {}
+
+  void show(const std::optional<engine::TransferStatus>& t) {
+    if (!t || t->note) {
+      end();
+      return;
+    }
+    const double percent =
+        t->bytes_total > 0 ? 100.0 * static_cast<double>(t->bytes_done) / static_cast<double>(t->bytes_total) : 100.0;
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, " %u/%u  %s of %s  %3.0f%%  %.1f MB/s", t->item_number, t->item_count,
+                  i18n::format_size(t->bytes_done).c_str(), i18n::format_size(t->bytes_total).c_str(), percent,
+                  t->speed_mb_per_s);
+    const std::string name(text::first_characters(t->item_name, 40));
+    std::string line = std::string(t->direction == engine::Direction::sending ? "Sending " : "Receiving ") + name + numbers;
+    if (terminal_) {
+      const std::size_t width = line.size();
+      if (width < last_width_) line.append(last_width_ - width, ' ');
+      last_width_ = width;
+      std::fprintf(stderr, "\r%s", line.c_str());
+      open_ = true;
+    } else if (t->item_number != last_item_ || !open_) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+      last_item_ = t->item_number;
+      open_ = true;
+    }
+    std::fflush(stderr);
+  }
+
+  void end() {
+    if (open_ && terminal_) std::fprintf(stderr, "\n");
+    open_ = false;
+    last_item_ = 0;
+    last_width_ = 0;
+  }
+
+ private:
+  bool terminal_;
+  bool open_ = false;
+  std::uint32_t last_item_ = 0;
+  std::size_t last_width_ = 0;
+};
+
 void print_code(const engine::StatusSnapshot& status) {
   if (const auto symbol = qrcode::encode(*status.code_link)) {
     std::printf("%s", terminal_qr(*symbol).c_str());
@@ -59,7 +191,8 @@ void print_code(const engine::StatusSnapshot& status) {
 }
 
 // Runs one session until it ends: 0 after a normal end, 1 when connecting failed.
-int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, bool showing) {
+int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, bool showing,
+                const SessionOptions& options) {
   const win::Settings settings = win::load_settings();
   EventQueue events;
   auto [sender, receiver] = engine::make_channel<engine::EngineMessage>();
@@ -67,7 +200,7 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
   engine::StartRecord record{sender,
                              std::move(receiver),
                              settings.name,
-                             settings.download_dir,
+                             options.download_dir.value_or(settings.download_dir),
                              settings.fast_skip_until,
                              settings.fast_failures,
                              settings.fast,
@@ -76,11 +209,26 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
                              [](std::string line) { win::write_log_line(line); }};
   engine::EngineParts parts;
   parts.announce_own_address = showing;
+  parts.log_salt = Bytes(win::process_log().salt().begin(), win::process_log().salt().end());
   std::thread thread = engine::start_engine_thread(std::move(record), std::move(parts));
 
   interrupted.store(false);
   auto previous = std::signal(SIGINT, on_interrupt);
+  // What the command line gives waits in the queue until the other side is there.
+  if (!options.send.empty()) commands.send(engine::EngineMessage{engine::command::SendPaths{options.send}});
+  for (const std::string& t : options.texts) commands.send(engine::EngineMessage{engine::command::SendText{t}});
   commands.send(engine::EngineMessage{std::move(first)});
+  // Lines typed while the session runs; the reader is left blocked on its input at the end.
+  std::thread([lines = commands]() mutable {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (text::trim_white_space(line).empty()) continue;
+      lines.send(engine::EngineMessage{command_for_line(line)});
+    }
+  }).detach();
+  ProgressLine progress;
+  bool sent_something = false, idle_after_sending = false, leaving = false;
 
   int exit_code = 0;
   bool started = false, was_connected = false, code_printed = false, asked_to_end = false;
@@ -97,7 +245,18 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
       exit_code = 1;
       break;
     }
+    if (auto* texts = std::get_if<engine::event::MessagesArrived>(&*event)) {
+      progress.end();
+      for (const std::string& t : texts->texts) std::printf("Message from %s:\n%s\n", texts->from.c_str(), t.c_str());
+      std::fflush(stdout);
+      continue;
+    }
     if (auto* notify = std::get_if<engine::event::Notify>(&*event)) {
+      progress.end();
+      if (options.leave_when_done && idle_after_sending && !leaving) {
+        leaving = true;
+        commands.send(engine::EngineMessage{engine::EngineCommand{engine::command::Disconnect{}}});
+      }
       std::printf("%s\n", notify->title.c_str());
       if (!notify->body.empty()) std::printf("%s\n", notify->body.c_str());
       std::fflush(stdout);
@@ -106,6 +265,9 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
     auto* status = std::get_if<engine::event::Status>(&*event);
     if (status == nullptr) continue;
     const engine::StatusSnapshot& s = status->snapshot;
+    progress.show(s.transfer);
+    if (s.transfer && s.transfer->direction == engine::Direction::sending) sent_something = true;
+    idle_after_sending = sent_something && !s.transfer && s.queued_files == 0 && s.queued_texts == 0;
     if (s.code_link && !code_printed) {
       print_code(s);
       code_printed = true;
@@ -122,6 +284,7 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
       break;
     }
   }
+  progress.end();
   commands.send(engine::EngineMessage{engine::EngineCommand{engine::command::Quit{}}});
   thread.join();
   std::signal(SIGINT, previous);
@@ -129,11 +292,16 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
 }
 
 int show_code(const Args& args) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "usage: quillimar show-code\n");
-    return 2;
+  SessionOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const int read = read_session_option(args, i, options, "show-code");
+    if (read < 0) return 2;
+    if (read == 0) {
+      std::fprintf(stderr, "usage: quillimar show-code %s\n", session_options_usage);
+      return 2;
+    }
   }
-  return run_session(engine::command::ShowCode{}, std::nullopt, true);
+  return run_session(engine::command::ShowCode{}, std::nullopt, true, options);
 }
 
 // The text of the code in a picture file, or nothing (with the reason on stderr).
@@ -152,7 +320,11 @@ int use_code(const Args& args) {
   std::optional<std::string> code;
   std::optional<std::uint32_t> peer;
   bool picture = false;
+  SessionOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    const int read = read_session_option(args, i, options, "use-code");
+    if (read < 0) return 2;
+    if (read > 0) continue;
     if (args[i] == "--picture") {
       picture = true;
     } else if (args[i] == "--peer" && i + 1 < args.size()) {
@@ -169,33 +341,36 @@ int use_code(const Args& args) {
     }
   }
   if (!code) {
-    std::fprintf(stderr, "usage: quillimar use-code (CODE-OR-LINK | --picture PICTURE) [--peer ADDRESS]\n");
+    std::fprintf(stderr, "usage: quillimar use-code (CODE-OR-LINK | --picture PICTURE) [--peer ADDRESS] %s\n",
+                 session_options_usage);
     return 2;
   }
   if (picture) {
     code = code_from_picture(*code);
     if (!code) return 1;
   }
-  return run_session(engine::command::UseCode{*code}, peer, false);
+  return run_session(engine::command::UseCode{*code}, peer, false, options);
 }
 
 }  // namespace
 
 Command show_code_command() {
-  return {{"show-code"}, "",
+  return {{"show-code"}, "[--send PATH...] [--text TEXT] [--download-dir FOLDER] [--leave-when-done]",
           "Show a code (QR code and typed code) for another device on this network, wait for it\n"
           "to connect, and stay connected until Ctrl-C or until the other side leaves.\n"
-          "Exits 0 after a normal end, 1 when connecting failed.",
+          "Exits 0 after a normal end, 1 when connecting failed.\n" SESSION_OPTIONS_HELP,
           show_code};
 }
 
 Command use_code_command() {
-  return {{"use-code"}, "(CODE-OR-LINK | --picture PICTURE) [--peer ADDRESS]",
+  return {{"use-code"},
+          "(CODE-OR-LINK | --picture PICTURE) [--peer ADDRESS] [--send PATH...] [--text TEXT]\n"
+          "    [--download-dir FOLDER] [--leave-when-done]",
           "Connect to the device that shows this code link or typed code (or the code in a\n"
           "picture file), at the address the link carries, the one given with --peer, or this\n"
           "machine. Stays connected until\n"
           "Ctrl-C or until the other side leaves. Exits 0 after a normal end, 1 when connecting\n"
-          "failed, 2 for bad usage.",
+          "failed, 2 for bad usage.\n" SESSION_OPTIONS_HELP,
           use_code};
 }
 

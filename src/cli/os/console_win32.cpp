@@ -9,4 +9,9 @@ void prepare_console() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
+bool error_output_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 }  // namespace quillimar::cli

@@ -1,0 +1,38 @@
+#!/bin/bash
+# Two console programs on this machine move a sample folder and two texts: one shows a code
+# and saves into its download folder, the other uses the code, sends and leaves when done.
+# Every file must arrive with the same SHA-256.
+# Usage: session_send.sh PROGRAM
+set -u
+program=$1
+work=$(mktemp -d)
+trap 'kill $shower_pid 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -p "$work/a" "$work/b" "$work/downloads" "$work/sample/Photos/2024/empty" "$work/sample/Notes"
+head -c 5000000 /dev/urandom >"$work/sample/Photos/2024/big.jpg"
+head -c 1234 /dev/urandom >"$work/sample/Photos/small.png"
+echo "shopping list" >"$work/sample/Notes/list.txt"
+: >"$work/sample/Notes/zero.txt"
+
+HOME=$work/a XDG_DATA_HOME=$work/a XDG_CONFIG_HOME=$work/a "$program" --language en show-code \
+  --download-dir "$work/downloads" >"$work/a/out" 2>"$work/a/err" </dev/null &
+shower_pid=$!
+for _ in $(seq 100); do
+  grep -aq '^Waiting for the phone' "$work/a/out" && break
+  sleep 0.1
+done
+code=$(grep -a '^https://' "$work/a/out" | head -1)
+[ -n "$code" ] || { echo "no code shown:"; cat "$work/a/out"; exit 1; }
+
+HOME=$work/b XDG_DATA_HOME=$work/b XDG_CONFIG_HOME=$work/b timeout 60 "$program" --language en use-code "$code" \
+  --send "$work/sample" --text "hello there" --leave-when-done >"$work/b/out" 2>"$work/b/err" </dev/null
+user_exit=$?
+wait $shower_pid; shower_exit=$?
+echo "--- showing side (exit $shower_exit)"; grep -av '107m' "$work/a/out"; cat "$work/a/err"
+echo "--- using side (exit $user_exit)"; cat "$work/b/out" "$work/b/err"
+(cd "$work" && find sample -type f -exec sha256sum {} + | sort -k2) >"$work/sent.sums"
+(cd "$work/downloads" && find sample -type f -exec sha256sum {} + | sort -k2) >"$work/received.sums"
+diff "$work/sent.sums" "$work/received.sums" || { echo "files differ"; exit 1; }
+[ -d "$work/downloads/sample/Photos/2024/empty" ] || { echo "the empty folder is missing"; exit 1; }
+grep -aq '^hello there$' "$work/a/out" || { echo "the text didn't arrive"; exit 1; }
+echo "every file arrived intact ($(wc -l <"$work/sent.sums") files)"
+[ $user_exit -eq 0 ] && [ $shower_exit -eq 0 ]
