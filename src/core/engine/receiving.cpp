@@ -263,21 +263,32 @@ void Engine::on_cancel(const link::Message& m) {
     stop_receiving(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled_sending"), false);
     return;
   }
-  if (!sending_) {
-    handed_over_.reset();
-    sent_titles_.erase(id);
-    start_offer();
+  std::string code = reason::canceled_by_other_phone;
+  std::string sentence = with_name("core_stop_peer_canceled");
+  bool keep = true;
+  if (why == reason::stalled) {
+    code = reason::stalled;
+    sentence = with_name("core_stop_peer_stalled");
+  } else if (why.starts_with("no-space")) {
+    code = reason::other_phone_no_space;
+    sentence = with_name("core_stop_peer_no_space");
+  } else if (why == reason::transfer_failed) {
+    code = reason::transfer_failed;
+    sentence = with_name("core_stop_transfer_failed");
+  } else {
+    keep = false;
+  }
+  if (sending_) {
+    stop_sending(code, sentence, keep);
     return;
   }
-  if (why == reason::stalled) {
-    stop_sending(reason::stalled, with_name("core_stop_peer_stalled"), true);
-  } else if (why.starts_with("no-space")) {
-    stop_sending(reason::other_phone_no_space, with_name("core_stop_peer_no_space"), true);
-  } else if (why == reason::transfer_failed) {
-    stop_sending(reason::transfer_failed, with_name("core_stop_transfer_failed"), true);
-  } else {
-    stop_sending(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled"), false);
-  }
+  // Every file was handed over already: nothing goes back, but the person learns why no
+  // summary comes.
+  handed_over_.reset();
+  sent_titles_.erase(id);
+  log("Sending stopped (" + code + "): " + sentence);
+  emit(event::Notify{sentence, {}, ClickAction::none});
+  start_offer();
 }
 
 void Engine::on_file_in(const link::FileIn& report) {

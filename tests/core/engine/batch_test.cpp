@@ -416,6 +416,49 @@ TEST_F(BatchTest, SkippedFilesCountAsDoneAndUnreadableDetailsAreIgnored) {
   EXPECT_THAT(phone->last(Keyword::DONE)->fields, ElementsAre("600000", "1", "0", "success", "123456789"));
 }
 
+TEST_F(BatchTest, APhoneCancelAfterEverythingWasHandedOverIsStillTold) {
+  write_file(sources / "a.txt", "a");
+  connect();
+  command(command::SendPaths{{sources / "a.txt"}});
+  const std::string id = offered_id();
+  from_phone(link::make_message(Keyword::GO, {id}));
+  finish_files();
+  from_phone(link::make_message(Keyword::CANCEL, {id, "no-space-during"}));
+  EXPECT_EQ(events_of<event::Notify>().back().title, "There isn't enough space on Phone");
+  write_file(sources / "b.txt", "b");
+  command(command::SendPaths{{sources / "b.txt"}});
+  EXPECT_EQ(phone->sent(Keyword::BATCH).size(), 2u) << "the next batch is not held back";
+}
+
+struct FailCase {
+  link::FileKind kind;
+  std::optional<std::uint64_t> free;
+  const char* code;
+  bool cancel_sent;
+};
+
+class ReceiveFailure : public BatchTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(ReceiveFailure, StopsWithItsCode) {
+  connect();
+  phone_offers("700000", 5, 1, 10, 10, 0);
+  from_phone(link::make_message(Keyword::FILE, {"51", "0", "10", "text/plain", "", "x.txt"}));
+  platform->set_free_space(GetParam().free);
+  report(link::FileIn{51, 3, 10, GetParam().kind, {}});
+  auto cancel = phone->last(Keyword::CANCEL);
+  EXPECT_EQ(cancel.has_value(), GetParam().cancel_sent);
+  if (cancel) EXPECT_THAT(cancel->fields, ElementsAre("700000", GetParam().code));
+  EXPECT_EQ(phone->last(Keyword::DONE)->field(3), GetParam().code);
+  EXPECT_THAT(phone->canceled, ElementsAre(51));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ReceiveFailure,
+    ::testing::Values(FailCase{link::FileKind::Failed, 59'999'999, "no-space-during", true},
+                      FailCase{link::FileKind::Failed, 60'000'000, "transfer-failed", true},
+                      FailCase{link::FileKind::Failed, std::nullopt, "transfer-failed", true},
+                      FailCase{link::FileKind::Canceled, std::nullopt, "transfer-canceled", false}));
+
 TEST_F(BatchTest, TheIncomingFolderIsEmptiedAtStart) {
   write_file(folder.path() / incoming_folder_name / "in-1-5.part", "left over");
   start();
