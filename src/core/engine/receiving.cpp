@@ -24,6 +24,14 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
+// The incoming folder is emptied after every batch: nothing may be saved under its name.
+std::string outside_incoming(std::string part) {
+  std::string lower = part;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (lower == incoming_folder_name) part.insert(part.begin(), '_');
+  return part;
+}
+
 }  // namespace
 
 std::string new_batch_id();
@@ -150,7 +158,11 @@ void Engine::on_dir(const link::Message& m) {
   if (!receiving_ || m.field(0) != receiving_->id) return;
   receiving_->last_data = now();
   fs::path target = download_folder_;
-  for (const std::string& part : safe_parts(m.field(1))) target /= path_from_utf8(part);
+  bool top = true;
+  for (const std::string& part : safe_parts(m.field(1))) {
+    target /= path_from_utf8(top ? outside_incoming(part) : part);
+    top = false;
+  }
   std::error_code error;
   fs::create_directories(target, error);
   if (error) {
@@ -203,7 +215,12 @@ void Engine::save_file(link::FileId id, const fs::path& part) {
   r.bytes_received += f.size;
   f.received = 0;
   fs::path folder = download_folder_;
-  for (const std::string& p : safe_parts(f.folder_prefix)) folder /= path_from_utf8(p);
+  bool top = true;
+  for (const std::string& p : safe_parts(f.folder_prefix)) {
+    folder /= path_from_utf8(top ? outside_incoming(p) : p);
+    top = false;
+  }
+  if (top) f.safe_name = outside_incoming(f.safe_name);
   std::error_code error;
   fs::create_directories(folder, error);
   fs::path target = folder / path_from_utf8(f.safe_name);

@@ -385,6 +385,17 @@ TEST_F(BatchTest, FilesAreSavedUnderSafeUniqueNamesWhetherCompleteBeforeOrAfterT
   EXPECT_FALSE(fs::exists(folder.path() / incoming_folder_name));
 }
 
+TEST_F(BatchTest, NothingIsSavedUnderTheIncomingFoldersName) {
+  connect();
+  phone_offers("300001", 5, 1, 1, 1, 0);
+  phone_file(16, 0, ".quillimar-incoming/x", "b.txt", "b");
+  EXPECT_EQ(read_file(folder.path() / "_.quillimar-incoming" / "x" / "b.txt"), "b");
+  fs::remove_all(folder.path() / "_.quillimar-incoming");  // names differing in case only are one on Windows
+  phone_offers("300002", 5, 1, 1, 1, 0);
+  phone_file(15, 0, "", ".Quillimar-Incoming", "a");
+  EXPECT_EQ(read_file(folder.path() / "_.Quillimar-Incoming"), "a");
+}
+
 TEST_F(BatchTest, AFileThatStartsAfterItsFirstByteStopsTheBatch) {
   connect();
   phone_offers("400000", 5, 1, 10, 10, 0);
