@@ -470,6 +470,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{link::FileKind::Failed, std::nullopt, "transfer-failed", true},
                       FailCase{link::FileKind::Canceled, std::nullopt, "transfer-canceled", false}));
 
+TEST_F(BatchTest, ALostSessionKeepsTheOutgoingFilesAndStopsTheIncomingBatch) {
+  write_file(sources / "a.txt", "a");
+  write_file(sources / "b.txt", "b");
+  connect();
+  phone_offers("800000", 5, 2, 2, 1, 0);
+  phone_file(61, 0, "", "first.txt", "1");
+  command(command::SendPaths{{sources / "a.txt", sources / "b.txt"}});
+  EXPECT_TRUE(phone->sent(Keyword::BATCH).empty()) << "no offer while receiving";
+  const std::size_t messages = phone->messages.size();
+  report(link::Closed{"gone"});
+  EXPECT_EQ(engine->phase(), Phase::Idle);
+  EXPECT_EQ(phone->messages.size(), messages) << "nothing is sent on a lost link";
+  EXPECT_EQ(status().queued_files, 2u);
+  auto stopped = events_of<event::Notify>();
+  ASSERT_GE(stopped.size(), 2u);
+  EXPECT_EQ(stopped[stopped.size() - 2].title.rfind("Receiving from Phone stopped after 1 of 2 files", 0), 0u);
+  EXPECT_FALSE(fs::exists(folder.path() / incoming_folder_name));
+  EXPECT_EQ(read_file(folder.path() / "first.txt"), "1");
+}
+
 TEST_F(BatchTest, TheIncomingFolderIsEmptiedAtStart) {
   write_file(folder.path() / incoming_folder_name / "in-1-5.part", "left over");
   start();
