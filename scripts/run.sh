@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the console program and runs it; with no arguments it makes a fresh code.
+# With no arguments: the demo (two programs pair over loopback and move a sample folder).
+# With arguments: builds the console program and runs it with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if (($# == 0)); then exec bash scripts/demo.sh; fi
 bash scripts/setup.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target quillimar_cli >/dev/null
-if (($#)); then exec build/release/src/cli/quillimar "$@"; fi
-exec build/release/src/cli/quillimar code make
+exec build/release/src/cli/quillimar "$@"
