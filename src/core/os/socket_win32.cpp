@@ -85,26 +85,6 @@ std::string address_text(const sockaddr_storage& address) {
 
 }  // namespace
 
-Socket::~Socket() { close(); }
-
-Socket::Socket(Socket&& other) noexcept : handle_(other.handle_), shared_(std::move(other.shared_)) {
-  other.handle_ = invalid_handle;
-  other.shared_ = std::make_shared<Shared>();
-}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    shared_ = std::move(other.shared_);
-    other.handle_ = invalid_handle;
-    other.shared_ = std::make_shared<Shared>();
-  }
-  return *this;
-}
-
-bool Socket::valid() const { return handle_ != invalid_handle; }
-
 SocketResult Socket::listen_ipv4(std::uint16_t port) {
   start_winsock();
   const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
