@@ -31,9 +31,7 @@ class FakeFolders final : public win::FolderSystem {
   std::vector<std::string> ui_languages() override { return languages; }
   bool create_folders(const std::filesystem::path& folder) override {
     created.push_back(folder);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return !error;
+    return FolderSystem::create_folders(folder);
   }
 };
 

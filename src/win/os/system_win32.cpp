@@ -85,12 +85,6 @@ class Win32Folders final : public FolderSystem {
     if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, buffer.data(), &length)) return {};
     return split_zero_separated(as_u16(buffer.data(), buffer.size()));
   }
-
-  bool create_folders(const std::filesystem::path& folder) override {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return !error;
-  }
 };
 
 }  // namespace

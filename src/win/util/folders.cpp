@@ -34,6 +34,12 @@ void add_unique(std::vector<std::string>& list, std::string tag) {
 
 }  // namespace
 
+bool FolderSystem::create_folders(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return !error;
+}
+
 std::filesystem::path data_folder(FolderSystem& system) {
   const auto folder = data_home(system) / path_from_utf8(data_folder_name);
   system.create_folders(folder);

@@ -29,7 +29,7 @@ class FolderSystem {
   // Windows: the user's preferred UI languages, best first. Unused elsewhere.
   virtual std::vector<std::string> ui_languages() = 0;
   // Creates the folder with any missing parents; false when it could not.
-  virtual bool create_folders(const std::filesystem::path& folder) = 0;
+  virtual bool create_folders(const std::filesystem::path& folder);
 };
 
 // This system's answers.

@@ -68,12 +68,6 @@ class PosixFolders final : public FolderSystem {
   }
 
   std::vector<std::string> ui_languages() override { return {}; }
-
-  bool create_folders(const std::filesystem::path& folder) override {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return !error;
-  }
 };
 
 }  // namespace
