@@ -90,9 +90,28 @@ std::uint16_t FakePlatform::fixed_port() {
   std::lock_guard lock(mutex_);
   return fixed_port_;
 }
-std::optional<std::string> FakePlatform::check_fast(std::uint32_t) { return std::string("not-supported"); }
+void FakePlatform::set_check_fast(std::optional<std::string> refusal) {
+  std::lock_guard lock(mutex_);
+  check_fast_ = std::move(refusal);
+}
+void FakePlatform::set_join_for_switch(engine::AddressResult r) {
+  std::lock_guard lock(mutex_);
+  join_for_switch_ = std::move(r);
+}
+std::uint32_t FakePlatform::checked_frequency() const {
+  std::lock_guard lock(mutex_);
+  return checked_frequency_;
+}
+std::optional<std::string> FakePlatform::check_fast(std::uint32_t frequency_mhz) {
+  count("check_fast");
+  std::lock_guard lock(mutex_);
+  checked_frequency_ = frequency_mhz;
+  return check_fast_;
+}
 engine::AddressResult FakePlatform::join_for_switch(const codes::CodeInfo&) {
-  return engine::AddressResult::failure("not supported here");
+  count("join_for_switch");
+  std::lock_guard lock(mutex_);
+  return join_for_switch_;
 }
 void FakePlatform::stop_hosting_for_switch() { count("stop_hosting_for_switch"); }
 

@@ -23,6 +23,11 @@ class FakePlatform final : public engine::Platform {
   void set_free_space(std::optional<std::uint64_t> bytes);
   void set_last_device_joined(std::optional<engine::Instant> at);
   void set_fixed_port(std::uint16_t port);
+  // Nothing: this machine may switch; else the refusal code.
+  void set_check_fast(std::optional<std::string> refusal);
+  void set_join_for_switch(engine::AddressResult r);
+  // The frequency the last check_fast was asked about.
+  std::uint32_t checked_frequency() const;
   // Joins wait until released (a slow Wi-Fi join).
   void hold_joins();
   void release_joins();
@@ -57,6 +62,9 @@ class FakePlatform final : public engine::Platform {
   std::optional<engine::Instant> last_joined_;
   std::uint16_t fixed_port_ = 0;
   bool joins_held_ = false;
+  std::optional<std::string> check_fast_ = std::string("not-supported");
+  engine::AddressResult join_for_switch_ = engine::AddressResult::failure("not supported here");
+  std::uint32_t checked_frequency_ = 0;
 };
 
 class ManualEngineClock final : public engine::EngineClock {
@@ -103,6 +111,7 @@ struct WorkerRequests {
   struct Join {
     engine::SessionNumber session;
     codes::CodeInfo phone;
+    bool for_switch = false;
   };
   struct Connect {
     engine::SessionNumber session;
@@ -114,6 +123,31 @@ struct WorkerRequests {
   std::vector<Join> joins;
   std::vector<Connect> connects;
   std::vector<std::shared_ptr<std::atomic<bool>>> listener_stops;
+  struct FastCheck {
+    engine::SessionNumber session;
+    std::uint32_t frequency;
+    engine::SwitchCancel cancel;
+  };
+  struct FastJoin {
+    engine::SessionNumber session;
+    codes::CodeInfo phone;
+    engine::SwitchCancel cancel;
+  };
+  struct SwitchLink {
+    engine::SessionNumber session;
+    std::string host;
+    std::uint16_t port;
+    std::chrono::milliseconds time_left;
+    engine::SwitchCancel cancel;
+  };
+  struct Restore {
+    engine::SessionNumber session;
+    std::string network_name, passphrase;
+  };
+  std::vector<FastCheck> fast_checks;
+  std::vector<FastJoin> fast_joins;
+  std::vector<SwitchLink> switch_links;
+  std::vector<Restore> restores;
   int take_downs = 0;
   int leaves = 0;
 };
@@ -125,8 +159,8 @@ class RecordingWorkers final : public engine::Workers {
     requests_->hosting.push_back({session, std::move(name), std::move(passphrase)});
   }
   void take_down_hosting() override { ++requests_->take_downs; }
-  void start_join(engine::SessionNumber session, codes::CodeInfo phone) override {
-    requests_->joins.push_back({session, std::move(phone)});
+  void start_join(engine::SessionNumber session, codes::CodeInfo phone, bool for_switch = false) override {
+    requests_->joins.push_back({session, std::move(phone), for_switch});
   }
   void leave_network() override { ++requests_->leaves; }
   void start_connect(engine::SessionNumber session, std::string host, std::uint16_t port, bool typed) override {
@@ -136,6 +170,19 @@ class RecordingWorkers final : public engine::Workers {
                       engine::SessionNumber) override {
     socket.close();
     requests_->listener_stops.push_back(std::move(stop));
+  }
+  void start_fast_check(engine::SessionNumber session, std::uint32_t frequency, engine::SwitchCancel cancel) override {
+    requests_->fast_checks.push_back({session, frequency, std::move(cancel)});
+  }
+  void start_fast_join(engine::SessionNumber session, codes::CodeInfo phone, engine::SwitchCancel cancel) override {
+    requests_->fast_joins.push_back({session, std::move(phone), std::move(cancel)});
+  }
+  void start_switch_link(engine::SessionNumber session, std::string host, std::uint16_t port,
+                         std::chrono::milliseconds time_left, engine::SwitchCancel cancel) override {
+    requests_->switch_links.push_back({session, std::move(host), port, time_left, std::move(cancel)});
+  }
+  void start_restore(engine::SessionNumber session, std::string name, std::string passphrase) override {
+    requests_->restores.push_back({session, std::move(name), std::move(passphrase)});
   }
 
  private:

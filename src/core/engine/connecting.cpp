@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/engine/engine.h"
 #include "core/i18n/i18n.h"
@@ -181,26 +182,41 @@ void Engine::on_joined(result::Joined joined) {
   const std::string name = peer_name_or_default();
   if (!joined.phone_address) {
     log("QR: couldn't join: " + joined.error);
+    if (reconnect_) {
+      attempt_failed(attempt_after_failed_join);
+      return;
+    }
     report_problem(problem_from(joined.error, "core_problem_join", {{"name", name}, {"e", joined.error}}));
     return;
   }
   const std::string address = codes::ipv4_text(*joined.phone_address);
   log("QR: joined the network; " + name + " is at " + address);
-  status_line_ = i18n::filled_text_for("core_status_connecting", {{"name", name}});
+  if (!reconnect_) status_line_ = i18n::filled_text_for("core_status_connecting", {{"name", name}});
   workers_->start_connect(session_, address, join_target_->port, typed_code_);
 }
 
 void Engine::on_connected(result::Connected connected) {
-  if (connected.session != session_ || hosting_ || phase_ != Phase::Joining || pending_) {
+  if (connected.session != session_ || hosting_ || (phase_ != Phase::Joining && !reconnect_) || pending_) {
     connected.socket.close();
     return;
   }
+  if (reconnect_) reconnect_->attempt_running = false;
   if (!connected.socket.valid()) {
     log("QR: couldn't connect: " + connected.error);
+    if (reconnect_) {
+      // Straight on with a rejoin: the phone may have moved to another address.
+      reconnect_->attempts += rejoin_every - reconnect_->attempts % rejoin_every - 1;
+      start_attempt();
+      return;
+    }
     report_problem(i18n::filled_text_for("core_problem_reach", {{"name", peer_name_or_default()}}));
     return;
   }
   if (!open_link(std::move(connected.socket), link::Role::scanning)) {
+    if (reconnect_) {
+      attempt_failed(attempt_after_early_close);
+      return;
+    }
     // Nothing else would move this session on.
     report_problem(i18n::filled_text_for("core_problem_reach", {{"name", peer_name_or_default()}}));
   }
@@ -220,8 +236,8 @@ bool Engine::open_link(os::Socket socket, link::Role role) {
   connection_arrived_ = true;
   const std::string& secret = role == link::Role::showing ? shown_->info.code_secret : join_target_->code_secret;
   pending_.emplace(PendingLink{started.link, number, link::PairingCheck(role, secret, pc_name_, text("core_the_phone")),
-                               now()});
-  if (phase_ != Phase::Connected) status_line_ = text("core_status_checking");
+                               now(), peer});
+  if (phase_ != Phase::Connected && !reconnect_) status_line_ = text("core_status_checking");
   if (role == link::Role::showing) apply_check_result(pending_->check.begin(*pending_->link));
   return true;
 }
@@ -248,7 +264,9 @@ void Engine::apply_check_result(link::CheckResult result) {
 
 void Engine::after_pending_closed(const std::string& reason) {
   log("QR: link closed before the check finished (" + reason + ")");
-  if (phase_ == Phase::ShowingCode) {
+  if (reconnect_) {
+    if (!hosting_) attempt_failed(attempt_after_early_close);
+  } else if (phase_ == Phase::ShowingCode) {
     if (shown_ && shown_->network_up) status_line_ = text("core_status_waiting_scan");
   } else if (phase_ == Phase::Joining) {
     report_problem(i18n::filled_text_for("core_problem_closed_before_ready",
@@ -257,6 +275,7 @@ void Engine::after_pending_closed(const std::string& reason) {
 }
 
 void Engine::on_link(link::LinkMessage message) {
+  if (on_switch_link(message)) return;
   if (pending_ && message.link == pending_->number) {
     if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
       apply_check_result(pending_->check.handle(*in, *pending_->link, session_state_));
@@ -287,16 +306,34 @@ void Engine::on_link(link::LinkMessage message) {
 void Engine::on_check_passed(std::string peer_name) {
   PendingLink passed = std::move(*pending_);
   pending_.reset();
-  const link::Role role = passed.check.role();
+  take_checked_link(std::move(passed.link), passed.number, passed.check.role(), std::move(peer_name), passed.peer);
+}
+
+void Engine::take_checked_link(std::shared_ptr<link::Link> checked, std::uint32_t number, link::Role role,
+                               std::string peer_name, const std::string& peer) {
   const bool returning = session_state_.established;
+  if (returning && switch_) {
+    abandon_switch(std::nullopt, "FAST: the phone came back on a new link; abandoned the switch",
+                   AfterAbandon::keep_link);
+  }
   session_state_.established = true;
-  if (role == link::Role::showing && !returning) link::send_new_session_key(session_state_, *passed.link);
+  if (role == link::Role::showing && !returning) link::send_new_session_key(session_state_, *checked);
   if (session_link_) {
     log("QR: \"" + peer_name + "\" reconnected; closing the old link");
+    // Whatever was under way on the old link carries on from where the phone says.
+    pause_batches();
     session_link_->link->close_link("replaced by a new link");
   }
-  session_link_ = SessionLink{passed.link, passed.number, role, peer_name, {}};
+  session_link_ = SessionLink{std::move(checked), number, role, peer_name, {}};
   peer_name_ = peer_name;
+  if (role == link::Role::scanning) {
+    // Where a lost phone is tried first.
+    const std::size_t colon = peer.rfind(':');
+    const auto port = colon == std::string::npos ? 0 : std::atoi(peer.c_str() + colon + 1);
+    if (port > 0 && port <= 65'535) {
+      last_address_ = PhoneAddress{peer.substr(0, colon), static_cast<std::uint16_t>(port)};
+    }
+  }
 
   const std::optional<std::uint64_t> space = platform_->free_space(download_folder_);
   const std::string space_text = space ? std::to_string(*space) : std::string();
@@ -309,6 +346,10 @@ void Engine::on_check_passed(std::string peer_name) {
   phase_ = Phase::Connected;
   status_line_.clear();
   join_in_progress_ = false;
+  if (returning) {
+    on_back(peer_name);
+    return;
+  }
   log("QR CONNECTED to \"" + peer_name + "\" (encrypted: one-time P-256 keys, AES-256-GCM)");
   const std::uint32_t queued_files = static_cast<std::uint32_t>(queue_.files.size());
   std::string body = queued_files > 0
@@ -318,26 +359,6 @@ void Engine::on_check_passed(std::string peer_name) {
   emit(event::Notify{i18n::filled_text_for("core_connected_title", {{"name", peer_name}}), std::move(body),
                      ClickAction::none});
   start_offer();
-}
-
-void Engine::offer_fast() {
-  // Only the side that showed the code can move to the phone's faster network.
-  if (!hosting_) return;
-  std::string reason;
-  const std::uint64_t unix_now = clock_->unix_seconds();
-  if (!fast_) {
-    reason = "turned off in Settings";
-  } else if (fast_skip_until_ > unix_now) {
-    const std::uint64_t left = fast_skip_until_ - unix_now;
-    const std::string wait = left < 7'200 ? std::to_string(std::max<std::uint64_t>(1, (left + 59) / 60)) + " min"
-                                          : std::to_string((left + 3'599) / 3'600) + " h";
-    reason = "a switch failed on this PC not long ago; trying again in " + wait;
-  } else {
-    session_link_->link->send_message(link::make_message(link::Keyword::FAST, {"1"}));
-    fast_offered_ = true;
-    return;
-  }
-  log("FAST: not offering to switch to the phone's 5 GHz network (" + reason + ")");
 }
 
 void Engine::on_session_message(const link::MessageIn& message) {
@@ -353,18 +374,10 @@ void Engine::on_session_message(const link::MessageIn& message) {
     on_phone_hello(message.text);
   } else if (on_batch_message(message)) {
     return;
+  } else if (on_fast_message(message)) {
+    return;
   } else if (keyword == "BYE") {
-    const std::string name = session_link_->peer_name;
-    peer_leaving_ = true;
-    if (receiving_) {
-      stop_receiving(reason::disconnected_by_other_phone, with_name("core_stop_peer_leaving"), false);
-    }
-    log("\"" + name + "\" is leaving");
-    session_link_->link->send_message(link::make_message(link::Keyword::BYEOK, {}));
-    // Closing at once would drop the answer still queued; the phone closes it soon anyway.
-    lingering_.emplace_back(session_link_->link, now() + linger_time);
-    session_link_.reset();
-    end_session(i18n::filled_text_for("core_peer_disconnected", {{"name", name}}));
+    on_bye();
   } else if (keyword == "BYEOK") {
     if (goodbye_at_) end_session(text("core_you_disconnected"));
   } else if (link::find_keyword(keyword) == nullptr || keyword == "QRSESSION" || keyword == "QRSESSIONOK") {
@@ -375,15 +388,8 @@ void Engine::on_session_message(const link::MessageIn& message) {
 }
 
 void Engine::on_session_closed(const std::string& reason) {
-  const std::string name = session_link_->peer_name;
-  session_link_.reset();
-  if (goodbye_at_) {
-    end_session(text("core_you_disconnected"));
-    return;
-  }
-  // Getting a lost phone back comes with reconnecting; until then a lost link ends the session.
-  log("Lost \"" + name + "\" (" + reason + ")");
-  end_session(i18n::filled_text_for("core_peer_disconnected", {{"name", name}}));
+  if (old_link_closed_during_switch(reason)) return;
+  session_link_lost(reason);
 }
 
 void Engine::on_phone_hello(const std::string& message) {
@@ -394,6 +400,8 @@ void Engine::on_phone_hello(const std::string& message) {
   const std::string role(field_of(parts, 4));
   const std::string& name = session_link_->peer_name;
   session_link_->peer_version = version;
+  // Another PC describes itself the way this one does.
+  peer_is_pc_ = description.starts_with("pc=\"");
   log("\"" + name + "\": Quillimar " + version + ", protocol " + protocol + ", role " + role + ", " + description);
   if (parts.head.size() < 3 || protocol != protocol_number) {
     const std::string shown_version = parts.head.size() < 2 ? std::string("?") : version;
@@ -419,7 +427,9 @@ void Engine::check_connecting_timers(Instant at) {
     join_in_progress_ = false;
     log("QR: joining the phone's network didn't finish in " + std::to_string(join_limit_seconds_) +
         " s; gave up on it");
-    if (phase_ == Phase::Joining) {
+    if (reconnect_) {
+      attempt_failed(attempt_after_failed_join);
+    } else if (phase_ == Phase::Joining) {
       report_problem(i18n::filled_text_for(
           "core_problem_join", {{"name", peer_name_or_default()}, {"e", text("win_phone_network_not_found")}}));
     }

@@ -100,11 +100,10 @@ void Engine::handle(EngineMessage message) {
                  [&](result::Hosted& r) { on_hosted(std::move(r)); },
                  [&](result::Joined& r) { on_joined(std::move(r)); },
                  [&](result::Connected& r) { on_connected(std::move(r)); },
-                 // The fast switch arrives with its own work; until then its results are stale.
-                 [&](result::FastJoined& r) {
-                   if (r.phone_address) workers_->leave_network();
-                 },
-                 [&](result::FastLinkOpened& r) { r.socket.close(); },
+                 [&](result::FastChecked& r) { on_fast_checked(std::move(r)); },
+                 [&](result::FastJoined& r) { on_fast_joined(std::move(r)); },
+                 [&](result::FastLinkOpened& r) { on_fast_link_opened(std::move(r)); },
+                 [&](result::OwnNetworkBack& r) { on_own_network_back(std::move(r)); },
                  [&](auto&) {},
              },
              message.value);
@@ -112,6 +111,8 @@ void Engine::handle(EngineMessage message) {
 
 void Engine::check_timers(Instant now) {
   check_connecting_timers(now);
+  check_reconnect_timers(now);
+  check_fast_timers(now);
   check_sending_timers(now);
   check_receiving_timers(now);
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
@@ -170,9 +171,26 @@ void Engine::cancel_connecting() {
 void Engine::disconnect() {
   if (phase_ == Phase::Connected) {
     if (goodbye_at_) return;
-    if (receiving_) stop_receiving(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
     log("User disconnected; saying goodbye");
+    if (switch_) {
+      const bool moved = switch_->moved;
+      abandon_switch(std::string(reason::busy), "FAST: disconnecting; abandoned the switch",
+                     moved ? AfterAbandon::session_ending : AfterAbandon::lose_link);
+      // Off its own network this PC cannot say goodbye on the old link.
+      if (moved) {
+        end_session(text("core_you_disconnected"));
+        return;
+      }
+    }
     goodbye_at_ = now();
+    if (sending_) {
+      // Dropped, not kept: the person chose to leave.
+      log("Sending stopped (" + std::string(reason::disconnected_by_user) + ")");
+      session_link_->link->send_message(
+          link::make_message(link::Keyword::CANCEL, {sending_->id, reason::disconnected_by_user}));
+      sending_.reset();
+    }
+    if (receiving_) stop_receiving(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
     session_link_->link->send_message(link::make_message(link::Keyword::BYE, {}));
     return;
   }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,15 @@ inline constexpr std::chrono::seconds done_time_limit{30};
 inline constexpr std::chrono::seconds stall_time_limit{30};
 inline constexpr std::uint64_t space_margin = 50'000'000;
 inline constexpr std::uint64_t low_space_during = 60'000'000;
+inline constexpr std::chrono::seconds reconnect_give_up{600};
+inline constexpr std::chrono::seconds resume_time_limit{30};
+inline constexpr std::chrono::seconds first_attempt_after{1};
+inline constexpr std::chrono::seconds attempt_after_early_close{3};
+inline constexpr std::chrono::seconds attempt_after_failed_join{5};
+// Every this-many-th attempt rejoins the phone's network instead of connecting straight.
+inline constexpr std::uint32_t rejoin_every = 4;
+// This PC takes an interrupted file again from its first byte; "finished" tells the phone so.
+inline constexpr const char* resume_index_finished = "2147483647";
 
 struct StartRecord {
   Sender<EngineMessage> sender;
@@ -107,7 +117,8 @@ class Engine {
 
   // Takes a link whose check already passed as the session link and enters Connected, as a
   // passed check does. Tests use it with a fake link.
-  void attach_checked_link(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name);
+  void attach_checked_link(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name,
+                           link::Role role = link::Role::showing, const std::string& peer = {});
 
  private:
   struct ShownCode {
@@ -121,6 +132,7 @@ class Engine {
     std::uint32_t number = 0;
     link::PairingCheck check;
     Instant opened;
+    std::string peer;  // "address:port"
   };
   struct SessionLink {
     std::shared_ptr<link::Link> link;
@@ -152,11 +164,37 @@ class Engine {
   void on_link(link::LinkMessage message);
   void on_pending_message(const link::MessageIn& message);
   void on_check_passed(std::string peer_name);
+  void take_checked_link(std::shared_ptr<link::Link> checked, std::uint32_t number, link::Role role,
+                         std::string peer_name, const std::string& peer);
   void on_session_message(const link::MessageIn& message);
   void on_session_closed(const std::string& reason);
+  void on_bye();
   void on_phone_hello(const std::string& text);
   void offer_fast();
   void check_connecting_timers(Instant now);
+
+  // Losing the session link and getting the phone back.
+  struct Reconnect {
+    Instant lost_at{};
+    std::uint32_t attempts = 0;
+    Instant next_attempt{};
+    bool attempt_running = false;
+  };
+  struct PhoneAddress {
+    std::string host;
+    std::uint16_t port = 0;
+  };
+  // Takes the lost session link out; ends a session that never got going, else reconnects.
+  void session_link_lost(const std::string& reason);
+  void pause_batches();
+  void pause_receiving();
+  void check_reconnect_timers(Instant now);
+  void start_attempt();
+  void attempt_failed(Duration retry_after);
+  void on_back(const std::string& peer_name);
+  void on_resume(const link::Message& m);
+  void on_resume_ok(const link::Message& m);
+  void on_resume_no(const link::Message& m);
 
   // Ending.
   void end_session(std::optional<std::string> notification);
@@ -218,6 +256,10 @@ class Engine {
   // Links let go of that may still deliver a last answer (BYEOK) before they are closed.
   std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
   bool fast_offered_ = false;
+  std::optional<Reconnect> reconnect_;
+  std::optional<PhoneAddress> last_address_;
+  // The session moved to the phone's faster network: rejoins go there.
+  bool switched_ = false;
 
   // Sending.
   struct SendingBatch {
@@ -237,9 +279,13 @@ class Engine {
     Instant offered{};
     Instant began{};
     SpeedSamples samples;
+    // The link was lost: the batch waits for the phone to say where to carry on.
+    bool paused = false;
+    std::optional<Instant> resume_asked;
   };
+  // Every file went out; the batch is kept until DONE in case a drop makes the phone ask again.
   struct HandedOver {
-    std::string id;
+    SendingBatch batch;
     Instant at{};
   };
   void queue_paths_command(const std::vector<std::filesystem::path>& paths);
@@ -289,16 +335,21 @@ class Engine {
     std::uint32_t failed = 0;
     std::uint32_t skipped = 0;
     std::map<std::uint64_t, IncomingText> texts;  // by index; only those that came
+    std::set<std::uint64_t> skipped_indexes;
     std::uint64_t bytes_received = 0;  // of files finished
     Instant last_data{};
     Instant began{};
     SpeedSamples samples;
     std::optional<link::FileId> current;
     std::optional<std::pair<std::string, std::string>> stop;  // code, sentence
+    bool paused = false;
+    std::optional<Instant> resume_wait_since;
   };
   struct FinishedBatch {
     std::string id;
     std::string result;
+    std::uint32_t saved = 0;
+    std::uint32_t failed = 0;
     std::string free_space;
   };
   void on_batch_offer(const link::Message& m);
@@ -330,6 +381,53 @@ class Engine {
   std::optional<FinishedBatch> last_finished_;
   bool peer_leaving_ = false;
   Bytes log_salt_;
+
+  // Fast switch to the phone's own 5 GHz network.
+  struct FastSwitch {
+    codes::CodeInfo phone;  // from FASTGO; frequency 0 when not given
+    int stage = 0;
+    Instant started{};
+    Instant stage_at{};
+    bool moved = false;  // FASTMOVE sent: this PC left its own network
+    Instant moved_at{};
+    bool join_running = false;
+    std::shared_ptr<link::Link> link;
+    std::uint32_t link_number = 0;
+    std::optional<link::PairingCheck> check;
+    bool old_link_closed = false;
+    std::optional<Instant> waiting_since_old_closed;
+    std::string old_link_reason;
+    SwitchCancel cancel;
+  };
+  // What happens to the session link when a switch that moved is abandoned.
+  enum class AfterAbandon { lose_link, keep_link, session_ending };
+  bool on_fast_message(const link::MessageIn& message);
+  void on_fast_go(const link::MessageParts& parts);
+  std::optional<std::string> fast_refusal() const;
+  void on_fast_checked(result::FastChecked checked);
+  void on_fast_joined(result::FastJoined joined);
+  void on_fast_link_opened(result::FastLinkOpened opened);
+  void on_own_network_back(result::OwnNetworkBack back);
+  bool on_switch_link(const link::LinkMessage& message);
+  void on_switch_check(link::CheckResult result);
+  // The session link closed during a switch; false when the loss handling is to follow.
+  bool old_link_closed_during_switch(const std::string& reason);
+  void switch_done();
+  void abandon_switch(std::optional<std::string> code, const std::string& log_text,
+                      AfterAbandon after = AfterAbandon::lose_link);
+  void lose_session_link(const std::string& reason);
+  void set_switch_stage(int stage);
+  void check_fast_timers(Instant now);
+  // True while a big batch waits for the faster network.
+  bool holding_for_fast();
+  void fast_session_ended();
+
+  std::optional<FastSwitch> switch_;
+  bool phone_can_offer_fast_ = false;
+  bool peer_is_pc_ = false;
+  bool no_hold_ = false;
+  std::optional<Instant> hold_since_;
+  bool fast_restoring_ = false;
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};

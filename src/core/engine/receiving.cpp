@@ -57,11 +57,19 @@ bool Engine::on_batch_message(const link::MessageIn& in) {
     case link::Keyword::DIR: on_dir(*m); return true;
     case link::Keyword::DONE: on_sent_done(*m); return true;
     case link::Keyword::CANCEL: on_cancel(*m); return true;
+    case link::Keyword::RESUME: on_resume(*m); return true;
+    case link::Keyword::RESUMEOK: on_resume_ok(*m); return true;
+    case link::Keyword::RESUMENO: on_resume_no(*m); return true;
     default: return false;
   }
 }
 
 void Engine::on_batch_offer(const link::Message& m) {
+  if (switch_) {
+    abandon_switch(std::string(reason::busy), "FAST: the phone offered a batch during the switch; abandoned the switch");
+    // A switch that had taken this PC off its network took the session link with it.
+    if (!session_link_ || session_link_->link->closed()) return;
+  }
   const std::string id(m.field(0));
   const std::int64_t number = m.signed_field(1).value_or(0);
   const std::uint64_t file_count = m.unsigned_field(2).value_or(0);
@@ -261,6 +269,7 @@ void Engine::on_skip(const link::Message& m) {
   if (!receiving_) return;
   ReceivingBatch& r = *receiving_;
   ++r.skipped;
+  if (const auto index = m.unsigned_field(0)) r.skipped_indexes.insert(*index);
   const std::uint64_t size = m.unsigned_field(1).value_or(0);
   r.total -= std::min(r.total, size);
   r.last_data = now();
@@ -272,7 +281,7 @@ void Engine::on_skip(const link::Message& m) {
 void Engine::on_cancel(const link::Message& m) {
   const std::string id(m.field(0));
   const std::string why(m.field(1));
-  const bool mine = (sending_ && sending_->id == id) || (handed_over_ && handed_over_->id == id);
+  const bool mine = (sending_ && sending_->id == id) || (handed_over_ && handed_over_->batch.id == id);
   const bool theirs = receiving_ && receiving_->id == id;
   if (!mine && !theirs) return;
   log("\"" + peer_name_or_default() + "\" stopped batch " + id + " (" + why + ")");
@@ -403,7 +412,7 @@ void Engine::finish_receiving() {
         link::Keyword::DONE,
         {r.id, std::to_string(r.saved_count), std::to_string(r.failed), result, free_text}));
   }
-  last_finished_ = FinishedBatch{r.id, result, free_text};
+  last_finished_ = FinishedBatch{r.id, result, r.saved_count, r.failed, free_text};
   std::vector<std::string> texts;
   for (auto& [index, t] : r.texts)
     if (t.complete) texts.push_back(std::move(t.joined));
@@ -455,7 +464,13 @@ void Engine::finish_receiving() {
 }
 
 void Engine::check_receiving_timers(Instant at) {
-  if (receiving_ && at - receiving_->last_data > stall_time_limit) {
+  if (!receiving_) return;
+  const ReceivingBatch& r = *receiving_;
+  if (r.paused) {
+    if (r.resume_wait_since && at - *r.resume_wait_since > resume_time_limit) {
+      stop_receiving(reason::disconnected, with_name("core_stop_couldnt_carry_on"), true);
+    }
+  } else if (at - r.last_data > stall_time_limit) {
     stop_receiving(reason::stalled, with_name("core_stop_stalled"), true);
   }
 }
@@ -478,12 +493,9 @@ void Engine::stop_batches_at_session_end() {
   if (receiving_) stop_receiving(reason::disconnected, with_name("core_stop_disconnected"), false);
 }
 
-void Engine::attach_checked_link(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name) {
-  session_link_ = SessionLink{std::move(link), number, link::Role::showing, peer_name, {}};
-  peer_name_ = std::move(peer_name);
-  session_state_.established = true;
-  phase_ = Phase::Connected;
-  start_offer();
+void Engine::attach_checked_link(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name,
+                                 link::Role role, const std::string& peer) {
+  take_checked_link(std::move(link), number, role, std::move(peer_name), peer);
 }
 
 void Engine::clean_incoming_folder() {

@@ -87,6 +87,7 @@ void Engine::start_offer() {
     return;
   }
   if (queue_.files.empty() && queue_.texts.empty()) return;
+  if (switch_ || holding_for_fast()) return;
   SendingBatch batch;
   batch.files = std::move(queue_.files);
   batch.texts = std::move(queue_.texts);
@@ -207,7 +208,7 @@ void Engine::send_next_file() {
                            {"messages", i18n::plural_text_for("core_messages", texts, {{"n", std::to_string(texts)}})}});
       }
       sent_titles_[b.id] = {std::move(title), files};
-      handed_over_ = HandedOver{b.id, now()};
+      handed_over_ = HandedOver{std::move(b), now()};
       sending_.reset();
       return;
     }
@@ -312,7 +313,7 @@ void Engine::on_sent_done(const link::Message& m) {
       " failed=" + std::to_string(failed) + " result=" + result);
   const auto title = sent_titles_.find(id);
   if (title == sent_titles_.end()) return;
-  if (handed_over_ && handed_over_->id == id) handed_over_.reset();
+  if (handed_over_ && handed_over_->batch.id == id) handed_over_.reset();
   const std::size_t files = title->second.second;
   std::string body;
   if (result == "success" && failed == 0) {
@@ -330,7 +331,11 @@ void Engine::on_sent_done(const link::Message& m) {
 }
 
 void Engine::check_sending_timers(Instant at) {
-  if (sending_ && !sending_->accepted && at - sending_->offered > offer_time_limit) {
+  // A paused batch waits for the phone's answer to RESUME instead of its first offer's.
+  if (sending_ && !sending_->paused && !sending_->accepted && at - sending_->offered > offer_time_limit) {
+    stop_sending(reason::no_answer, with_name("core_stop_no_answer"), true);
+  }
+  if (sending_ && sending_->resume_asked && at - *sending_->resume_asked > offer_time_limit) {
     stop_sending(reason::no_answer, with_name("core_stop_no_answer"), true);
   }
   if (handed_over_ && at - handed_over_->at > done_time_limit) {
@@ -349,7 +354,11 @@ void Engine::fill_transfer_status(StatusSnapshot& s, Instant at) const {
     TransferStatus t;
     t.peer_name = peer_name_or_default();
     t.direction = Direction::sending;
-    if (!b.accepted) t.note = with_name("core_asking");
+    if (reconnect_) {
+      t.note = with_name("core_reconnecting");
+    } else if (!b.accepted) {
+      t.note = with_name("core_asking");
+    }
     t.item_count = static_cast<std::uint32_t>(b.files.size());
     t.item_number = static_cast<std::uint32_t>(std::min(b.current + 1, b.files.size()));
     if (b.current < b.files.size()) t.item_name = b.files[b.current].display_name();
@@ -362,6 +371,7 @@ void Engine::fill_transfer_status(StatusSnapshot& s, Instant at) const {
     TransferStatus t;
     t.peer_name = r.sender;
     t.direction = Direction::receiving;
+    if (reconnect_) t.note = with_name("core_reconnecting");
     t.item_count = static_cast<std::uint32_t>(r.file_count);
     t.item_number = std::min<std::uint32_t>(r.saved_count + r.failed + r.skipped + 1,
                                             static_cast<std::uint32_t>(r.file_count));

@@ -141,6 +141,7 @@ struct OwnNetworkBack {
   SessionNumber session = 0;
   bool ok = false;
   std::string error;
+  std::optional<std::uint32_t> own_address;  // IPv4, host order, when known
 };
 }  // namespace result
 

@@ -108,9 +108,9 @@ void ThreadWorkers::take_down_hosting() {
   run_detached("hosting stop", [platform = platform_] { platform->stop_hosting(); });
 }
 
-void ThreadWorkers::start_join(SessionNumber session, codes::CodeInfo phone) {
-  run_detached("join", [platform = platform_, sender = sender_, session, phone = std::move(phone)] {
-    AddressResult got = platform->join_phone_network(phone);
+void ThreadWorkers::start_join(SessionNumber session, codes::CodeInfo phone, bool for_switch) {
+  run_detached("join", [platform = platform_, sender = sender_, session, phone = std::move(phone), for_switch] {
+    AddressResult got = for_switch ? platform->join_for_switch(phone) : platform->join_phone_network(phone);
     result::Joined joined{session, got.ok() ? got.address : std::nullopt, got.error};
     if (got.ok() && !joined.phone_address) joined.error = "no address for the phone";
     sender.send(EngineMessage{std::move(joined)});
@@ -134,6 +134,101 @@ void ThreadWorkers::start_listener(os::Socket socket, std::shared_ptr<std::atomi
     run_listener(std::move(socket), *stop, session, sender, *net);
   });
   listeners_.emplace_back(std::move(stop), std::move(thread));
+}
+
+result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const codes::CodeInfo& phone,
+                                         const std::atomic<bool>& cancel, SessionNumber session) {
+  result::FastJoined out;
+  out.session = session;
+  net.pause(pause_before_stopping_hosting);
+  platform.stop_hosting_for_switch();
+  // The card needs a moment off its own network before it can join another.
+  net.pause(pause_before_switch_join);
+  if (cancel.load()) {
+    out.error = "ended";
+    return out;
+  }
+  AddressResult got = platform.join_for_switch(phone);
+  if (!got.ok()) {
+    out.error = got.error;
+  } else if (!got.address) {
+    out.error = "no address for the phone";
+  } else {
+    out.phone_address = got.address;
+  }
+  return out;
+}
+
+result::FastLinkOpened open_switch_link(Net& net, const EngineClock& clock, const std::string& host,
+                                        std::uint16_t port, Instant deadline, const std::atomic<bool>& cancel,
+                                        SessionNumber session) {
+  result::FastLinkOpened out;
+  out.session = session;
+  while (!cancel.load()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.now());
+    if (left.count() <= 0) break;
+    os::SocketResult got = net.connect(host, port, std::min(left, connect_limit));
+    if (got.ok()) {
+      out.socket = std::move(got.socket);
+      return out;
+    }
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.now());
+    if (after.count() <= 0) break;
+    net.pause(std::min(after, pause_between_switch_connects));
+  }
+  out.error = cancel.load() ? "ended" : "no time left";
+  return out;
+}
+
+result::OwnNetworkBack restore_own_network(Platform& platform, Net& net, const std::string& network_name,
+                                           const std::string& passphrase, SessionNumber session) {
+  result::OwnNetworkBack out;
+  out.session = session;
+  platform.leave_phone_network();
+  for (int attempt = 0; attempt < restore_tries; ++attempt) {
+    if (attempt > 0) net.pause(pause_between_restores);
+    AddressResult got = platform.start_hosting(network_name, passphrase);
+    if (got.ok()) {
+      out.ok = true;
+      out.error.clear();
+      out.own_address = got.address;
+      return out;
+    }
+    out.error = got.error;
+  }
+  return out;
+}
+
+void ThreadWorkers::start_fast_check(SessionNumber session, std::uint32_t frequency_mhz, SwitchCancel cancel) {
+  run_detached("fast check", [platform = platform_, sender = sender_, session, frequency_mhz, cancel] {
+    result::FastChecked checked{session, std::nullopt};
+    checked.refusal = cancel->load() ? std::optional<std::string>("busy") : platform->check_fast(frequency_mhz);
+    sender.send(EngineMessage{std::move(checked)});
+  });
+}
+
+void ThreadWorkers::start_fast_join(SessionNumber session, codes::CodeInfo phone, SwitchCancel cancel) {
+  run_detached("fast join", [platform = platform_, sender = sender_, net = &net_, session, phone = std::move(phone),
+                             cancel] {
+    sender.send(EngineMessage{join_for_switch_steps(*platform, *net, phone, *cancel, session)});
+  });
+}
+
+void ThreadWorkers::start_switch_link(SessionNumber session, std::string host, std::uint16_t port,
+                                      std::chrono::milliseconds time_left, SwitchCancel cancel) {
+  run_detached("fast connect", [sender = sender_, net = &net_, session, host = std::move(host), port, time_left,
+                                cancel] {
+    const EngineClock& clock = system_engine_clock();
+    const Instant deadline = clock.now() + time_left;
+    sender.send(EngineMessage{open_switch_link(*net, clock, host, port, deadline, *cancel, session)});
+  });
+}
+
+void ThreadWorkers::start_restore(SessionNumber session, std::string network_name, std::string passphrase) {
+  run_detached("fast restore", [platform = platform_, sender = sender_, net = &net_, session,
+                                network_name = std::move(network_name), passphrase = std::move(passphrase)] {
+    sender.send(EngineMessage{restore_own_network(*platform, *net, network_name, passphrase, session)});
+  });
 }
 
 }  // namespace quillimar::engine

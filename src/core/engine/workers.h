@@ -44,18 +44,46 @@ std::chrono::milliseconds connect_time_limit(std::uint16_t port, bool typed, int
 result::Connected connect_with_retries(Net& net, const std::string& host, std::uint16_t port, bool typed,
                                        SessionNumber session);
 
+using SwitchCancel = std::shared_ptr<std::atomic<bool>>;
+
+inline constexpr std::chrono::milliseconds pause_before_stopping_hosting{300};
+inline constexpr std::chrono::milliseconds pause_before_switch_join{500};
+inline constexpr std::chrono::milliseconds pause_between_switch_connects{500};
+inline constexpr std::chrono::milliseconds pause_between_restores{2'000};
+inline constexpr int restore_tries = 3;
+
+// The fast switch's workers' whole jobs, on the calling thread.
+// Waits, stops hosting, waits, then joins the phone's network unless canceled ("ended").
+result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const codes::CodeInfo& phone,
+                                         const std::atomic<bool>& cancel, SessionNumber session);
+// Connects until the deadline, each try limited by the time left; "no time left" after it.
+result::FastLinkOpened open_switch_link(Net& net, const EngineClock& clock, const std::string& host,
+                                        std::uint16_t port, Instant deadline, const std::atomic<bool>& cancel,
+                                        SessionNumber session);
+// Leaves the phone's network, then hosts this machine's own again, up to three tries.
+result::OwnNetworkBack restore_own_network(Platform& platform, Net& net, const std::string& network_name,
+                                           const std::string& passphrase, SessionNumber session);
+
 class Workers {
  public:
   virtual ~Workers() = default;
   virtual void start_hosting(SessionNumber session, std::string network_name, std::string passphrase) = 0;
   // Takes a network this machine hosts down again (session end, or a stale Hosted).
   virtual void take_down_hosting() = 0;
-  virtual void start_join(SessionNumber session, codes::CodeInfo phone) = 0;
+  // for_switch: the phone's faster network, joined as a completed switch left it.
+  virtual void start_join(SessionNumber session, codes::CodeInfo phone, bool for_switch = false) = 0;
   virtual void leave_network() = 0;
   virtual void start_connect(SessionNumber session, std::string host, std::uint16_t port, bool typed) = 0;
   // Accepts on the socket until *stop is set, posting Incoming for each connection.
   virtual void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
                               SessionNumber session) = 0;
+
+  // The fast switch's steps. A set cancel flag means the switch was given up on.
+  virtual void start_fast_check(SessionNumber session, std::uint32_t frequency_mhz, SwitchCancel cancel) = 0;
+  virtual void start_fast_join(SessionNumber session, codes::CodeInfo phone, SwitchCancel cancel) = 0;
+  virtual void start_switch_link(SessionNumber session, std::string host, std::uint16_t port,
+                                 std::chrono::milliseconds time_left, SwitchCancel cancel) = 0;
+  virtual void start_restore(SessionNumber session, std::string network_name, std::string passphrase) = 0;
 };
 
 // Real threads over the platform. Listener threads are joined when this is dropped (after
@@ -67,11 +95,16 @@ class ThreadWorkers final : public Workers {
 
   void start_hosting(SessionNumber session, std::string network_name, std::string passphrase) override;
   void take_down_hosting() override;
-  void start_join(SessionNumber session, codes::CodeInfo phone) override;
+  void start_join(SessionNumber session, codes::CodeInfo phone, bool for_switch = false) override;
   void leave_network() override;
   void start_connect(SessionNumber session, std::string host, std::uint16_t port, bool typed) override;
   void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
                       SessionNumber session) override;
+  void start_fast_check(SessionNumber session, std::uint32_t frequency_mhz, SwitchCancel cancel) override;
+  void start_fast_join(SessionNumber session, codes::CodeInfo phone, SwitchCancel cancel) override;
+  void start_switch_link(SessionNumber session, std::string host, std::uint16_t port,
+                         std::chrono::milliseconds time_left, SwitchCancel cancel) override;
+  void start_restore(SessionNumber session, std::string network_name, std::string passphrase) override;
 
  private:
   std::shared_ptr<Platform> platform_;

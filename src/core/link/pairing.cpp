@@ -180,7 +180,10 @@ SessionKeyResult handle_session_key_message(Role role, std::string_view text, Se
   }
   if (role == Role::showing && keyword == "QRSESSIONOK") {
     result.handled = true;
-    if (session.established) session.phone_holds_key = true;
+    if (session.established) {
+      session.phone_holds_key = true;
+      result.log_line = "QR: the phone confirmed this session's key";
+    }
     return result;
   }
   return result;

@@ -470,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{link::FileKind::Failed, std::nullopt, "transfer-failed", true},
                       FailCase{link::FileKind::Canceled, std::nullopt, "transfer-canceled", false}));
 
-TEST_F(BatchTest, ALostSessionKeepsTheOutgoingFilesAndStopsTheIncomingBatch) {
+TEST_F(BatchTest, APhoneThatNeverComesBackLeavesTheOutgoingFilesQueuedAndStopsTheIncomingBatch) {
   write_file(sources / "a.txt", "a");
   write_file(sources / "b.txt", "b");
   connect();
@@ -480,6 +480,8 @@ TEST_F(BatchTest, ALostSessionKeepsTheOutgoingFilesAndStopsTheIncomingBatch) {
   EXPECT_TRUE(phone->sent(Keyword::BATCH).empty()) << "no offer while receiving";
   const std::size_t messages = phone->messages.size();
   report(link::Closed{"gone"});
+  EXPECT_EQ(engine->phase(), Phase::Reconnecting);
+  advance(reconnect_give_up + std::chrono::seconds(1));
   EXPECT_EQ(engine->phase(), Phase::Idle);
   EXPECT_EQ(phone->messages.size(), messages) << "nothing is sent on a lost link";
   EXPECT_EQ(status().queued_files, 2u);

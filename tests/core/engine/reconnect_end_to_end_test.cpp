@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "core/crypto/crypto.h"
+#include "core/engine/engine.h"
+#include "core/qr/classify.h"
+#include "core/qr/code_link.h"
+#include "support/cutting_relay.h"
+#include "support/fault_proxy.h"
+#include "support/running_engine.h"
+#include "support/scripted_peer.h"
+#include "support/temp_dir.h"
+#include "support/wine.h"
+
+namespace quillimar::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::RunningEngine;
+
+std::string digest_of(const fs::path& p) {
+  std::string content(static_cast<std::size_t>(fs::file_size(p)), '\0');
+  std::ifstream(p, std::ios::binary).read(content.data(), static_cast<std::streamsize>(content.size()));
+  return crypto::hex(crypto::sha256(as_bytes(content)));
+}
+
+std::map<std::string, std::string> digests_under(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && entry.path().string().find(incoming_folder_name) == std::string::npos) {
+      out[fs::relative(entry.path(), root).generic_string()] = digest_of(entry.path());
+    }
+  }
+  return out;
+}
+
+void write_random_file(const fs::path& p, std::size_t size, std::uint32_t seed) {
+  fs::create_directories(p.parent_path());
+  std::string s(size, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  std::ofstream(p, std::ios::binary) << s;
+}
+
+int count_of(RunningEngine& side, std::string_view part) {
+  const auto logs = side.logs();
+  return static_cast<int>(std::count_if(logs.begin(), logs.end(),
+                                        [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// The side that shows the code (a) and the side that uses it (b) talk through a relay that
+// drops the connection when a test says so.
+class TwoEnginesSurviveDrops : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG has no ECDH key agreement";
+    for (auto* side : {&a_side, &b_side}) side->platform->set_free_space(std::uint64_t{100'000'000'000});
+  }
+  void connect_through_relay() {
+    a_side.send(command::ShowCode{});
+    auto shown = a_side.wait_for_status([](const StatusSnapshot& s) { return s.code_link.has_value(); });
+    ASSERT_TRUE(shown);
+    auto code = codes::usable_code_from_text(*shown->code_link);
+    ASSERT_TRUE(code);
+    shown_code = code->info;
+    relay = std::make_unique<testing::CuttingRelay>(shown_code.port);
+    codes::CodeInfo through_relay = shown_code;
+    through_relay.port = relay->port();
+    b_side.send(command::UseCode{codes::build_code_link(through_relay)});
+    auto connected = [](const StatusSnapshot& s) { return s.phase == Phase::Connected; };
+    ASSERT_TRUE(a_side.wait_for_status(connected));
+    ASSERT_TRUE(b_side.wait_for_status(connected));
+    // The phone holds the session key once the showing side heard QRSESSIONOK.
+    ASSERT_TRUE(a_side.wait_for_log("the phone confirmed this session's key"));
+  }
+
+  testing::TempDir folder;
+  RunningEngine a_side{"PC A", folder.path() / "a-downloads"};
+  RunningEngine b_side{"PC B", folder.path() / "b-downloads"};
+  codes::CodeInfo shown_code;
+  std::unique_ptr<testing::CuttingRelay> relay;
+};
+
+TEST_F(TwoEnginesSurviveDrops, BatchesEachWayCarryOnAfterThreeCutsAndArriveIntact) {
+  constexpr int files = 12;
+  constexpr std::size_t file_size = 25'000'000;
+  for (auto* side : {&a_side, &b_side}) {
+    const fs::path source = folder.path() / (side == &a_side ? "a-source" : "b-source");
+    for (int i = 0; i < files; ++i) {
+      write_random_file(source / ("part " + std::to_string(i) + ".bin"), file_size,
+                        static_cast<std::uint32_t>(i + (side == &a_side ? 0 : 100)));
+    }
+    side->send(command::SendPaths{{source}});
+  }
+  connect_through_relay();
+
+  std::random_device seeds;
+  std::mt19937 random(seeds());
+  std::uniform_int_distribution<std::uint64_t> distance(20'000'000, 150'000'000);
+  for (int cut = 1; cut <= 3; ++cut) {
+    const std::uint64_t after = distance(random);
+    SCOPED_TRACE("cut " + std::to_string(cut) + " after " + std::to_string(after) + " more bytes");
+    relay->cut_after(after);
+    ASSERT_TRUE(wait_until([&] { return count_of(b_side, "RECONNECTED after") >= cut; }, 60s));
+    ASSERT_TRUE(wait_until([&] { return count_of(a_side, "RECONNECTED after") >= cut; }, 30s));
+  }
+
+  for (auto [sender, receiver, source, downloads] :
+       {std::tuple{&a_side, &b_side, folder.path() / "a-source", folder.path() / "b-downloads" / "a-source"},
+        std::tuple{&b_side, &a_side, folder.path() / "b-source", folder.path() / "a-downloads" / "b-source"}}) {
+    ASSERT_TRUE(sender->wait_for_event<event::Notify>(
+        [](const event::Notify& n) { return n.title.starts_with("Sent 12 files"); }, 120s));
+    EXPECT_EQ(digests_under(downloads), digests_under(source));
+  }
+  EXPECT_GE(relay->connections(), 4);
+}
+
+TEST_F(TwoEnginesSurviveDrops, ADeviceWithTheCodeButNotTheSessionKeyIsTurnedAwayWhileThePhoneResumes) {
+  connect_through_relay();
+  ASSERT_TRUE(a_side.wait_for_log("the phone confirmed this session's key"));
+
+  testing::TempDir impostor_folder;
+  testing::ScriptedPeer impostor(testing::connect_loopback(shown_code.port),
+                                 {link::Role::scanning, shown_code.code_secret, "Impostor", impostor_folder.path()});
+  const link::CheckResult result = impostor.run_check();
+  EXPECT_NE(result.kind, link::CheckResult::Kind::passed);
+  EXPECT_TRUE(a_side.wait_for_log("tried to take over; turned it away"));
+  EXPECT_EQ(count_of(a_side, "Lost \"PC B\""), 0) << "the real session's link stays";
+
+  relay->cut();
+  EXPECT_TRUE(b_side.wait_for_log("RECONNECTED after", 30s));
+  EXPECT_TRUE(a_side.wait_for_log("RECONNECTED after", 30s));
+}
+
+}  // namespace
+}  // namespace quillimar::engine
