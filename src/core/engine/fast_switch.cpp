@@ -153,6 +153,10 @@ void Engine::on_fast_checked(result::FastChecked checked) {
     start_offer();
     return;
   }
+  if (!session_link_ || session_link_->link->closed()) {
+    abandon_switch(std::nullopt, "FAST: the old link dropped during the switch; abandoned it");
+    return;
+  }
   session_link_->link->send_message(link::make_message(link::Keyword::FASTMOVE, {}));
   switch_->moved = true;
   switch_->moved_at = switch_->stage_at = now();

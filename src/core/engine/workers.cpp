@@ -141,6 +141,11 @@ result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const cod
   result::FastJoined out;
   out.session = session;
   net.pause(pause_before_stopping_hosting);
+  // Given up already: the network this machine hosts may be coming back for the phone.
+  if (cancel.load()) {
+    out.error = "ended";
+    return out;
+  }
   platform.stop_hosting_for_switch();
   // The card needs a moment off its own network before it can join another.
   net.pause(pause_before_switch_join);

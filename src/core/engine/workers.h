@@ -53,7 +53,7 @@ inline constexpr std::chrono::milliseconds pause_between_restores{2'000};
 inline constexpr int restore_tries = 3;
 
 // The fast switch's workers' whole jobs, on the calling thread.
-// Waits, stops hosting, waits, then joins the phone's network unless canceled ("ended").
+// Waits, stops hosting, waits, then joins the phone's network; canceled on the way: "ended".
 result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const codes::CodeInfo& phone,
                                          const std::atomic<bool>& cancel, SessionNumber session);
 // Connects until the deadline, each try limited by the time left; "no time left" after it.

@@ -416,6 +416,44 @@ TEST_F(FastTest, ASwitchReachingTheCheckAtSecondTwentyGetsTenSecondsMore) {
   EXPECT_EQ(silent_phone.receive({&byte, 1}).status, os::IoStatus::ended);
 }
 
+TEST_F(FastTest, TheOldLinkDroppingBeforeTheMoveIsALoss) {
+  restart(true, 0, 0);
+  connect();
+  fast_go();
+  post(EngineMessage{link::LinkMessage{7, link::Closed{"gone"}}});
+  EXPECT_EQ(count_logs("FAST: the old link dropped during the switch; abandoned it"), 1);
+  EXPECT_EQ(engine->phase(), Phase::Reconnecting);
+  EXPECT_TRUE(backoffs().empty());
+  EXPECT_TRUE(requests->restores.empty());
+}
+
+TEST_F(FastTest, TheSwitchLinkClosingEndsTheSwitchAsTheOldLinkStands) {
+  struct Case {
+    bool old_link_closed_first;
+    std::string line;
+  };
+  for (const Case& c : {Case{false, "FAST: the switch link closed before the switch ("},
+                        Case{true, "FAST: the switch link closed too ("}}) {
+    restart(true, 0, 0);
+    connect();
+    fast_go();
+    checked();
+    joined(loopback);
+    switch_link_opens();
+    if (c.old_link_closed_first) {
+      post(EngineMessage{link::LinkMessage{7, link::Closed{"gone"}}});
+      EXPECT_EQ(count_logs("FAST: the old link closed (this PC left its own network for the phone's)"), 1);
+      EXPECT_EQ(engine->phase(), Phase::Connected) << "the switch goes on";
+    }
+    silent_phone.close();
+    ASSERT_TRUE(pump_until([&] { return count_logs(c.line) == 1; })) << c.line;
+    EXPECT_EQ(backoffs().size(), 1u);
+    EXPECT_EQ(requests->restores.size(), 1u);
+    EXPECT_EQ(engine->phase(), Phase::Reconnecting);
+    EXPECT_TRUE(phone->sent(Keyword::FASTNO).empty());
+  }
+}
+
 TEST_F(FastTest, ThePhoneGivingUpEndsTheSwitchWithoutAnAnswer) {
   restart(true, 0, 0);
   connect();
@@ -600,10 +638,31 @@ TEST(FastWorkers, TheJoinStopsHostingBetweenPausesAndMayBeCanceled) {
   EXPECT_EQ(platform.calls("stop_hosting_for_switch"), 1);
   EXPECT_EQ(platform.calls("join_for_switch"), 1);
 
+  // Given up before the network was stopped: it stays up for the phone to come back to.
   cancel = true;
   got = join_for_switch_steps(platform, net, codes::CodeInfo{}, cancel, 4);
   EXPECT_EQ(got.error, "ended");
   EXPECT_FALSE(got.phone_address);
+  EXPECT_EQ(platform.calls("stop_hosting_for_switch"), 1);
+  EXPECT_EQ(platform.calls("join_for_switch"), 1);
+
+  // Given up while stopping it: no join follows.
+  std::atomic<bool> late{false};
+  class CancelOnPause final : public Net {
+   public:
+    explicit CancelOnPause(std::atomic<bool>& flag) : flag_(flag) {}
+    os::SocketResult listen(std::uint16_t) override { return {}; }
+    os::SocketResult connect(const std::string&, std::uint16_t, milliseconds) override { return {}; }
+    void pause(milliseconds length) override {
+      if (length == pause_before_switch_join) flag_ = true;
+    }
+
+   private:
+    std::atomic<bool>& flag_;
+  } canceling(late);
+  got = join_for_switch_steps(platform, canceling, codes::CodeInfo{}, late, 4);
+  EXPECT_EQ(got.error, "ended");
+  EXPECT_EQ(platform.calls("stop_hosting_for_switch"), 2);
   EXPECT_EQ(platform.calls("join_for_switch"), 1);
 
   cancel = false;
