@@ -67,12 +67,11 @@ double sealed_link_seconds(const std::vector<fs::path>& files, std::uint64_t fil
   for (std::size_t i = 0; i < files.size(); ++i) {
     sender.link->send_file(static_cast<link::FileId>(i + 1), files[i], file_size, 0);
   }
+  // The copies stay until the clock stops, as the baseline's do.
   for (std::size_t done = 0; done < files.size();) {
     const link::FileIn in = receiver.wait_for<link::FileIn>();
     if (in.kind == link::FileKind::Done) {
       ++done;
-      std::error_code ignored;
-      fs::remove(in.path, ignored);
     } else if (in.kind != link::FileKind::Progress) {
       throw std::runtime_error("a file did not arrive");
     }
