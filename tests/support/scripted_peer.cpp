@@ -45,6 +45,7 @@ link::CheckResult ScriptedPeer::run_check(std::chrono::milliseconds limit) {
     if (message == nullptr) continue;
     last = check_.handle(*message, *link_, session_);
     if (last.kind == link::CheckResult::Kind::close) link_->close_link(last.reason);
+    if (last.kind == link::CheckResult::Kind::passed) session_.established = true;
     if (last.kind != link::CheckResult::Kind::pending) return last;
   }
   return last;
@@ -58,6 +59,45 @@ std::optional<std::string> ScriptedPeer::closed_reason(std::chrono::milliseconds
   auto closed = wait_for<link::Closed>(limit);
   if (!closed) return std::nullopt;
   return closed->reason;
+}
+
+std::optional<link::Message> ScriptedPeer::wait_for_message(link::Keyword keyword,
+                                                            std::chrono::milliseconds limit) {
+  return wait_for_message([keyword](const link::Message& m) { return m.keyword == keyword; }, limit);
+}
+
+std::optional<link::Message> ScriptedPeer::wait_for_message(
+    const std::function<bool(const link::Message&)>& wanted, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto got = next(std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now()));
+    if (!got) break;
+    auto* in = std::get_if<link::MessageIn>(&got->report);
+    if (in == nullptr || !in->sealed) continue;
+    if (link::handle_session_key_message(check_.role(), in->text, session_, *link_).handled) continue;
+    auto message = link::read_message(in->text);
+    if (message && wanted(*message)) return message;
+  }
+  return std::nullopt;
+}
+
+void ScriptedPeer::carry_session_from(const ScriptedPeer& earlier) {
+  session_.established = earlier.session_.established;
+  session_.phone_holds_key = earlier.session_.phone_holds_key;
+  if (earlier.session_.key) session_.key.emplace(*earlier.session_.key);
+}
+
+std::optional<link::Message> ScriptedPeer::ask_to_resume(const std::string& batch_id) {
+  link_->send_message(link::make_message(link::Keyword::RESUME, {batch_id}));
+  return wait_for_message([&](const link::Message& m) {
+    return (m.keyword == link::Keyword::RESUMEOK || m.keyword == link::Keyword::RESUMENO) && m.field(0) == batch_id;
+  });
+}
+
+bool ScriptedPeer::say_goodbye() {
+  link_->send_message(link::make_message(link::Keyword::BYE, {}));
+  return wait_for_message(link::Keyword::BYEOK).has_value();
 }
 
 PeerPair make_peer_pair(const std::string& code_secret, const std::filesystem::path& folder,

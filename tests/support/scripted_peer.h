@@ -3,6 +3,7 @@
 // role of the pairing check and then sends and receives whatever a test asks for.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/engine/channel.h"
 #include "core/link/link.h"
+#include "core/link/message.h"
 #include "core/link/pairing.h"
 #include "core/os/socket.h"
 
@@ -65,6 +67,19 @@ class ScriptedPeer {
 
   // The reason the link closed with, waiting for it.
   std::optional<std::string> closed_reason(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+  // After the check, as a phone does: skips reports until a sealed message with this keyword,
+  // keeping the session key that comes on the way (QRSESSION answered with QRSESSIONOK).
+  std::optional<link::Message> wait_for_message(link::Keyword keyword,
+                                                std::chrono::milliseconds limit = std::chrono::seconds(10));
+  std::optional<link::Message> wait_for_message(const std::function<bool(const link::Message&)>& wanted,
+                                                std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // A phone coming back after a drop proves the session key of its earlier link.
+  void carry_session_from(const ScriptedPeer& earlier);
+  // RESUME for a batch; the answer (RESUMEOK or RESUMENO), or nothing in time.
+  std::optional<link::Message> ask_to_resume(const std::string& batch_id);
+  // BYE; true when BYEOK came back.
+  bool say_goodbye();
 
  private:
   std::optional<engine::Receiver<link::LinkMessage>> receiver_;

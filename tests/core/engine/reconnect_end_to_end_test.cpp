@@ -152,5 +152,61 @@ TEST_F(TwoEnginesSurviveDrops, ADeviceWithTheCodeButNotTheSessionKeyIsTurnedAway
   EXPECT_TRUE(a_side.wait_for_log("RECONNECTED after", 30s));
 }
 
+// A phone, played by a scripted peer, drops in the middle of its batch, comes back on a new
+// link proving the session key, carries on with RESUME, and leaves with BYE.
+TEST(APhoneThatDrops, ComesBackCarriesOnItsBatchAndSaysGoodbye) {
+  if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG has no ECDH key agreement";
+  testing::TempDir folder;
+  const fs::path one = folder.path() / "phone" / "one.bin";
+  const fs::path two = folder.path() / "phone" / "two.bin";
+  write_random_file(one, 1'000'000, 1);
+  write_random_file(two, 3'000'000, 2);
+  RunningEngine pc{"PC", folder.path() / "downloads"};
+  pc.send(command::ShowCode{});
+  auto shown = pc.wait_for_status([](const StatusSnapshot& s) { return s.code_link.has_value(); });
+  ASSERT_TRUE(shown);
+  const codes::CodeInfo code = codes::usable_code_from_text(*shown->code_link)->info;
+  auto file_header = [](std::int64_t id, int index, const fs::path& p) {
+    return link::make_message(link::Keyword::FILE, {std::to_string(id), std::to_string(index),
+                                                    std::to_string(fs::file_size(p)), "application/octet-stream",
+                                                    "", p.filename().string(), "0"});
+  };
+
+  testing::ScriptedPeer first(testing::connect_loopback(code.port),
+                              {link::Role::scanning, code.code_secret, "Phone", folder.path() / "in-1", 901});
+  ASSERT_EQ(first.run_check().kind, link::CheckResult::Kind::passed);
+  first.link().send_message(link::make_message(link::Keyword::BATCH, {"c0ffee", "7", "2", "4000000", "3000000", "0"}));
+  ASSERT_TRUE(first.wait_for_message(link::Keyword::GO));
+  first.link().send_message(file_header(11, 0, one));
+  first.link().send_file(11, one, fs::file_size(one), 0);
+  ASSERT_TRUE(first.wait_for<link::FileOut>([](const link::FileOut& f) { return f.kind == link::FileKind::Done; }));
+  ASSERT_TRUE(pc.wait_for_log("FILE 1 saved"));
+  first.link().send_message(file_header(12, 1, two));
+  first.link().close_link("walked away");
+  ASSERT_TRUE(pc.wait_for_log("Lost \"Phone\"; reconnecting"));
+
+  testing::ScriptedPeer second(testing::connect_loopback(code.port),
+                               {link::Role::scanning, code.code_secret, "Phone", folder.path() / "in-2", 902});
+  second.carry_session_from(first);
+  ASSERT_EQ(second.run_check().kind, link::CheckResult::Kind::passed);
+  ASSERT_TRUE(pc.wait_for_log("Waiting for Phone to carry on batch c0ffee"));
+  const auto answer = second.ask_to_resume("c0ffee");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->keyword, link::Keyword::RESUMEOK);
+  EXPECT_EQ(std::vector<std::string>(answer->fields.begin(), answer->fields.end()),
+            (std::vector<std::string>{"c0ffee", "1", "0", "1"}));
+  second.link().send_message(file_header(13, 1, two));
+  second.link().send_file(13, two, fs::file_size(two), 0);
+  const auto done = second.wait_for_message(link::Keyword::DONE);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->field(1), "2");
+  EXPECT_EQ(done->field(3), "success");
+  EXPECT_TRUE(second.say_goodbye());
+  EXPECT_TRUE(pc.wait_for_event<event::Notify>(
+      [](const event::Notify& n) { return n.title == "The connection with Phone ended"; }));
+  EXPECT_EQ(digest_of(folder.path() / "downloads" / "one.bin"), digest_of(one));
+  EXPECT_EQ(digest_of(folder.path() / "downloads" / "two.bin"), digest_of(two));
+}
+
 }  // namespace
 }  // namespace quillimar::engine
