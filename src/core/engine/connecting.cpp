@@ -341,7 +341,8 @@ void Engine::take_checked_link(std::shared_ptr<link::Link> checked, std::uint32_
   session_link_->link->send_message(link::make_message(
       link::Keyword::HELLO, {app_version, protocol_number, description, pairing_role, space_text}));
 
-  offer_fast();
+  // The phone learns once per session whether this PC can switch.
+  if (!returning) offer_fast();
 
   phase_ = Phase::Connected;
   status_line_.clear();

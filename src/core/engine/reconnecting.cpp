@@ -108,11 +108,10 @@ void Engine::start_attempt() {
     return;
   }
   log("Reconnecting (attempt " + std::to_string(r.attempts) + "): joining the phone's network again");
-  workers_->leave_network();
   join_in_progress_ = true;
   join_started_ = now();
   join_limit_seconds_ = platform_->join_time_limit();
-  workers_->start_join(session_, *join_target_, switched_);
+  workers_->start_rejoin(session_, *join_target_, switched_);
 }
 
 void Engine::attempt_failed(Duration retry_after) {

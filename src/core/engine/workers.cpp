@@ -30,6 +30,15 @@ void run_detached(const char* name, Work work) {
   }).detach();
 }
 
+
+void post_join_result(Platform& platform, const Sender<EngineMessage>& sender, SessionNumber session,
+                      const codes::CodeInfo& phone, bool for_switch) {
+  AddressResult got = for_switch ? platform.join_for_switch(phone) : platform.join_phone_network(phone);
+  result::Joined joined{session, got.ok() ? got.address : std::nullopt, got.error};
+  if (got.ok() && !joined.phone_address) joined.error = "no address for the phone";
+  sender.send(EngineMessage{std::move(joined)});
+}
+
 }  // namespace
 
 Net& system_net() {
@@ -110,10 +119,14 @@ void ThreadWorkers::take_down_hosting() {
 
 void ThreadWorkers::start_join(SessionNumber session, codes::CodeInfo phone, bool for_switch) {
   run_detached("join", [platform = platform_, sender = sender_, session, phone = std::move(phone), for_switch] {
-    AddressResult got = for_switch ? platform->join_for_switch(phone) : platform->join_phone_network(phone);
-    result::Joined joined{session, got.ok() ? got.address : std::nullopt, got.error};
-    if (got.ok() && !joined.phone_address) joined.error = "no address for the phone";
-    sender.send(EngineMessage{std::move(joined)});
+    post_join_result(*platform, sender, session, phone, for_switch);
+  });
+}
+
+void ThreadWorkers::start_rejoin(SessionNumber session, codes::CodeInfo phone, bool for_switch) {
+  run_detached("join", [platform = platform_, sender = sender_, session, phone = std::move(phone), for_switch] {
+    platform->leave_phone_network();
+    post_join_result(*platform, sender, session, phone, for_switch);
   });
 }
 

@@ -73,6 +73,11 @@ class Workers {
   // for_switch: the phone's faster network, joined as a completed switch left it.
   virtual void start_join(SessionNumber session, codes::CodeInfo phone, bool for_switch = false) = 0;
   virtual void leave_network() = 0;
+  // Leaves the phone's network and joins it again, in that order.
+  virtual void start_rejoin(SessionNumber session, codes::CodeInfo phone, bool for_switch) {
+    leave_network();
+    start_join(session, std::move(phone), for_switch);
+  }
   virtual void start_connect(SessionNumber session, std::string host, std::uint16_t port, bool typed) = 0;
   // Accepts on the socket until *stop is set, posting Incoming for each connection.
   virtual void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
@@ -97,6 +102,7 @@ class ThreadWorkers final : public Workers {
   void take_down_hosting() override;
   void start_join(SessionNumber session, codes::CodeInfo phone, bool for_switch = false) override;
   void leave_network() override;
+  void start_rejoin(SessionNumber session, codes::CodeInfo phone, bool for_switch) override;
   void start_connect(SessionNumber session, std::string host, std::uint16_t port, bool typed) override;
   void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
                       SessionNumber session) override;
