@@ -1,5 +1,7 @@
 #include "core/engine/clock.h"
 
+#include <cstdio>
+
 namespace quillimar::engine {
 
 namespace {
@@ -15,6 +17,12 @@ class SystemEngineClock final : public EngineClock {
 };
 
 }  // namespace
+
+std::string one_decimal(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.1f", value);
+  return buffer;
+}
 
 EngineClock& system_engine_clock() {
   static SystemEngineClock clock;

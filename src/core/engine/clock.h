@@ -3,6 +3,7 @@
 // settings values it keeps. Tests step a manual one.
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace quillimar::engine {
 
@@ -23,5 +24,8 @@ EngineClock& system_engine_clock();
 inline double seconds_between(Instant from, Instant to) {
   return std::chrono::duration<double>(to - from).count();
 }
+
+// "12.3": seconds and speeds as log lines write them.
+std::string one_decimal(double value);
 
 }  // namespace quillimar::engine

@@ -1,7 +1,6 @@
 // Moving the session to the phone's own 5 GHz network: this PC stops hosting, joins the
 // phone's network, checks a second link there with the session key and drops the old one.
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "core/engine/engine.h"
@@ -22,12 +21,6 @@ inline constexpr std::chrono::seconds big_batch_hold{12};
 inline constexpr std::uint64_t big_batch_bytes = 100'000'000;
 inline constexpr std::uint64_t first_skip_seconds = 3'600;
 inline constexpr std::uint64_t later_skip_seconds = 604'800;
-
-std::string one_decimal(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", value);
-  return buffer;
-}
 
 std::string field_or_unknown(const link::MessageParts& parts, std::size_t index) {
   return index < parts.head.size() ? std::string(parts.head[index]) : std::string("?");

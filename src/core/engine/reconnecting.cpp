@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "core/engine/engine.h"
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
@@ -7,16 +5,6 @@
 namespace quillimar::engine {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string one_decimal(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", value);
-  return buffer;
-}
-
-}  // namespace
 
 void Engine::session_link_lost(const std::string& reason) {
   const std::string name = session_link_->peer_name;

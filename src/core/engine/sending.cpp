@@ -25,12 +25,6 @@ std::uint64_t random_u64() {
   return value;
 }
 
-std::string one_decimal(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", value);
-  return buffer;
-}
-
 }  // namespace
 
 std::int64_t positive_random_number() {

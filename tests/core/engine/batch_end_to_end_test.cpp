@@ -6,6 +6,7 @@
 
 #include "core/crypto/crypto.h"
 #include "core/engine/engine.h"
+#include "support/files.h"
 #include "support/running_engine.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
@@ -15,38 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::RunningEngine;
-
-void write_file(const fs::path& p, const std::string& content) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << content;
-}
-
-std::string digest_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  const std::string content((std::istreambuf_iterator<char>(in)), {});
-  return crypto::hex(crypto::sha256(as_bytes(content)));
-}
-
-// Every regular file under a folder, by its path relative to it, with its SHA-256.
-std::map<std::string, std::string> digests_under(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) out[fs::relative(entry.path(), root).generic_string()] = digest_of(entry.path());
-  }
-  return out;
-}
-
-std::string pseudo_random_content(std::size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
-}
+using testing::digests_under;
+using testing::pseudo_random_content;
+using testing::write_file;
 
 class TwoEnginesMoveBatches : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "core/link/message.h"
 #include "engine_fixture.h"
 #include "support/fake_link.h"
+#include "support/files.h"
 
 namespace quillimar::engine {
 namespace {
@@ -15,16 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using link::Keyword;
 using ::testing::ElementsAre;
-
-void write_file(const fs::path& p, std::string_view content) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << content;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_file;
+using testing::write_file;
 
 class BatchTest : public EngineTest {
  protected:

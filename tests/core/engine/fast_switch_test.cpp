@@ -10,6 +10,7 @@
 #include "core/link/message.h"
 #include "engine_fixture.h"
 #include "support/fake_link.h"
+#include "support/files.h"
 #include "support/scripted_peer.h"
 
 namespace quillimar::engine {
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using link::Keyword;
+using testing::digest_of;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -722,11 +724,6 @@ class FastEndToEnd : public FastTest {
     const Bytes content = crypto::random_bytes(size);
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
                                              static_cast<std::streamsize>(content.size()));
-  }
-  static std::string digest_of(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), {});
-    return crypto::hex(crypto::sha256(as_bytes(content)));
   }
   static std::string keyword_of(const link::MessageIn& m) { return std::string(link::split_message(m.text).head[0]); }
   // The phone's side of one batch: takes it, keeps the file's digest, says DONE.

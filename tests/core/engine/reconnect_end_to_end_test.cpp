@@ -11,6 +11,7 @@
 #include "core/qr/code_link.h"
 #include "support/cutting_relay.h"
 #include "support/fault_proxy.h"
+#include "support/files.h"
 #include "support/running_engine.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
@@ -22,36 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::RunningEngine;
-
-std::string digest_of(const fs::path& p) {
-  std::string content(static_cast<std::size_t>(fs::file_size(p)), '\0');
-  std::ifstream(p, std::ios::binary).read(content.data(), static_cast<std::streamsize>(content.size()));
-  return crypto::hex(crypto::sha256(as_bytes(content)));
-}
-
-std::map<std::string, std::string> digests_under(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && entry.path().string().find(incoming_folder_name) == std::string::npos) {
-      out[fs::relative(entry.path(), root).generic_string()] = digest_of(entry.path());
-    }
-  }
-  return out;
-}
-
-void write_random_file(const fs::path& p, std::size_t size, std::uint32_t seed) {
-  fs::create_directories(p.parent_path());
-  std::string s(size, '\0');
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  std::ofstream(p, std::ios::binary) << s;
-}
+using testing::digest_of;
+using testing::digests_under;
+using testing::pseudo_random_content;
+using testing::write_file;
 
 int count_of(RunningEngine& side, std::string_view part) {
   const auto logs = side.logs();
@@ -107,8 +82,8 @@ TEST_F(TwoEnginesSurviveDrops, BatchesEachWayCarryOnAfterThreeCutsAndArriveIntac
   for (auto* side : {&a_side, &b_side}) {
     const fs::path source = folder.path() / (side == &a_side ? "a-source" : "b-source");
     for (int i = 0; i < files; ++i) {
-      write_random_file(source / ("part " + std::to_string(i) + ".bin"), file_size,
-                        static_cast<std::uint32_t>(i + (side == &a_side ? 0 : 100)));
+      write_file(source / ("part " + std::to_string(i) + ".bin"),
+                 pseudo_random_content(file_size, static_cast<std::uint32_t>(i + (side == &a_side ? 0 : 100))));
     }
     side->send(command::SendPaths{{source}});
   }
@@ -159,8 +134,8 @@ TEST(APhoneThatDrops, ComesBackCarriesOnItsBatchAndSaysGoodbye) {
   testing::TempDir folder;
   const fs::path one = folder.path() / "phone" / "one.bin";
   const fs::path two = folder.path() / "phone" / "two.bin";
-  write_random_file(one, 1'000'000, 1);
-  write_random_file(two, 3'000'000, 2);
+  write_file(one, pseudo_random_content(1'000'000, 1));
+  write_file(two, pseudo_random_content(3'000'000, 2));
   RunningEngine pc{"PC", folder.path() / "downloads"};
   pc.send(command::ShowCode{});
   auto shown = pc.wait_for_status([](const StatusSnapshot& s) { return s.code_link.has_value(); });

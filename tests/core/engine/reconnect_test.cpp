@@ -7,6 +7,7 @@
 #include "core/qr/code_link.h"
 #include "engine_fixture.h"
 #include "support/fake_link.h"
+#include "support/files.h"
 
 namespace quillimar::engine {
 namespace {
@@ -15,11 +16,7 @@ namespace fs = std::filesystem;
 using link::Keyword;
 using ::testing::ElementsAre;
 using namespace std::chrono_literals;
-
-void write_file(const fs::path& p, std::string_view content) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << content;
-}
+using testing::write_file;
 
 class ReconnectTest : public EngineTest {
  protected:
