@@ -309,6 +309,11 @@ void Engine::on_check_passed(std::string peer_name) {
   take_checked_link(std::move(passed.link), passed.number, passed.check.role(), std::move(peer_name), passed.peer);
 }
 
+void Engine::attach_checked_link(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name,
+                                 link::Role role, const std::string& peer) {
+  take_checked_link(std::move(link), number, role, std::move(peer_name), peer);
+}
+
 void Engine::take_checked_link(std::shared_ptr<link::Link> checked, std::uint32_t number, link::Role role,
                                std::string peer_name, const std::string& peer) {
   const bool returning = session_state_.established;

@@ -487,11 +487,6 @@ void Engine::stop_batches_at_session_end() {
   if (receiving_) stop_receiving(reason::disconnected, with_name("core_stop_disconnected"), false);
 }
 
-void Engine::attach_checked_link(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name,
-                                 link::Role role, const std::string& peer) {
-  take_checked_link(std::move(link), number, role, std::move(peer_name), peer);
-}
-
 void Engine::clean_incoming_folder() {
   if (receiving_) return;
   std::error_code ignored;
