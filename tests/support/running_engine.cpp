@@ -22,10 +22,15 @@ RunningEngine::~RunningEngine() {
 void RunningEngine::send(EngineCommand c) { commands_.send(EngineMessage{std::move(c)}); }
 
 bool RunningEngine::wait_for_log(std::string_view part, std::chrono::seconds limit) {
+  return wait_for_logs(part, 1, limit);
+}
+
+bool RunningEngine::wait_for_logs(std::string_view part, int times, std::chrono::seconds limit) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, limit, [&] {
+    int found = 0;
     for (const auto& l : logs_)
-      if (l.find(part) != std::string::npos) return true;
+      if (l.find(part) != std::string::npos && ++found >= times) return true;
     return false;
   });
 }

@@ -55,6 +55,8 @@ class RunningEngine {
     return found;
   }
   bool wait_for_log(std::string_view part, std::chrono::seconds limit = std::chrono::seconds(20));
+  // Waits until `times` log lines hold the part.
+  bool wait_for_logs(std::string_view part, int times, std::chrono::seconds limit);
   std::vector<std::string> logs();
   // Forgets what was collected so far.
   void clear();

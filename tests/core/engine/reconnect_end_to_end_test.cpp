@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <random>
@@ -27,21 +26,6 @@ using testing::digest_of;
 using testing::digests_under;
 using testing::pseudo_random_content;
 using testing::write_file;
-
-int count_of(RunningEngine& side, std::string_view part) {
-  const auto logs = side.logs();
-  return static_cast<int>(std::count_if(logs.begin(), logs.end(),
-                                        [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 // The side that shows the code (a) and the side that uses it (b) talk through a relay that
 // drops the connection when a test says so.
@@ -96,8 +80,8 @@ TEST_F(TwoEnginesSurviveDrops, BatchesEachWayCarryOnAfterThreeCutsAndArriveIntac
     const std::uint64_t after = distance(random);
     SCOPED_TRACE("cut " + std::to_string(cut) + " after " + std::to_string(after) + " more bytes");
     relay->cut_after(after);
-    ASSERT_TRUE(wait_until([&] { return count_of(b_side, "RECONNECTED after") >= cut; }, 60s));
-    ASSERT_TRUE(wait_until([&] { return count_of(a_side, "RECONNECTED after") >= cut; }, 30s));
+    ASSERT_TRUE(b_side.wait_for_logs("RECONNECTED after", cut, 60s));
+    ASSERT_TRUE(a_side.wait_for_logs("RECONNECTED after", cut, 30s));
   }
 
   for (auto [sender, receiver, source, downloads] :
@@ -120,7 +104,7 @@ TEST_F(TwoEnginesSurviveDrops, ADeviceWithTheCodeButNotTheSessionKeyIsTurnedAway
   const link::CheckResult result = impostor.run_check();
   EXPECT_NE(result.kind, link::CheckResult::Kind::passed);
   EXPECT_TRUE(a_side.wait_for_log("tried to take over; turned it away"));
-  EXPECT_EQ(count_of(a_side, "Lost \"PC B\""), 0) << "the real session's link stays";
+  EXPECT_FALSE(a_side.wait_for_log("Lost \"PC B\"", 0s)) << "the real session's link stays";
 
   relay->cut();
   EXPECT_TRUE(b_side.wait_for_log("RECONNECTED after", 30s));
