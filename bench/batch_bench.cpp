@@ -74,7 +74,7 @@ void run(benchmark::State& state, std::size_t count, std::uint64_t size) {
   double baseline = 1e300;
   double batch = 1e300;
   for (auto _ : state) {
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < alternating_rounds; ++round) {
       settle();
       baseline = std::min(baseline, plain_copy_seconds(files, size, copies));
       settle();

@@ -11,6 +11,10 @@
 
 namespace quillimar::bench {
 
+// Each benchmark alternates the baseline and its subject this many times and keeps the best of
+// each: on a shared virtual machine single rounds vary by a factor of two.
+inline constexpr int alternating_rounds = 4;
+
 double peak_rss_mb();
 
 struct Folder {

@@ -90,7 +90,8 @@ void run(benchmark::State& state, std::size_t count, std::uint64_t size) {
   fs::create_directories(out_dir);
   const double megabytes = static_cast<double>(count) * static_cast<double>(size) / 1e6;
   // Each side starts with nothing left to write back from the one before, and the best of
-  // two alternating rounds counts, so neither pays for the other's page cache.
+  // four alternating rounds counts, so neither pays for the other's page cache nor for a
+  // round in which the machine was busy elsewhere.
   auto settle = [&] {
     for (const auto& entry : fs::directory_iterator(out_dir)) fs::remove(entry.path());
     ::sync();
@@ -98,7 +99,7 @@ void run(benchmark::State& state, std::size_t count, std::uint64_t size) {
   double baseline = 1e300;
   double sealed = 1e300;
   for (auto _ : state) {
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < alternating_rounds; ++round) {
       settle();
       baseline = std::min(baseline, plain_copy_seconds(files, size, out_dir));
       settle();
