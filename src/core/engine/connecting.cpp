@@ -171,6 +171,7 @@ void Engine::use_code(const std::string& given) {
 }
 
 void Engine::on_joined(result::Joined joined) {
+  if (reconnect_ && joined.session == session_) reconnect_->join_worker_out = false;
   if (joined.session != session_ || hosting_ || phase_ == Phase::Idle || !join_in_progress_) {
     if (joined.phone_address) {
       log("QR: a join that was given up on finished after all; leaving that network");

@@ -185,9 +185,10 @@ void Engine::disconnect() {
     goodbye_at_ = now();
     if (sending_) {
       // Dropped, not kept: the person chose to leave.
-      log("Sending stopped (" + std::string(reason::disconnected_by_user) + ")");
+      log("Sending stopped (" + std::string(reason::canceled_by_user) + ")");
+      if (sending_->current_id) session_link_->link->cancel_file(*sending_->current_id);
       session_link_->link->send_message(
-          link::make_message(link::Keyword::CANCEL, {sending_->id, reason::disconnected_by_user}));
+          link::make_message(link::Keyword::CANCEL, {sending_->id, reason::canceled_by_user}));
       sending_.reset();
     }
     if (receiving_) stop_receiving(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);

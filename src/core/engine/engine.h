@@ -179,6 +179,8 @@ class Engine {
     std::uint32_t attempts = 0;
     Instant next_attempt{};
     bool attempt_running = false;
+    // A join given up on may still finish; the next one waits for it, so results don't cross.
+    bool join_worker_out = false;
   };
   struct PhoneAddress {
     std::string host;

@@ -82,7 +82,10 @@ void Engine::check_reconnect_timers(Instant at) {
   }
   // The side that showed the code keeps its network up; the phone comes back to it.
   if (hosting_ || !join_target_) return;
-  if (at < reconnect_->next_attempt || reconnect_->attempt_running || join_in_progress_ || pending_) return;
+  if (at < reconnect_->next_attempt || reconnect_->attempt_running || reconnect_->join_worker_out ||
+      join_in_progress_ || pending_) {
+    return;
+  }
   start_attempt();
 }
 
@@ -97,6 +100,7 @@ void Engine::start_attempt() {
   }
   log("Reconnecting (attempt " + std::to_string(r.attempts) + "): joining the phone's network again");
   join_in_progress_ = true;
+  r.join_worker_out = true;
   join_started_ = now();
   join_limit_seconds_ = platform_->join_time_limit();
   workers_->start_rejoin(session_, *join_target_, switched_);
@@ -112,8 +116,8 @@ void Engine::on_back(const std::string& peer_name) {
   if (reconnect_) {
     log("RECONNECTED after " + one_decimal(seconds_between(reconnect_->lost_at, now())) + "s");
     reconnect_.reset();
-    emit(event::Notify{i18n::filled_text_for("core_reconnected", {{"name", peer_name}}), {}, ClickAction::none});
   }
+  emit(event::Notify{i18n::filled_text_for("core_reconnected", {{"name", peer_name}}), {}, ClickAction::none});
   if (sending_ && sending_->paused) {
     log("Asking " + peer_name + " where to carry on batch " + sending_->id);
     sending_->resume_asked = now();

@@ -76,7 +76,7 @@ void Engine::queue_paths_command(const std::vector<std::filesystem::path>& paths
 }
 
 void Engine::start_offer() {
-  if (phase_ != Phase::Connected || !session_link_ || goodbye_at_ || sending_ || receiving_ || handed_over_ ||
+  if (phase_ != Phase::Connected || !session_link_ || goodbye_at_ || peer_leaving_ || sending_ || receiving_ || handed_over_ ||
       queue_.paused) {
     return;
   }
@@ -109,6 +109,8 @@ void Engine::start_offer() {
 
 void Engine::on_go(const link::Message& m) {
   const std::string id(m.field(0));
+  // After a drop the answer to RESUME says where to carry on, not a late GO.
+  if (sending_ && sending_->id == id && sending_->paused) return;
   if (!sending_ || sending_->id != id || sending_->accepted) {
     log("Go-ahead for batch " + id + " came too late; told the phone to drop it");
     session_link_->link->send_message(link::make_message(link::Keyword::CANCEL, {id}));
@@ -224,6 +226,7 @@ void Engine::send_next_file() {
       session_link_->link->send_message(link::make_message(
           link::Keyword::SKIP, {std::to_string(b.current), std::to_string(f.size), f.display_name()}));
       ++b.current;
+      b.current_offset = 0;
       continue;
     }
     std::fclose(probe);
@@ -279,7 +282,8 @@ void Engine::stop_sending(const std::string& code, const std::string& sentence, 
   sending_.reset();
   log("Sending stopped (" + code + "): " + (log_sentence.empty() ? sentence : log_sentence));
   if (batch.current_id && session_link_) session_link_->link->cancel_file(*batch.current_id);
-  if (code != reason::transfer_canceled && code != reason::canceled_by_other_phone && session_link_) {
+  if (code != reason::transfer_canceled && code != reason::canceled_by_other_phone &&
+      code != reason::disconnected_by_other_phone && session_link_) {
     session_link_->link->send_message(link::make_message(link::Keyword::CANCEL, {batch.id, code}));
   }
   std::size_t kept = 0;

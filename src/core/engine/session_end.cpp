@@ -46,6 +46,9 @@ void Engine::end_session(std::optional<std::string> notification) {
   peer_name_.clear();
   peer_leaving_ = false;
   reconnect_.reset();
+  // A later session's RESUME must not be answered from this one's batches.
+  last_finished_.reset();
+  sent_titles_.clear();
   last_address_.reset();
   switched_ = false;
 

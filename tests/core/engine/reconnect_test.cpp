@@ -324,7 +324,7 @@ TEST_F(ReconnectTest, WithoutAnAnswerTheGoodbyeEndsAfterSixSeconds) {
   command(command::SendPaths{{sources / "a.txt"}});
   const std::string id(phone->last(Keyword::BATCH)->field(0));
   command(command::Disconnect{});
-  EXPECT_THAT(phone->last(Keyword::CANCEL)->fields, ElementsAre(id, "disconnected-by-user"));
+  EXPECT_THAT(phone->last(Keyword::CANCEL)->fields, ElementsAre(id, "canceled-by-user"));
   advance(6s);
   EXPECT_EQ(engine->phase(), Phase::Connected);
   advance(1s);
@@ -362,8 +362,98 @@ TEST_F(ReconnectTest, APhoneBackBeforeTheLossWasNoticedReplacesTheOldLink) {
   EXPECT_EQ(phone->close_reason, "replaced by a new link");
   EXPECT_EQ(count_logs("QR: \"Phone\" reconnected; closing the old link"), 1);
   EXPECT_THAT(back->last(Keyword::RESUME)->fields, ElementsAre(id));
+  EXPECT_EQ(notify_titles().back(), "Connected to Phone again");
   lose(7);
   EXPECT_EQ(engine->phase(), Phase::Connected) << "the old link's close changes nothing";
+}
+
+TEST_F(ReconnectTest, ThePhonesByeDuringASendKeepsTheRestQueuedAndOffersNothingMore) {
+  connect_as_host();
+  const std::string id = send_two_files_first_done();
+  from(7, link::make_message(Keyword::BYE, {}));
+  EXPECT_FALSE(phone->last(Keyword::CANCEL)) << "the phone is leaving; nothing to tell it";
+  EXPECT_EQ(phone->sent(Keyword::BATCH).size(), 1u);
+  EXPECT_EQ(engine->phase(), Phase::Idle);
+  EXPECT_EQ(engine->snapshot(clock.now()).queued_files, 1u);
+}
+
+TEST_F(ReconnectTest, NothingIsOfferedToAPhoneThatSaidBye) {
+  write_file(sources / "a.txt", "aaaa");
+  connect_as_host();
+  from(7, link::make_message(Keyword::BATCH, {"e00001", "9223372036854775807", "1", "4", "4", "0"}));
+  ASSERT_TRUE(phone->last(Keyword::GO));
+  command(command::SendPaths{{sources / "a.txt"}});
+  from(7, link::make_message(Keyword::BYE, {}));
+  EXPECT_TRUE(phone->sent(Keyword::BATCH).empty());
+  EXPECT_TRUE(phone->last(Keyword::BYEOK));
+}
+
+TEST_F(ReconnectTest, DisconnectStopsTheFileBeingSent) {
+  connect_as_host();
+  send_two_files_first_done();
+  ASSERT_EQ(phone->files.size(), 2u);
+  command(command::Disconnect{});
+  EXPECT_THAT(phone->canceled, ElementsAre(phone->files[1].id));
+}
+
+TEST_F(ReconnectTest, AResumeOffsetIsNotCarriedPastASkippedFile) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) write_file(sources / name, "0123456789");
+  command(command::SendPaths{{sources / "a.txt", sources / "b.txt", sources / "c.txt"}});
+  connect_as_host();
+  const std::string id(phone->last(Keyword::BATCH)->field(0));
+  from(7, link::make_message(Keyword::GO, {id}));
+  lose();
+  fs::remove(sources / "b.txt");
+  auto back = attach(8);
+  from(8, link::make_message(Keyword::RESUMEOK, {id, "1", "5", "1"}));
+  EXPECT_EQ(back->last(Keyword::SKIP)->field(0), "1");
+  ASSERT_EQ(back->files.size(), 1u);
+  EXPECT_EQ(back->last(Keyword::FILE)->field(1), "2");
+  EXPECT_EQ(back->last(Keyword::FILE)->field(6), "0");
+  EXPECT_EQ(back->files[0].offset, 0u);
+}
+
+TEST_F(ReconnectTest, AGoForAPausedBatchWaitsForTheAnswerToResume) {
+  write_file(sources / "a.txt", "aaaa");
+  connect_as_host();
+  command(command::SendPaths{{sources / "a.txt"}});
+  const std::string id(phone->last(Keyword::BATCH)->field(0));
+  lose();
+  auto back = attach(8);
+  from(8, link::make_message(Keyword::GO, {id}));
+  EXPECT_TRUE(back->files.empty());
+  from(8, link::make_message(Keyword::RESUMEOK, {id, "0", "0", "1"}));
+  EXPECT_EQ(back->files.size(), 1u);
+}
+
+TEST_F(ReconnectTest, ARejoinGivenUpOnIsWaitedForBeforeTheNext) {
+  connect_as_scanner();
+  const std::size_t joins_before = requests->joins.size();
+  lose();
+  advance(1100ms);
+  post(EngineMessage{result::Connected{engine->session(), os::Socket{}, "refused"}});
+  ASSERT_EQ(requests->joins.size(), joins_before + 1);
+  advance(std::chrono::seconds(platform->join_time_limit() + 1));
+  advance(10s);
+  EXPECT_EQ(requests->joins.size() + requests->connects.size(), joins_before + 2)
+      << "nothing new while the last join may still finish";
+  const int leaves = requests->leaves;
+  post(EngineMessage{result::Joined{engine->session(), 0x7F000001, {}}});
+  EXPECT_EQ(requests->leaves, leaves + 1) << "the late join is left again";
+  advance(1s);
+  EXPECT_EQ(requests->joins.size() + requests->connects.size(), joins_before + 3);
+}
+
+TEST_F(ReconnectTest, ALaterSessionDoesNotAnswerResumeFromAnEarlierOne) {
+  connect_as_host();
+  from(7, link::make_message(Keyword::BATCH, {"b00002", "5", "1", "3", "3", "0"}));
+  phone_file(7, 81, 0, "abc");
+  command(command::Disconnect{});
+  from(7, link::make_message(Keyword::BYEOK, {}));
+  ASSERT_EQ(engine->phase(), Phase::Idle);
+  connect_as_host();
+  from(7, link::make_message(Keyword::RESUME, {"b00002"}));
+  EXPECT_THAT(phone->last(Keyword::RESUMENO)->fields, ElementsAre("b00002", "none"));
 }
 
 }  // namespace
