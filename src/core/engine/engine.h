@@ -284,6 +284,7 @@ class Engine {
     // The link was lost: the batch waits for the phone to say where to carry on.
     bool paused = false;
     std::optional<Instant> resume_asked;
+    std::optional<link::Message> done_early;
   };
   // Every file went out; the batch is kept until DONE in case a drop makes the phone ask again.
   struct HandedOver {
@@ -295,6 +296,7 @@ class Engine {
   void on_go(const link::Message& m);
   void on_busy(const link::Message& m);
   void on_sent_done(const link::Message& m);
+  void sum_up_sent_batch(const link::Message& m);
   void hand_over_texts();
   void send_next_file();
   void on_file_out(const link::FileOut& report);

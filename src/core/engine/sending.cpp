@@ -204,8 +204,10 @@ void Engine::send_next_file() {
                            {"messages", i18n::plural_text_for("core_messages", texts, {{"n", std::to_string(texts)}})}});
       }
       sent_titles_[b.id] = {std::move(title), files};
+      const std::optional<link::Message> done = std::move(b.done_early);
       handed_over_ = HandedOver{std::move(b), now()};
       sending_.reset();
+      if (done) sum_up_sent_batch(*done);
       return;
     }
     const QueuedFile& f = b.files[b.current];
@@ -309,6 +311,19 @@ void Engine::on_sent_done(const link::Message& m) {
   const std::string result(m.field(3));
   log("\"" + peer_name_or_default() + "\" finished batch " + id + ": saved=" + std::to_string(saved) +
       " failed=" + std::to_string(failed) + " result=" + result);
+  // The phone can answer before the link has reported the last file handed over.
+  if (sending_ && sending_->id == id && sending_->accepted) {
+    sending_->done_early = m;
+    return;
+  }
+  sum_up_sent_batch(m);
+}
+
+void Engine::sum_up_sent_batch(const link::Message& m) {
+  const std::string id(m.field(0));
+  const std::uint64_t saved = m.unsigned_field(1).value_or(0);
+  const std::uint64_t failed = m.unsigned_field(2).value_or(0);
+  const std::string result(m.field(3));
   const auto title = sent_titles_.find(id);
   if (title == sent_titles_.end()) return;
   if (handed_over_ && handed_over_->batch.id == id) handed_over_.reset();

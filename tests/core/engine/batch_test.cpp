@@ -485,6 +485,21 @@ TEST_F(BatchTest, APhoneThatNeverComesBackLeavesTheOutgoingFilesQueuedAndStopsTh
   EXPECT_EQ(read_file(folder.path() / "first.txt"), "1");
 }
 
+TEST_F(BatchTest, ADoneThatOvertakesTheLastFilesReportStillSumsUpTheBatch) {
+  write_file(sources / "a.txt", "a");
+  write_file(sources / "b.txt", "b");
+  connect();
+  command(command::SendPaths{{sources / "a.txt"}});
+  const std::string id = offered_id();
+  from_phone(link::make_message(Keyword::GO, {id}));
+  from_phone(link::make_message(Keyword::DONE, {id, "1", "0", "success"}));
+  EXPECT_TRUE(notify_titles().empty() || notify_titles().back() != "Sent 1 file to Phone");
+  finish_files();
+  EXPECT_EQ(notify_titles().back(), "Sent 1 file to Phone");
+  command(command::SendPaths{{sources / "b.txt"}});
+  EXPECT_EQ(phone->sent(Keyword::BATCH).size(), 2u) << "nothing waits for a DONE that already came";
+}
+
 TEST_F(BatchTest, TheIncomingFolderIsEmptiedAtStart) {
   write_file(folder.path() / incoming_folder_name / "in-1-5.part", "left over");
   start();
