@@ -63,6 +63,7 @@ Engine::~Engine() {
   std::vector<std::shared_ptr<link::Link>> links;
   if (pending_) links.push_back(pending_->link);
   if (session_link_) links.push_back(session_link_->link);
+  if (switch_ && switch_->link) links.push_back(switch_->link);
   for (auto& entry : lingering_) links.push_back(entry.first);
   for (auto& l : links) l->close_link("session ended");
   for (auto& l : links) l->wait_until_stopped(std::chrono::seconds(5));

@@ -402,6 +402,7 @@ class Engine {
     std::optional<Instant> waiting_since_old_closed;
     std::string old_link_reason;
     SwitchCancel cancel;
+    std::optional<std::uint32_t> joined_address;
   };
   // What happens to the session link when a switch that moved is abandoned.
   enum class AfterAbandon { lose_link, keep_link, session_ending };

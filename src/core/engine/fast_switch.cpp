@@ -140,7 +140,10 @@ void Engine::on_fast_go(const link::MessageParts& parts) {
 }
 
 void Engine::on_fast_checked(result::FastChecked checked) {
-  if (checked.session != session_ || !switch_ || switch_->moved || switch_->stage != 0) return;
+  if (checked.session != session_ || !switch_ || checked.of_switch != switch_->cancel || switch_->moved ||
+      switch_->stage != 0) {
+    return;
+  }
   if (checked.refusal) {
     abandon_switch(*checked.refusal, "FAST: the PC can't switch (" + *checked.refusal + "); staying on 2.4 GHz");
     start_offer();
@@ -159,7 +162,7 @@ void Engine::on_fast_checked(result::FastChecked checked) {
 }
 
 void Engine::on_fast_joined(result::FastJoined joined) {
-  if (joined.session != session_ || !switch_ || !switch_->join_running) {
+  if (joined.session != session_ || !switch_ || joined.of_switch != switch_->cancel || !switch_->join_running) {
     if (joined.phone_address) {
       log("FAST: a join that was given up on has finished; leaving that network");
       workers_->leave_network();
@@ -176,6 +179,7 @@ void Engine::on_fast_joined(result::FastJoined joined) {
     return;
   }
   const std::string address = codes::ipv4_text(*joined.phone_address);
+  switch_->joined_address = joined.phone_address;
   log("FAST: joined in " + one_decimal(seconds_between(switch_->moved_at, now())) + " s; connecting to the phone at " +
       address);
   set_switch_stage(1);
@@ -186,7 +190,8 @@ void Engine::on_fast_joined(result::FastJoined joined) {
 }
 
 void Engine::on_fast_link_opened(result::FastLinkOpened opened) {
-  if (opened.session != session_ || !switch_ || switch_->stage != 1 || switch_->link) {
+  if (opened.session != session_ || !switch_ || opened.of_switch != switch_->cancel || switch_->stage != 1 ||
+      switch_->link) {
     opened.socket.close();
     return;
   }
@@ -316,7 +321,8 @@ void Engine::switch_done() {
   }
   join_target_ = s.phone;
   typed_code_ = false;
-  last_address_ = PhoneAddress{codes::ipv4_text(*s.phone.phone_address), s.phone.port};
+  // Later reconnects go where the switch link actually reached the phone.
+  last_address_ = PhoneAddress{codes::ipv4_text(s.joined_address.value_or(*s.phone.phone_address)), s.phone.port};
   hosting_ = false;
   switched_ = true;
   connection_arrived_ = false;
@@ -412,6 +418,8 @@ void Engine::check_fast_timers(Instant at) {
       lose_session_link(lost);
     }
   }
+  // The hold ends with a switch under way, or once it no longer applies.
+  if (hold_since_ && (switch_ || !holding_for_fast())) hold_since_.reset();
   if (hold_since_ && at - *hold_since_ > big_batch_hold) {
     hold_since_.reset();
     no_hold_ = true;

@@ -1,6 +1,8 @@
 #pragma once
 // What goes into the engine (commands and worker results) and what comes out (events).
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -123,19 +125,23 @@ struct Connected {
   os::Socket socket;  // valid on success
   std::string error;
 };
+// The switch results also carry the switch's cancel flag: it tells which switch they belong to.
 struct FastChecked {
   SessionNumber session = 0;
   std::optional<std::string> refusal;  // none: this PC may switch
+  std::shared_ptr<std::atomic<bool>> of_switch;
 };
 struct FastJoined {
   SessionNumber session = 0;
   std::optional<std::uint32_t> phone_address;
   std::string error;
+  std::shared_ptr<std::atomic<bool>> of_switch;
 };
 struct FastLinkOpened {
   SessionNumber session = 0;
   os::Socket socket;
   std::string error;
+  std::shared_ptr<std::atomic<bool>> of_switch;
 };
 struct OwnNetworkBack {
   SessionNumber session = 0;

@@ -219,7 +219,7 @@ result::OwnNetworkBack restore_own_network(Platform& platform, Net& net, const s
 
 void ThreadWorkers::start_fast_check(SessionNumber session, std::uint32_t frequency_mhz, SwitchCancel cancel) {
   run_detached("fast check", [platform = platform_, sender = sender_, session, frequency_mhz, cancel] {
-    result::FastChecked checked{session, std::nullopt};
+    result::FastChecked checked{session, std::nullopt, cancel};
     checked.refusal = cancel->load() ? std::optional<std::string>("busy") : platform->check_fast(frequency_mhz);
     sender.send(EngineMessage{std::move(checked)});
   });
@@ -228,7 +228,9 @@ void ThreadWorkers::start_fast_check(SessionNumber session, std::uint32_t freque
 void ThreadWorkers::start_fast_join(SessionNumber session, codes::CodeInfo phone, SwitchCancel cancel) {
   run_detached("fast join", [platform = platform_, sender = sender_, net = &net_, session, phone = std::move(phone),
                              cancel] {
-    sender.send(EngineMessage{join_for_switch_steps(*platform, *net, phone, *cancel, session)});
+    result::FastJoined joined = join_for_switch_steps(*platform, *net, phone, *cancel, session);
+    joined.of_switch = cancel;
+    sender.send(EngineMessage{std::move(joined)});
   });
 }
 
@@ -238,7 +240,9 @@ void ThreadWorkers::start_switch_link(SessionNumber session, std::string host, s
                                 cancel] {
     const EngineClock& clock = system_engine_clock();
     const Instant deadline = clock.now() + time_left;
-    sender.send(EngineMessage{open_switch_link(*net, clock, host, port, deadline, *cancel, session)});
+    result::FastLinkOpened opened = open_switch_link(*net, clock, host, port, deadline, *cancel, session);
+    opened.of_switch = cancel;
+    sender.send(EngineMessage{std::move(opened)});
   });
 }
 

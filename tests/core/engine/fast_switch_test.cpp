@@ -106,17 +106,21 @@ class FastTest : public EngineTest {
     from_phone(link::make_message(Keyword::FASTGO, {phone_network, phone_passphrase, frequency,
                                                     "00112233445566778899aabbccddeeff", address, "41000"}));
   }
+  // The switch the engine's workers were last started for.
+  SwitchCancel current_switch() const {
+    return requests->fast_checks.empty() ? nullptr : requests->fast_checks.back().cancel;
+  }
   void checked(std::optional<std::string> refusal = std::nullopt) {
-    post(EngineMessage{result::FastChecked{engine->session(), std::move(refusal)}});
+    post(EngineMessage{result::FastChecked{engine->session(), std::move(refusal), current_switch()}});
   }
   void joined(std::optional<std::uint32_t> address, std::string error = {}) {
-    post(EngineMessage{result::FastJoined{engine->session(), address, std::move(error)}});
+    post(EngineMessage{result::FastJoined{engine->session(), address, std::move(error), current_switch()}});
   }
   // A switch link over loopback whose far end says nothing.
   void switch_link_opens() {
     SocketPair pair = loopback_pair();
     silent_phone = std::move(pair.peer_side);
-    post(EngineMessage{result::FastLinkOpened{engine->session(), std::move(pair.engine_side), {}}});
+    post(EngineMessage{result::FastLinkOpened{engine->session(), std::move(pair.engine_side), {}, current_switch()}});
   }
   std::string fastno() const {
     auto m = phone->last(Keyword::FASTNO);
@@ -519,6 +523,19 @@ TEST_F(FastTest, TheSessionEndingAbandonsTheSwitch) {
   EXPECT_TRUE(requests->fast_checks[0].cancel->load());
 }
 
+TEST_F(FastTest, AResultOfAnAbandonedSwitchIsNotTakenForTheNextOne) {
+  restart(true, 0, 0);
+  connect();
+  fast_go();
+  from_phone(link::make_message(Keyword::FASTNO, {"busy"}));
+  fast_go();
+  ASSERT_EQ(requests->fast_checks.size(), 2u);
+  post(EngineMessage{result::FastChecked{engine->session(), std::nullopt, requests->fast_checks[0].cancel}});
+  EXPECT_FALSE(phone->last(Keyword::FASTMOVE)) << "the first switch's answer";
+  checked();
+  EXPECT_TRUE(phone->last(Keyword::FASTMOVE));
+}
+
 TEST_F(FastTest, LateJoinsAreLeftAgain) {
   restart(true, 0, 0);
   connect();
@@ -543,6 +560,26 @@ TEST_F(FastTest, TheOwnNetworkComingBackIsLogged) {
   // One brought up for a session that is over goes down again.
   post(EngineMessage{result::OwnNetworkBack{engine->session() - 1, true, {}, std::nullopt}});
   EXPECT_EQ(requests->take_downs, 1);
+}
+
+TEST_F(FastTest, TheHoldEndsWhenTheSwitchBeginsOrTheQueueEmpties) {
+  const fs::path big = folder.path() / "big.bin";
+  std::ofstream(big).close();
+  fs::resize_file(big, 100'000'000);
+  restart(true, 0, 0);
+  connect();
+  command(command::SendPaths{{big}});
+  advance(seconds(5));
+  fast_go();
+  advance(seconds(8));
+  EXPECT_EQ(count_logs("didn't offer its network in time"), 0) << "the phone did offer";
+
+  restart(true, 0, 0);
+  connect();
+  command(command::SendPaths{{big}});
+  command(command::ClearQueue{});
+  advance(seconds(13));
+  EXPECT_EQ(count_logs("didn't offer its network in time"), 0) << "nothing is held any more";
 }
 
 TEST_F(FastTest, ABigBatchWaitsUpToTwelveSecondsForTheFasterNetwork) {
