@@ -110,6 +110,12 @@ void Engine::show_code() {
   workers_->start_hosting(session_, own.network_name, own.passphrase);
 }
 
+void Engine::stop_listening() {
+  if (!listener_stop_) return;
+  listener_stop_->store(true);
+  listener_stop_.reset();
+}
+
 void Engine::on_hosted(result::Hosted hosted) {
   if (hosted.session != session_ || phase_ != Phase::ShowingCode || !shown_) {
     if (hosted.ok) workers_->take_down_hosting();

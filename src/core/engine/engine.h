@@ -187,7 +187,9 @@ class Engine {
     std::uint16_t port = 0;
   };
   // Takes the lost session link out; ends a session that never got going, else reconnects.
+  // Does nothing unless a session link is up.
   void session_link_lost(const std::string& reason);
+  void stop_listening();
   void pause_batches();
   void pause_receiving();
   void check_reconnect_timers(Instant now);
@@ -366,6 +368,8 @@ class Engine {
   void save_file(link::FileId id, const std::filesystem::path& part);
   void maybe_finish_receiving();
   void stop_receiving(const std::string& code, const std::string& sentence, bool tell_phone);
+  // Cancels the files still arriving and deletes their part files; saved ones stay.
+  void drop_arriving_files(ReceivingBatch& r);
   void finish_receiving();
   void check_receiving_timers(Instant now);
   std::uint64_t received_bytes() const;
@@ -420,7 +424,6 @@ class Engine {
   void switch_done();
   void abandon_switch(std::optional<std::string> code, const std::string& log_text,
                       AfterAbandon after = AfterAbandon::lose_link);
-  void lose_session_link(const std::string& reason);
   void set_switch_stage(int stage);
   void check_fast_timers(Instant now);
   // True while a big batch waits for the faster network.

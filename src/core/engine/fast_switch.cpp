@@ -226,7 +226,7 @@ bool Engine::on_switch_link(const link::LinkMessage& message) {
       const std::string lost = switch_->old_link_reason;
       abandon_switch(std::nullopt, "FAST: the switch link closed too (" + closed->reason +
                                        "); reconnecting as before the switch");
-      lose_session_link(lost.empty() ? closed->reason : lost);
+      session_link_lost(lost.empty() ? closed->reason : lost);
     } else {
       abandon_switch(std::string(reason::check_failed),
                      "FAST: the switch link closed before the switch (" + closed->reason + "); staying on 2.4 GHz");
@@ -315,10 +315,7 @@ void Engine::switch_done() {
     pending_->link->close_link("this PC no longer shows a code");
     pending_.reset();
   }
-  if (listener_stop_) {
-    listener_stop_->store(true);
-    listener_stop_.reset();
-  }
+  stop_listening();
   join_target_ = s.phone;
   typed_code_ = false;
   // Later reconnects go where the switch link actually reached the phone.
@@ -371,11 +368,7 @@ void Engine::abandon_switch(std::optional<std::string> code, const std::string& 
   }
   const std::string why = "this PC left its network for the switch";
   if (session_link_) session_link_->link->close_link(why);
-  if (after == AfterAbandon::lose_link) lose_session_link(why);
-}
-
-void Engine::lose_session_link(const std::string& reason) {
-  if (session_link_ && phase_ == Phase::Connected && !reconnect_) session_link_lost(reason);
+  if (after == AfterAbandon::lose_link) session_link_lost(why);
 }
 
 void Engine::on_own_network_back(result::OwnNetworkBack back) {
@@ -415,7 +408,7 @@ void Engine::check_fast_timers(Instant at) {
       abandon_switch(std::nullopt,
                      "FAST: the old link dropped and no FASTOK came on the switch link; reconnecting as before the "
                      "switch");
-      lose_session_link(lost);
+      session_link_lost(lost);
     }
   }
   // The hold ends with a switch under way, or once it no longer applies.

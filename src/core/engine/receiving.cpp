@@ -373,16 +373,7 @@ void Engine::maybe_finish_receiving() {
 void Engine::stop_receiving(const std::string& code, const std::string& sentence, bool tell_phone) {
   if (!receiving_) return;
   ReceivingBatch& r = *receiving_;
-  std::error_code ignored;
-  for (const auto& [id, f] : r.files) {
-    if (f.done) continue;
-    if (session_link_) {
-      session_link_->link->cancel_file(id);
-      fs::remove(download_folder_ / incoming_folder_name / link::part_file_name(session_link_->number, id), ignored);
-    }
-  }
-  for (const auto& [id, path] : r.early) fs::remove(path, ignored);
-  r.early.clear();
+  drop_arriving_files(r);
   log("Receiving stopped (" + code + "): " + sentence);
   if (tell_phone && session_link_ && !session_link_->link->closed()) {
     session_link_->link->send_message(link::make_message(link::Keyword::CANCEL, {r.id, code}));

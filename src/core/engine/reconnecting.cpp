@@ -7,6 +7,7 @@ namespace quillimar::engine {
 namespace fs = std::filesystem;
 
 void Engine::session_link_lost(const std::string& reason) {
+  if (!session_link_ || phase_ != Phase::Connected || reconnect_) return;
   const std::string name = session_link_->peer_name;
   session_link_->link->close_link(reason);
   if (goodbye_at_) {
@@ -55,6 +56,10 @@ void Engine::pause_receiving() {
   log("Receiving batch " + r.id + " paused: " + std::to_string(r.saved_count + r.failed + r.skipped) + " of " +
       std::to_string(r.file_count) + " file(s) done; waiting for the phone to carry on");
   // Files still arriving come again from their first byte, under new ids.
+  drop_arriving_files(r);
+}
+
+void Engine::drop_arriving_files(ReceivingBatch& r) {
   std::error_code ignored;
   for (auto it = r.files.begin(); it != r.files.end();) {
     if (it->second.done) {
@@ -72,6 +77,7 @@ void Engine::pause_receiving() {
   r.early.clear();
   r.current.reset();
 }
+
 
 void Engine::check_reconnect_timers(Instant at) {
   if (!reconnect_) return;

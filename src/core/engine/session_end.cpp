@@ -17,10 +17,7 @@ void Engine::end_session(std::optional<std::string> notification) {
     session_link_->link->close_link("session ended");
     session_link_.reset();
   }
-  if (listener_stop_) {
-    listener_stop_->store(true);
-    listener_stop_.reset();
-  }
+  stop_listening();
   if (was != Phase::Idle) {
     if (hosting_) {
       workers_->take_down_hosting();
