@@ -76,8 +76,8 @@ void Engine::queue_paths_command(const std::vector<std::filesystem::path>& paths
 }
 
 void Engine::start_offer() {
-  if (phase_ != Phase::Connected || !session_link_ || goodbye_at_ || peer_leaving_ || sending_ || receiving_ || handed_over_ ||
-      queue_.paused) {
+  if (phase_ != Phase::Connected || !session_link_ || goodbye_at_ || peer_leaving_ || sending_ || receiving_ ||
+      handed_over_ || queue_.paused) {
     return;
   }
   if (queue_.files.empty() && queue_.texts.empty()) return;
