@@ -55,6 +55,10 @@ class LinkTest : public ::testing::Test {
     }
     os::Socket link_side = testing::connect_loopback(port);
     raw_ = std::make_unique<RawEnd>(testing::accept_one(listening.socket));
+    if (socket_buffers_ != 0) {
+      link_side.set_buffer_sizes(socket_buffers_);
+      raw_->socket().set_buffer_sizes(socket_buffers_);
+    }
     auto [sender, receiver] = engine::make_channel<LinkMessage>();
     receiver_.emplace(std::move(receiver));
     LinkOptions options;
@@ -103,6 +107,9 @@ class LinkTest : public ::testing::Test {
     return closed ? closed->reason : "(not closed)";
   }
 
+  // Both ends' socket buffers when set. Kept above twice the loopback segment size: a smaller
+  // window makes TCP crawl along on its persist timer.
+  int socket_buffers_ = 0;
   testing::TempDir dir_;
   testing::ManualClock clock_;  // outlives the link's threads
   std::unique_ptr<testing::FaultProxy> proxy_;
@@ -206,8 +213,8 @@ TEST_F(LinkTest, ABeginBeforeSealingCreatesNothing) {
 }
 
 TEST_F(LinkTest, ACancelStopsTheSenderAtTheNextPieceWithoutEnd) {
+  socket_buffers_ = 256 * 1024;
   start();
-  raw_->socket().set_buffer_sizes(8192);
   seal_both();
   const auto path = dir_.path() / "big.bin";
   write_file(path, pattern(32 * max_piece, 5));
@@ -218,7 +225,15 @@ TEST_F(LinkTest, ACancelStopsTheSenderAtTheNextPieceWithoutEnd) {
   raw_->out().cancel(77);
   raw_->out().message("cancel sent");
   raw_->out().flush();
-  ASSERT_EQ(next<MessageIn>()->text, "cancel sent");  // the link's reader has taken the X
+  // Once the message is in, the link's reader has taken the X. The writer may see the cancel
+  // and report it before the message is passed on, so reports are kept while waiting.
+  std::optional<FileOut> canceled;
+  for (bool message_seen = false; !message_seen;) {
+    auto got = receiver_->receive_for(20s);
+    ASSERT_TRUE(got);
+    if (auto* out = std::get_if<FileOut>(&got->report); out && out->kind != FileKind::Progress) canceled = *out;
+    message_seen = std::holds_alternative<MessageIn>(got->report);
+  }
   auto drained = std::async(std::launch::async, [&] {
     std::vector<FrameType> frames;
     Bytes data;
@@ -228,9 +243,10 @@ TEST_F(LinkTest, ACancelStopsTheSenderAtTheNextPieceWithoutEnd) {
     }
     return frames;
   });
-  auto canceled = next<FileOut>();
-  while (canceled && canceled->kind == FileKind::Progress) canceled = next<FileOut>();
-  ASSERT_TRUE(canceled);
+  while (!canceled || canceled->kind == FileKind::Progress) {
+    canceled = next<FileOut>();
+    ASSERT_TRUE(canceled);
+  }
   EXPECT_EQ(canceled->kind, FileKind::Canceled);
   EXPECT_LT(canceled->bytes, 32u * max_piece);
   link_->send_message("marker");
