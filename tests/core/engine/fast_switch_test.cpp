@@ -25,6 +25,7 @@ using std::chrono::seconds;
 constexpr std::uint32_t loopback = 0x7F000001;
 const std::string phone_network = "DIRECT-ab-Pixel 5G";
 const std::string phone_passphrase = "phone-pass-123";
+const std::string fast_go_secret = "00112233445566778899aabbccddeeff";
 
 // Real sockets, no waiting: the switch's workers run for real but do not sleep.
 class LoopbackNet final : public Net {
@@ -102,9 +103,34 @@ class FastTest : public EngineTest {
     if (phone_can_offer) from_phone(link::make_message(Keyword::FAST, {"1"}));
   }
   void from_phone(const std::string& text) { post(EngineMessage{link::LinkMessage{7, link::MessageIn{text, true}}}); }
-  void fast_go(std::string frequency = "5180", std::string address = "127.0.0.1") {
-    from_phone(link::make_message(Keyword::FASTGO, {phone_network, phone_passphrase, frequency,
-                                                    "00112233445566778899aabbccddeeff", address, "41000"}));
+  void fast_go(std::string frequency = "5180", std::string address = "127.0.0.1",
+               std::string code_secret = fast_go_secret) {
+    from_phone(link::make_message(Keyword::FASTGO,
+                                  {phone_network, phone_passphrase, frequency, code_secret, address, "41000"}));
+  }
+  // Up to the switch link's check: checked, joined and the switch link (number 1) open.
+  void reach_the_check() {
+    checked();
+    joined(loopback);
+    switch_link_opens();
+  }
+  void on_switch_link(const std::string& text, bool sealed = true) {
+    post(EngineMessage{link::LinkMessage{1, link::MessageIn{text, sealed}}});
+  }
+  // The phone's end of the switch link as a real peer that checks this PC with the switch's code
+  // and the session key the engine gave the phone.
+  std::unique_ptr<testing::ScriptedPeer> checking_phone() {
+    testing::ScriptedPeer::Options o;
+    o.role = link::Role::showing;
+    o.code_secret = fast_go_secret;
+    o.name = "Pixel";
+    o.incoming = folder.path() / "phone-5g";
+    auto peer = std::make_unique<testing::ScriptedPeer>(std::move(silent_phone), o);
+    peer->session().established = true;
+    peer->session().phone_holds_key = true;
+    peer->session().key.emplace(*crypto::unhex(phone->last(Keyword::QRSESSION)->field(0)));
+    peer->begin();
+    return peer;
   }
   // The switch the engine's workers were last started for.
   SwitchCancel current_switch() const {
@@ -460,6 +486,77 @@ TEST_F(FastTest, TheSwitchLinkClosingEndsTheSwitchAsTheOldLinkStands) {
   }
 }
 
+TEST_F(FastTest, ThePhoneFailingTheSwitchLinksCheckEndsTheSwitch) {
+  restart(true, 0, 0);
+  connect();
+  fast_go();
+  reach_the_check();
+  const crypto::KeyPair phone_keys = crypto::new_key_pair();
+  on_switch_link(link::make_message(Keyword::QRNONCE, {std::string(32, 'a'), crypto::hex(phone_keys.public_key)}),
+                 false);
+  on_switch_link(link::make_message(Keyword::QROK, {"Pixel", std::string(64, '0')}));
+  EXPECT_EQ(count_logs("FAST: the phone failed the check on the switch link; staying on 2.4 GHz"), 1);
+  EXPECT_EQ(backoffs().size(), 1u);
+  EXPECT_EQ(requests->restores.size(), 1u);
+  EXPECT_EQ(engine->phase(), Phase::Reconnecting);
+}
+
+TEST_F(FastTest, AnUnusableSecretFromThePhoneLeavesTheSwitchToItsDeadline) {
+  restart(true, 0, 0);
+  connect();
+  fast_go("5180", "127.0.0.1", "not a secret");
+  reach_the_check();
+  const crypto::KeyPair phone_keys = crypto::new_key_pair();
+  on_switch_link(link::make_message(Keyword::QRNONCE, {std::string(32, 'a'), crypto::hex(phone_keys.public_key)}),
+                 false);
+  EXPECT_EQ(count_logs("FAST: gave up"), 0) << "the phone's messages are dropped";
+  advance(seconds(29));
+  EXPECT_EQ(count_logs("FAST: gave up (check-failed: not done in 29 s); staying on 2.4 GHz"), 1);
+}
+
+TEST_F(FastTest, AfterTheSwitchLinksCheckOnlyFastOkOrFastNoEndTheSwitch) {
+  SKIP_WITHOUT_ECDH();
+  restart(true, 0, 0);
+  connect();
+  fast_go();
+  reach_the_check();
+  auto phone_5g = checking_phone();
+  auto check = std::async(std::launch::async, [&] { return phone_5g->run_check().kind; });
+  ASSERT_TRUE(pump_until([&] { return check.wait_for(seconds(0)) == std::future_status::ready; }));
+  ASSERT_EQ(check.get(), link::CheckResult::Kind::passed);
+  ASSERT_TRUE(pump_until([&] { return count_logs("FAST: switch link checked") == 1; }));
+
+  phone_5g->link().send_message("PLAY\x1Fsecret-name.mp4");
+  phone_5g->link().send_message(link::make_message(Keyword::FASTNO, {"no-5ghz"}));
+  ASSERT_TRUE(pump_until([&] { return count_logs("FAST: the phone gave up (no-5ghz); staying on 2.4 GHz") == 1; }));
+  EXPECT_EQ(count_logs("FAST: unexpected message on the switch link: PLAY"), 1);
+  EXPECT_EQ(count_logs("secret-name"), 0) << "only the keyword is logged";
+  EXPECT_TRUE(phone_5g->closed_reason()) << "the switch link is closed";
+  EXPECT_EQ(backoffs().size(), 1u);
+  EXPECT_EQ(engine->phase(), Phase::Reconnecting);
+}
+
+TEST_F(FastTest, ThePhoneComingBackOnANewLinkAbandonsTheSwitch) {
+  for (const bool moved : {false, true}) {
+    restart(true, 0, 0);
+    connect();
+    fast_go();
+    if (moved) checked();
+    auto returning = std::make_shared<testing::FakeLink>(8);
+    engine->attach_checked_link(returning, 8, "Pixel");
+    settle();
+    EXPECT_EQ(count_logs("FAST: the phone came back on a new link; abandoned the switch"), 1) << moved;
+    EXPECT_TRUE(requests->fast_checks[0].cancel->load());
+    EXPECT_TRUE(phone->closed());
+    EXPECT_TRUE(phone->sent(Keyword::FASTNO).empty());
+    EXPECT_EQ(engine->phase(), Phase::Connected);
+    EXPECT_EQ(events_of<event::Notify>().back().title,
+              i18n::filled_text_for("core_reconnected", {{"name", "Pixel"}}));
+    // Only a switch that had left this PC's network counts as a failure.
+    EXPECT_EQ(backoffs().size(), moved ? 1u : 0u);
+  }
+}
+
 TEST_F(FastTest, ThePhoneGivingUpEndsTheSwitchWithoutAnAnswer) {
   restart(true, 0, 0);
   connect();
@@ -539,7 +636,7 @@ TEST_F(FastTest, AResultOfAnAbandonedSwitchIsNotTakenForTheNextOne) {
 TEST_F(FastTest, LateJoinsAreLeftAgain) {
   restart(true, 0, 0);
   connect();
-  post(EngineMessage{result::FastJoined{engine->session() - 1, loopback, {}}});
+  post(EngineMessage{result::FastJoined{engine->session() - 1, loopback, {}, nullptr}});
   EXPECT_EQ(count_logs("FAST: a join that was given up on has finished; leaving that network"), 1);
   EXPECT_EQ(requests->leaves, 1);
   joined(std::nullopt, "ended");
