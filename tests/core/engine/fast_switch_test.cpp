@@ -487,6 +487,7 @@ TEST_F(FastTest, TheSwitchLinkClosingEndsTheSwitchAsTheOldLinkStands) {
 }
 
 TEST_F(FastTest, ThePhoneFailingTheSwitchLinksCheckEndsTheSwitch) {
+  SKIP_WITHOUT_ECDH();
   restart(true, 0, 0);
   connect();
   fast_go();
