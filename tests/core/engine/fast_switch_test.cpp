@@ -117,6 +117,12 @@ class FastTest : public EngineTest {
   void on_switch_link(const std::string& text, bool sealed = true) {
     post(EngineMessage{link::LinkMessage{1, link::MessageIn{text, sealed}}});
   }
+  // The phone opens the switch link's check, as the showing side.
+  void phone_sends_nonce() {
+    const crypto::KeyPair phone_keys = crypto::new_key_pair();
+    on_switch_link(link::make_message(Keyword::QRNONCE, {std::string(32, 'a'), crypto::hex(phone_keys.public_key)}),
+                   false);
+  }
   // The phone's end of the switch link as a real peer that checks this PC with the switch's code
   // and the session key the engine gave the phone.
   std::unique_ptr<testing::ScriptedPeer> checking_phone() {
@@ -153,6 +159,13 @@ class FastTest : public EngineTest {
     return m ? std::string(m->field(0)) : std::string();
   }
   std::vector<event::FastBackoff> backoffs() const { return events_of<event::FastBackoff>(); }
+  // A big file in the test folder that takes no room: nothing is written.
+  fs::path sparse_file(const std::string& name, std::uintmax_t size) const {
+    const fs::path path = folder.path() / name;
+    std::ofstream(path).close();
+    fs::resize_file(path, size);
+    return path;
+  }
 
   LoopbackNet loopback_net;
   std::shared_ptr<testing::FakeLink> phone;
@@ -200,7 +213,7 @@ TEST_F(FastTest, FastGoIsRefusedWithTheFirstFailingCheck) {
     std::string reason;
   };
   const fs::path small = folder.path() / "small.txt";
-  std::ofstream(small) << "hello";
+  testing::write_file(small, "hello");
   const std::vector<Case> cases = {
       {"not showing",
        [&] {
@@ -492,9 +505,7 @@ TEST_F(FastTest, ThePhoneFailingTheSwitchLinksCheckEndsTheSwitch) {
   connect();
   fast_go();
   reach_the_check();
-  const crypto::KeyPair phone_keys = crypto::new_key_pair();
-  on_switch_link(link::make_message(Keyword::QRNONCE, {std::string(32, 'a'), crypto::hex(phone_keys.public_key)}),
-                 false);
+  phone_sends_nonce();
   on_switch_link(link::make_message(Keyword::QROK, {"Pixel", std::string(64, '0')}));
   EXPECT_EQ(count_logs("FAST: the phone failed the check on the switch link; staying on 2.4 GHz"), 1);
   EXPECT_EQ(backoffs().size(), 1u);
@@ -507,9 +518,7 @@ TEST_F(FastTest, AnUnusableSecretFromThePhoneLeavesTheSwitchToItsDeadline) {
   connect();
   fast_go("5180", "127.0.0.1", "not a secret");
   reach_the_check();
-  const crypto::KeyPair phone_keys = crypto::new_key_pair();
-  on_switch_link(link::make_message(Keyword::QRNONCE, {std::string(32, 'a'), crypto::hex(phone_keys.public_key)}),
-                 false);
+  phone_sends_nonce();
   EXPECT_EQ(count_logs("FAST: gave up"), 0) << "the phone's messages are dropped";
   advance(seconds(29));
   EXPECT_EQ(count_logs("FAST: gave up (check-failed: not done in 29 s); staying on 2.4 GHz"), 1);
@@ -661,9 +670,7 @@ TEST_F(FastTest, TheOwnNetworkComingBackIsLogged) {
 }
 
 TEST_F(FastTest, TheHoldEndsWhenTheSwitchBeginsOrTheQueueEmpties) {
-  const fs::path big = folder.path() / "big.bin";
-  std::ofstream(big).close();
-  fs::resize_file(big, 100'000'000);
+  const fs::path big = sparse_file("big.bin", 100'000'000);
   restart(true, 0, 0);
   connect();
   command(command::SendPaths{{big}});
@@ -681,12 +688,8 @@ TEST_F(FastTest, TheHoldEndsWhenTheSwitchBeginsOrTheQueueEmpties) {
 }
 
 TEST_F(FastTest, ABigBatchWaitsUpToTwelveSecondsForTheFasterNetwork) {
-  const fs::path big = folder.path() / "big.bin";
-  const fs::path almost = folder.path() / "almost.bin";
-  std::ofstream(big).close();
-  std::ofstream(almost).close();
-  fs::resize_file(big, 100'000'000);  // sparse: nothing is written
-  fs::resize_file(almost, 99'999'999);
+  const fs::path big = sparse_file("big.bin", 100'000'000);
+  const fs::path almost = sparse_file("almost.bin", 99'999'999);
 
   restart(true, 0, 0);
   connect();
@@ -719,9 +722,7 @@ TEST_F(FastTest, ABigBatchWaitsUpToTwelveSecondsForTheFasterNetwork) {
 }
 
 TEST_F(FastTest, AHeldBatchStillGoesWhenTheHoldEndsAfterAFailedSwitch) {
-  const fs::path big = folder.path() / "big.bin";
-  std::ofstream(big).close();
-  fs::resize_file(big, 150'000'000);
+  const fs::path big = sparse_file("big.bin", 150'000'000);
   restart(true, 0, 0);
   connect();
   command(command::SendPaths{{big}});
@@ -855,17 +856,11 @@ TEST(FastWorkers, TheOwnNetworkIsTriedThreeTimesTwoSecondsApart) {
 // second loopback listener.
 class FastEndToEnd : public FastTest {
  protected:
-  static void write_random(const fs::path& p, std::size_t size) {
-    const Bytes content = crypto::random_bytes(size);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                             static_cast<std::streamsize>(content.size()));
-  }
-  static std::string keyword_of(const link::MessageIn& m) { return std::string(link::split_message(m.text).head[0]); }
   // The phone's side of one batch: takes it, keeps the file's digest, says DONE.
   static std::string phone_takes_batch(testing::ScriptedPeer& p) {
-    auto batch = p.wait_for<link::MessageIn>([](const link::MessageIn& m) { return keyword_of(m) == "BATCH"; });
+    auto batch = p.wait_for_message(Keyword::BATCH);
     if (!batch) return "no batch";
-    const std::string id(link::split_message(batch->text).head[1]);
+    const std::string id(batch->field(0));
     p.link().send_message(link::make_message(Keyword::GO, {id}));
     auto file = p.wait_for<link::FileIn>([](const link::FileIn& f) { return f.kind == link::FileKind::Done; });
     if (!file) return "no file";
@@ -898,10 +893,6 @@ TEST_F(FastEndToEnd, TheSessionMovesToTheSwitchLinkAndFilesGoBeforeAndAfter) {
   post(EngineMessage{result::Incoming{engine->session(), std::move(pair.engine_side)}});
   auto paired = std::async(std::launch::async, [&] {
     if (old_link->run_check().kind != link::CheckResult::Kind::passed) return false;
-    auto key = old_link->wait_for<link::MessageIn>([](const link::MessageIn& m) { return keyword_of(m) == "QRSESSION"; });
-    if (!key) return false;
-    old_link->session().established = true;
-    link::handle_session_key_message(link::Role::scanning, key->text, old_link->session(), old_link->link());
     old_link->link().send_message(link::make_message(Keyword::HELLO, {"1.0", "12", "Pixel 9", "PAIR", "999999999"}));
     old_link->link().send_message(link::make_message(Keyword::FAST, {"1"}));
     return true;
@@ -912,7 +903,7 @@ TEST_F(FastEndToEnd, TheSessionMovesToTheSwitchLinkAndFilesGoBeforeAndAfter) {
 
   // A file before the switch.
   const fs::path first = folder.path() / "before.bin";
-  write_random(first, 700'000);
+  testing::write_file(first, testing::pseudo_random_content(700'000, 1));
   command(command::SendPaths{{first}});
   auto before = std::async(std::launch::async, [&] { return phone_takes_batch(*old_link); });
   ASSERT_TRUE(pump_until_ready(before));
@@ -937,9 +928,8 @@ TEST_F(FastEndToEnd, TheSessionMovesToTheSwitchLinkAndFilesGoBeforeAndAfter) {
     fs::create_directories(o.incoming);
     new_link = std::make_unique<testing::ScriptedPeer>(std::move(accepted), o);
     // The PC must prove this session's key too.
-    new_link->session().established = true;
+    new_link->carry_session_from(*old_link);
     new_link->session().phone_holds_key = true;
-    new_link->session().key = old_link->session().key;
     new_link->begin();
     const link::CheckResult r = new_link->run_check();
     if (r.kind != link::CheckResult::Kind::passed) {
@@ -954,7 +944,7 @@ TEST_F(FastEndToEnd, TheSessionMovesToTheSwitchLinkAndFilesGoBeforeAndAfter) {
   ASSERT_TRUE(pump_until([&] { return count_logs("FAST: switched to the 5 GHz link in ") == 1; }));
   EXPECT_EQ(count_logs("FAST: switch link checked"), 1);
   EXPECT_EQ(count_logs("(5745 MHz); this PC stopped hosting and is the phone's scanner now"), 1);
-  EXPECT_TRUE(old_link->wait_for<link::MessageIn>([](const link::MessageIn& m) { return keyword_of(m) == "FASTMOVE"; }));
+  EXPECT_TRUE(old_link->wait_for_message(Keyword::FASTMOVE));
   EXPECT_TRUE(old_link->closed_reason()) << "the old link is closed";
   EXPECT_EQ(platform->calls("stop_hosting_for_switch"), 1);
   ASSERT_EQ(backoffs().size(), 1u);
@@ -964,7 +954,7 @@ TEST_F(FastEndToEnd, TheSessionMovesToTheSwitchLinkAndFilesGoBeforeAndAfter) {
 
   // A file after the switch goes over the switch link.
   const fs::path second = folder.path() / "after.bin";
-  write_random(second, 1'300'000);
+  testing::write_file(second, testing::pseudo_random_content(1'300'000, 2));
   command(command::SendPaths{{second}});
   auto after = std::async(std::launch::async, [&] { return phone_takes_batch(*new_link); });
   ASSERT_TRUE(pump_until_ready(after));
