@@ -313,16 +313,11 @@ void Engine::on_link(link::LinkMessage message) {
 void Engine::on_check_passed(std::string peer_name) {
   PendingLink passed = std::move(*pending_);
   pending_.reset();
-  take_checked_link(std::move(passed.link), passed.number, passed.check.role(), std::move(peer_name), passed.peer);
+  attach_checked_link(std::move(passed.link), passed.number, std::move(peer_name), passed.check.role(), passed.peer);
 }
 
-void Engine::attach_checked_link(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name,
+void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint32_t number, std::string peer_name,
                                  link::Role role, const std::string& peer) {
-  take_checked_link(std::move(link), number, role, std::move(peer_name), peer);
-}
-
-void Engine::take_checked_link(std::shared_ptr<link::Link> checked, std::uint32_t number, link::Role role,
-                               std::string peer_name, const std::string& peer) {
   const bool returning = session_state_.established;
   if (returning && switch_) {
     abandon_switch(std::nullopt, "FAST: the phone came back on a new link; abandoned the switch",

@@ -164,8 +164,6 @@ class Engine {
   void on_link(link::LinkMessage message);
   void on_pending_message(const link::MessageIn& message);
   void on_check_passed(std::string peer_name);
-  void take_checked_link(std::shared_ptr<link::Link> checked, std::uint32_t number, link::Role role,
-                         std::string peer_name, const std::string& peer);
   void on_session_message(const link::MessageIn& message);
   void on_session_closed(const std::string& reason);
   void on_bye();

@@ -78,7 +78,6 @@ void Engine::drop_arriving_files(ReceivingBatch& r) {
   r.current.reset();
 }
 
-
 void Engine::check_reconnect_timers(Instant at) {
   if (!reconnect_) return;
   if (at - reconnect_->lost_at > reconnect_give_up) {

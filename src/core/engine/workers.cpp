@@ -31,11 +31,18 @@ void run_detached(const char* name, Work work) {
 }
 
 
+// The phone's address from a join, or the error: a join that worked without one counts as failed.
+std::optional<std::uint32_t> joined_address(const AddressResult& got, std::string& error) {
+  if (got.ok() && got.address) return got.address;
+  error = got.ok() ? std::string("no address for the phone") : got.error;
+  return std::nullopt;
+}
+
 void post_join_result(Platform& platform, const Sender<EngineMessage>& sender, SessionNumber session,
                       const codes::CodeInfo& phone, bool for_switch) {
-  AddressResult got = for_switch ? platform.join_for_switch(phone) : platform.join_phone_network(phone);
-  result::Joined joined{session, got.ok() ? got.address : std::nullopt, got.error};
-  if (got.ok() && !joined.phone_address) joined.error = "no address for the phone";
+  result::Joined joined{session, std::nullopt, {}};
+  joined.phone_address = joined_address(
+      for_switch ? platform.join_for_switch(phone) : platform.join_phone_network(phone), joined.error);
   sender.send(EngineMessage{std::move(joined)});
 }
 
@@ -166,14 +173,7 @@ result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const cod
     out.error = "ended";
     return out;
   }
-  AddressResult got = platform.join_for_switch(phone);
-  if (!got.ok()) {
-    out.error = got.error;
-  } else if (!got.address) {
-    out.error = "no address for the phone";
-  } else {
-    out.phone_address = got.address;
-  }
+  out.phone_address = joined_address(platform.join_for_switch(phone), out.error);
   return out;
 }
 

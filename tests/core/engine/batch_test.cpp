@@ -451,7 +451,9 @@ TEST_P(ReceiveFailure, StopsWithItsCode) {
   report(link::FileIn{51, 3, 10, GetParam().kind, {}});
   auto cancel = phone->last(Keyword::CANCEL);
   EXPECT_EQ(cancel.has_value(), GetParam().cancel_sent);
-  if (cancel) EXPECT_THAT(cancel->fields, ElementsAre("700000", GetParam().code));
+  if (cancel) {
+    EXPECT_THAT(cancel->fields, ElementsAre("700000", GetParam().code));
+  }
   EXPECT_EQ(phone->last(Keyword::DONE)->field(3), GetParam().code);
   EXPECT_THAT(phone->canceled, ElementsAre(51));
 }
