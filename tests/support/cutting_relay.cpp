@@ -1,16 +1,15 @@
 #include "support/cutting_relay.h"
 
 #include <chrono>
-#include <stdexcept>
+
+#include "support/fault_proxy.h"
 
 namespace quillimar::testing {
 
 using namespace std::chrono_literals;
 
 CuttingRelay::CuttingRelay(std::uint16_t target_port) : target_port_(target_port) {
-  os::SocketResult listening = os::Socket::listen_ipv4(0);
-  if (!listening.ok()) throw std::runtime_error("relay cannot listen: " + listening.error);
-  listener_ = std::move(listening.socket);
+  listener_ = listen_on_free_port();
   port_ = listener_.local_port();
   thread_ = std::thread([this] { accept_loop(); });
 }

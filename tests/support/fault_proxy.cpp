@@ -9,6 +9,12 @@ namespace quillimar::testing {
 
 using namespace std::chrono_literals;
 
+os::Socket listen_on_free_port() {
+  os::SocketResult listening = os::Socket::listen_ipv4(0);
+  if (!listening.ok()) throw std::runtime_error("cannot listen: " + listening.error);
+  return std::move(listening.socket);
+}
+
 os::Socket connect_loopback(std::uint16_t port) {
   os::SocketResult result = os::Socket::connect("127.0.0.1", port, 5s);
   if (!result.ok()) throw std::runtime_error("connect to loopback failed: " + result.error);
@@ -29,9 +35,7 @@ os::Socket accept_one(os::Socket& listener) {
 
 FaultProxy::FaultProxy(std::uint16_t target_port, Fault to_server, Fault to_client)
     : target_port_(target_port), faults_{to_server, to_client} {
-  os::SocketResult listening = os::Socket::listen_ipv4(0);
-  if (!listening.ok()) throw std::runtime_error("proxy cannot listen: " + listening.error);
-  listener_ = std::move(listening.socket);
+  listener_ = listen_on_free_port();
   port_ = listener_.local_port();
   thread_ = std::thread([this] { run(); });
 }

@@ -66,6 +66,8 @@ class FaultProxy {
   std::thread thread_;
 };
 
+// Listens on a free port.
+os::Socket listen_on_free_port();
 // Connects to 127.0.0.1:port (a few seconds at most).
 os::Socket connect_loopback(std::uint16_t port);
 // Waits (blocking, a few seconds at most) for the next connection on a listener.

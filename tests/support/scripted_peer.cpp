@@ -102,10 +102,9 @@ bool ScriptedPeer::say_goodbye() {
 
 PeerPair make_peer_pair(const std::string& code_secret, const std::filesystem::path& folder,
                         link::LinkOptions options) {
-  os::SocketResult listening = os::Socket::listen_ipv4(0);
-  if (!listening.ok()) throw std::runtime_error("cannot listen: " + listening.error);
-  os::Socket client = connect_loopback(listening.socket.local_port());
-  os::Socket server = accept_one(listening.socket);
+  os::Socket listener = listen_on_free_port();
+  os::Socket client = connect_loopback(listener.local_port());
+  os::Socket server = accept_one(listener);
   PeerPair pair;
   pair.showing = std::make_unique<ScriptedPeer>(
       std::move(server), ScriptedPeer::Options{link::Role::showing, code_secret, "Showing side",
