@@ -30,7 +30,7 @@ class BatchTest : public EngineTest {
     engine->attach_checked_link(phone, 7, "Phone");
     settle();
   }
-  void from_phone(const std::string& text) { post(EngineMessage{link::LinkMessage{7, link::MessageIn{text, true}}}); }
+  void from_phone(const std::string& text) { from(7, text); }
   void report(link::LinkReport r) { post(EngineMessage{link::LinkMessage{7, std::move(r)}}); }
   std::string offered_id() const {
     auto b = phone->last(Keyword::BATCH);

@@ -59,6 +59,10 @@ class EngineTest : public ::testing::Test {
     settle();
   }
   void command(EngineCommand c) { post(EngineMessage{std::move(c)}); }
+  // A message as link `number` delivers it.
+  void from(std::uint32_t number, const std::string& text, bool sealed = true) {
+    post(EngineMessage{link::LinkMessage{number, link::MessageIn{text, sealed}}});
+  }
   void settle() {
     engine->check_timers(clock.now());
     engine->publish_status(clock.now());

@@ -102,7 +102,7 @@ class FastTest : public EngineTest {
     settle();
     if (phone_can_offer) from_phone(link::make_message(Keyword::FAST, {"1"}));
   }
-  void from_phone(const std::string& text) { post(EngineMessage{link::LinkMessage{7, link::MessageIn{text, true}}}); }
+  void from_phone(const std::string& text) { from(7, text); }
   void fast_go(std::string frequency = "5180", std::string address = "127.0.0.1",
                std::string code_secret = fast_go_secret) {
     from_phone(link::make_message(Keyword::FASTGO,
@@ -114,9 +114,7 @@ class FastTest : public EngineTest {
     joined(loopback);
     switch_link_opens();
   }
-  void on_switch_link(const std::string& text, bool sealed = true) {
-    post(EngineMessage{link::LinkMessage{1, link::MessageIn{text, sealed}}});
-  }
+  void on_switch_link(const std::string& text, bool sealed = true) { from(1, text, sealed); }
   // The phone opens the switch link's check, as the showing side.
   void phone_sends_nonce() {
     const crypto::KeyPair phone_keys = crypto::new_key_pair();

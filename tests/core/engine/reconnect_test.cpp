@@ -48,9 +48,6 @@ class ReconnectTest : public EngineTest {
     return l;
   }
   void lose(std::uint32_t number = 7) { post(EngineMessage{link::LinkMessage{number, link::Closed{"gone"}}}); }
-  void from(std::uint32_t number, const std::string& text) {
-    post(EngineMessage{link::LinkMessage{number, link::MessageIn{text, true}}});
-  }
   void report(std::uint32_t number, link::LinkReport r) { post(EngineMessage{link::LinkMessage{number, std::move(r)}}); }
   std::vector<std::string> notify_titles() const {
     std::vector<std::string> out;
