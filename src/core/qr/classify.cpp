@@ -13,10 +13,11 @@ ScannedKind classify_scanned_text(std::string_view text) {
 
 std::optional<UsableCode> usable_code_from_text(std::string_view text) {
   if (auto info = parse_code_link(text)) return UsableCode{std::move(*info), std::nullopt};
-  std::string code = normalise_typed_code(text);
-  if (code.size() != 8) return std::nullopt;
-  CodeInfo info = code_info_from_typed_code(code);
-  return UsableCode{std::move(info), std::move(code)};
+  // A broken link is nothing, never a typed code made of its letters.
+  std::optional<std::string> code = read_typed_code(text);
+  if (!code) return std::nullopt;
+  CodeInfo info = code_info_from_typed_code(*code);
+  return UsableCode{std::move(info), std::move(*code)};
 }
 
 }  // namespace quillimar::codes

@@ -12,7 +12,8 @@ enum class ScannedKind { TypedCode, CodeLink, NotOurs };
 // What the scan window makes of a scanned, pictured or typed text.
 ScannedKind classify_scanned_text(std::string_view text);
 
-// A code the engine can use: a link first, else an eight-character typed code.
+// A code the engine can use: a link first, else an eight-character typed code; a text
+// with "://" is a link or nothing.
 struct UsableCode {
   CodeInfo info;
   std::optional<std::string> typed_code;  // set when the code was typed

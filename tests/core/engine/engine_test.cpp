@@ -204,12 +204,18 @@ TEST_F(EngineTest, NoFirewallHintOnceAConnectionArrived) {
 }
 
 TEST_F(EngineTest, UseCodeWithTextThatIsNoCodeChangesNothing) {
-  command(command::UseCode{"hello there"});
-  EXPECT_EQ(count_logs("QR: that isn't a Quillimar code"), 1);
-  ASSERT_EQ(events_of<event::Problem>().size(), 1u);
-  EXPECT_EQ(events_of<event::Problem>()[0].text, t("core_not_a_code"));
-  EXPECT_EQ(engine->phase(), Phase::Idle);
-  EXPECT_TRUE(requests->joins.empty());
+  // The truncated link holds more than eight typed-code letters.
+  for (const char* text : {"hello there", "https://quillimar.example/qr#", "https://other.example/ACDE-FH34"}) {
+    SCOPED_TRACE(text);
+    events.clear();
+    logs.clear();
+    command(command::UseCode{text});
+    EXPECT_EQ(count_logs("QR: that isn't a Quillimar code"), 1);
+    ASSERT_EQ(events_of<event::Problem>().size(), 1u);
+    EXPECT_EQ(events_of<event::Problem>()[0].text, t("core_not_a_code"));
+    EXPECT_EQ(engine->phase(), Phase::Idle);
+    EXPECT_TRUE(requests->joins.empty());
+  }
 }
 
 TEST_F(EngineTest, UseCodeJoinsThenConnectsToThePhonesAddress) {

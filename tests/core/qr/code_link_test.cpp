@@ -164,6 +164,27 @@ TEST(CodeLink, BuildsTheExactForm) {
                                        "&f=5180&h=192.168.49.1");
 }
 
+// Broken and foreign links carry enough alphabet letters to look like a typed code; each
+// must be refused whole, never read as one.
+class BrokenLinks : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BrokenLinks, AreNotCodes) {
+  EXPECT_FALSE(usable_code_from_text(GetParam())) << GetParam();
+  EXPECT_EQ(classify_scanned_text(GetParam()), ScannedKind::NotOurs) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ForeignAndTruncated, BrokenLinks,
+    ::testing::Values(
+        web, web.substr(0, web.size() - 1), "https://" + std::string(build::web_host) + "/",
+        (web + good_fields).substr(0, 40), (web + good_fields).substr(0, 60),
+        web + good_fields.substr(0, good_fields.find("&k=")),
+        "https://other.example/qr#" + good_fields, "http://" + std::string(build::web_host) + "/qr#" + good_fields,
+        "https://" + std::string(build::web_host) + ".evil.example/qr#" + good_fields,
+        "quillimar://qr", "quillimar://qr?", "quillimar://qr?s=DIRECT-ab&p=x",
+        "QUILLIMAR://QR#" + good_fields, "ftp://ACDEFH34.example/", "https://example.com/ACDE-FH34",
+        "wifi://WPA;S:DIRECT-xy;P:KEYKEYKEY;;", "market://details?id=app.quillimar.phone"));
+
 TEST(Classify, ScanWindowAndEngineDecisions) {
   EXPECT_EQ(classify_scanned_text("acde-fh34"), ScannedKind::TypedCode);
   EXPECT_EQ(classify_scanned_text(web + good_fields), ScannedKind::CodeLink);
@@ -178,6 +199,9 @@ TEST(Classify, ScanWindowAndEngineDecisions) {
   EXPECT_EQ(typed->typed_code, "ACDEFH34");
   EXPECT_EQ(typed->info.port, 47575);
   EXPECT_FALSE(usable_code_from_text("hello world"));
+  const auto dashed_lower = usable_code_from_text(" acde-fh34 ");
+  ASSERT_TRUE(dashed_lower);
+  EXPECT_EQ(dashed_lower->typed_code, "ACDEFH34");
 }
 
 }  // namespace
