@@ -104,7 +104,12 @@ TEST_F(TwoEnginesSurviveDrops, ADeviceWithTheCodeButNotTheSessionKeyIsTurnedAway
   const link::CheckResult result = impostor.run_check();
   EXPECT_NE(result.kind, link::CheckResult::Kind::passed);
   EXPECT_TRUE(a_side.wait_for_log("tried to take over; turned it away"));
-  EXPECT_FALSE(a_side.wait_for_log("Lost \"PC B\"", 0s)) << "the real session's link stays";
+  // The real session's link stays: a text still crosses it, and neither side lost it.
+  a_side.send(command::SendText{"still here"});
+  EXPECT_TRUE(b_side.wait_for_event<event::MessagesArrived>(
+      [](const event::MessagesArrived& m) { return m.texts == std::vector<std::string>{"still here"}; }, 30s));
+  for (RunningEngine* side : {&a_side, &b_side})
+    for (const std::string& line : side->logs()) EXPECT_EQ(line.find("Lost \""), std::string::npos) << line;
 
   relay->cut();
   EXPECT_TRUE(b_side.wait_for_log("RECONNECTED after", 30s));

@@ -160,10 +160,8 @@ INSTANTIATE_TEST_SUITE_P(AllLanguages, BuiltinCatalogue, ::testing::ValuesIn(bui
 // The last open item while translations are written: every language of the
 // table has its file.
 TEST(BuiltinCatalogues, EveryLanguageHasAFile) {
-  std::string missing;
-  for (const auto& language : languages())
-    if (!builtin_catalogue(language.tag)) missing += (missing.empty() ? "" : " ") + std::string(language.tag);
-  if (!missing.empty()) GTEST_SKIP() << "catalogues not written yet (English shows for them): " << missing;
+  EXPECT_EQ(languages().size(), 31u);
+  for (const auto& language : languages()) EXPECT_TRUE(builtin_catalogue(language.tag)) << language.tag;
 }
 
 }  // namespace
