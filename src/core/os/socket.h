@@ -81,6 +81,7 @@ class Socket {
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   static constexpr std::uintptr_t invalid_handle = ~std::uintptr_t{0};
   explicit Socket(std::uintptr_t handle) : handle_(handle) {}
+  static std::string timed_out_text();
   friend class SocketAccess;
 };
 

@@ -273,22 +273,7 @@ IoResult Socket::send(std::span<const std::uint8_t> bytes) {
   return io_failure(WSAGetLastError());
 }
 
-IoResult Socket::send_all(std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    IoResult step = send(bytes.subspan(done));
-    if (step.status != IoStatus::ok) {
-      step.bytes = done;
-      if (step.status == IoStatus::would_block) {
-        step.status = IoStatus::failed;
-        step.error = error_text(WSAETIMEDOUT);
-      }
-      return step;
-    }
-    done += step.bytes;
-  }
-  return IoResult{done, IoStatus::ok, {}};
-}
+std::string Socket::timed_out_text() { return error_text(WSAETIMEDOUT); }
 
 void Socket::shutdown_both() {
   shared_->shut = true;
