@@ -9,7 +9,7 @@ using namespace quillimar;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view raw(reinterpret_cast<const char*>(data), size);
-  const std::string text = link::decode_utf8(raw);
+  const std::string text = text::replace_invalid_utf8(raw);
   if (!text::is_valid_utf8(text)) __builtin_trap();
   const link::MessageParts parts = link::split_message(text);
   if (parts.head.empty()) __builtin_trap();

@@ -5,7 +5,7 @@
 #include "core/qr/classify.h"
 #include "core/qr/code_link.h"
 #include "core/qr/typed_code.h"
-#include "win/settings/settings.h"
+#include "app/settings/settings.h"
 
 namespace quillimar::cli {
 
@@ -49,7 +49,7 @@ int make_code(const Args& args) {
   }
   const std::string typed = codes::make_typed_code();
   codes::CodeInfo info = codes::code_info_from_typed_code(typed);
-  info.name = win::load_settings().name;
+  info.name = app::load_settings().name;
   std::printf("typed code:   %s\n", codes::show_typed_code(typed).c_str());
   std::printf("network name: %s\n", info.network_name.c_str());
   std::printf("passphrase:   %s\n", info.passphrase.c_str());

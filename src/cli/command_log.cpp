@@ -2,7 +2,7 @@
 #include <string>
 
 #include "cli/command.h"
-#include "win/log/log_file.h"
+#include "app/log/log_file.h"
 
 namespace quillimar::cli {
 
@@ -16,7 +16,7 @@ Command log_hide_command() {
             }
             std::string text;
             for (const auto& arg : args) text += (text.empty() ? "" : " ") + arg;
-            std::printf("%s\n", win::hide_names_in_text(text).c_str());
+            std::printf("%s\n", app::hide_names_in_text(text).c_str());
             return 0;
           }};
 }

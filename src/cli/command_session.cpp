@@ -22,8 +22,9 @@
 #include "core/qr/code_link.h"
 #include "core/qrcode/qrcode.h"
 #include "core/text/utf8.h"
-#include "win/log/log_file.h"
-#include "win/settings/settings.h"
+#include "core/text/utf16.h"
+#include "app/log/log_file.h"
+#include "app/settings/settings.h"
 
 namespace quillimar::cli {
 
@@ -84,7 +85,7 @@ int read_session_option(const Args& args, std::size_t& i, SessionOptions& o, con
   if (a == "--send") {
     std::size_t added = 0;
     while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
-      o.send.push_back(engine::path_from_utf8(args[++i]));
+      o.send.push_back(text::path_from_utf8(args[++i]));
       ++added;
     }
     if (added == 0) {
@@ -102,7 +103,7 @@ int read_session_option(const Args& args, std::size_t& i, SessionOptions& o, con
     return 1;
   }
   if (a == "--download-dir") {
-    o.download_dir = engine::path_from_utf8(args[++i]);
+    o.download_dir = text::path_from_utf8(args[++i]);
     return 1;
   }
   if (a == "--leave-when-done") {
@@ -116,8 +117,8 @@ int read_session_option(const Args& args, std::size_t& i, SessionOptions& o, con
 engine::EngineCommand command_for_line(const std::string& line) {
   const std::string trimmed(text::trim_white_space(line));
   std::error_code error;
-  if (std::filesystem::exists(engine::path_from_utf8(trimmed), error)) {
-    return engine::command::SendPaths{{engine::path_from_utf8(trimmed)}};
+  if (std::filesystem::exists(text::path_from_utf8(trimmed), error)) {
+    return engine::command::SendPaths{{text::path_from_utf8(trimmed)}};
   }
   std::vector<std::filesystem::path> paths;
   std::size_t at = 0;
@@ -125,8 +126,8 @@ engine::EngineCommand command_for_line(const std::string& line) {
     const std::size_t space = trimmed.find(' ', at);
     const std::string word = trimmed.substr(at, space == std::string::npos ? std::string::npos : space - at);
     if (!word.empty()) {
-      if (!std::filesystem::exists(engine::path_from_utf8(word), error)) return engine::command::SendText{line};
-      paths.push_back(engine::path_from_utf8(word));
+      if (!std::filesystem::exists(text::path_from_utf8(word), error)) return engine::command::SendText{line};
+      paths.push_back(text::path_from_utf8(word));
     }
     if (space == std::string::npos) break;
     at = space + 1;
@@ -193,7 +194,7 @@ void print_code(const engine::StatusSnapshot& status) {
 // Runs one session until it ends: 0 after a normal end, 1 when connecting failed.
 int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, bool showing,
                 const SessionOptions& options) {
-  const win::Settings settings = win::load_settings();
+  const app::Settings settings = app::load_settings();
   EventQueue events;
   auto [sender, receiver] = engine::make_channel<engine::EngineMessage>();
   engine::Sender<engine::EngineMessage> commands = sender;
@@ -206,10 +207,10 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
                              settings.fast,
                              std::make_shared<ConsolePlatform>(peer),
                              [&events](engine::EngineEvent e) { events.push(std::move(e)); },
-                             [](std::string line) { win::write_log_line(line); }};
+                             [](std::string line) { app::write_log_line(line); }};
   engine::EngineParts parts;
   parts.announce_own_address = showing;
-  parts.log_salt = Bytes(win::process_log().salt().begin(), win::process_log().salt().end());
+  parts.log_salt = Bytes(app::process_log().salt().begin(), app::process_log().salt().end());
   std::thread thread = engine::start_engine_thread(std::move(record), std::move(parts));
 
   interrupted.store(false);

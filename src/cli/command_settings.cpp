@@ -2,15 +2,15 @@
 #include <string>
 
 #include "cli/command.h"
-#include "win/settings/settings.h"
-#include "win/util/utf16.h"
+#include "app/settings/settings.h"
+#include "core/text/utf16.h"
 
 namespace quillimar::cli {
 
 namespace {
 
 std::string path_text(const std::filesystem::path& path) {
-  return win::path_to_utf8(path).value_or("(not valid text)");
+  return text::path_to_utf8(path).value_or("(not valid text)");
 }
 
 const char* yes_no(bool value) { return value ? "true" : "false"; }
@@ -23,8 +23,8 @@ Command settings_command() {
               std::fprintf(stderr, "quillimar settings: takes no arguments\n");
               return 2;
             }
-            const auto settings = win::load_settings();
-            const auto file = win::data_folder() / win::path_from_utf8(win::settings_file_name);
+            const auto settings = app::load_settings();
+            const auto file = app::data_folder() / text::path_from_utf8(app::settings_file_name);
             std::printf("file: %s\n", path_text(file).c_str());
             std::printf("name: %s\n", settings.name.c_str());
             std::printf("download_dir: %s\n", path_text(settings.download_dir).c_str());

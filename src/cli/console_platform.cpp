@@ -3,7 +3,7 @@
 #include <limits>
 #include <system_error>
 
-#include "win/log/system_description.h"
+#include "app/log/system_description.h"
 
 namespace quillimar::cli {
 
@@ -35,6 +35,6 @@ std::optional<std::uint64_t> ConsolePlatform::free_space(const std::filesystem::
   return static_cast<std::uint64_t>(std::min(space.available, most));
 }
 
-std::string ConsolePlatform::system_description() { return win::system_description(); }
+std::string ConsolePlatform::system_description() { return app::system_description(); }
 
 }  // namespace quillimar::cli

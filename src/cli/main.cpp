@@ -5,8 +5,8 @@
 #include "cli/command.h"
 #include "cli/language_option.h"
 #include "cli/os/console.h"
-#include "win/log/failure_hook.h"
-#include "win/log/log_file.h"
+#include "app/log/failure_hook.h"
+#include "app/log/log_file.h"
 
 namespace quillimar::cli {
 
@@ -88,7 +88,7 @@ static int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   quillimar::cli::prepare_console();
   // A failure on any thread leaves its PANIC line in the log.
-  quillimar::win::install_failure_hook(quillimar::win::process_log());
+  quillimar::app::install_failure_hook(quillimar::app::process_log());
   try {
     return quillimar::cli::run(argc, argv);
   } catch (const std::exception& error) {

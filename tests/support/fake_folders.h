@@ -3,11 +3,11 @@
 #include <map>
 #include <system_error>
 
-#include "win/util/folders.h"
+#include "app/util/folders.h"
 
 namespace quillimar::testing {
 
-class FakeFolders final : public win::FolderSystem {
+class FakeFolders final : public app::FolderSystem {
  public:
   bool windows = true;
   std::optional<std::filesystem::path> local_app_data, downloads;
@@ -18,8 +18,8 @@ class FakeFolders final : public win::FolderSystem {
   std::vector<std::filesystem::path> created;
 
   bool windows_rules() const override { return windows; }
-  std::optional<std::filesystem::path> known_folder(win::KnownFolder which) override {
-    return which == win::KnownFolder::local_app_data ? local_app_data : downloads;
+  std::optional<std::filesystem::path> known_folder(app::KnownFolder which) override {
+    return which == app::KnownFolder::local_app_data ? local_app_data : downloads;
   }
   std::optional<std::string> environment(std::string_view name) override {
     const auto found = variables.find(name);

@@ -4,6 +4,7 @@
 #include "core/engine/safe_name.h"
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
+#include "core/text/utf16.h"
 
 namespace quillimar::engine {
 
@@ -162,7 +163,7 @@ void Engine::on_dir(const link::Message& m) {
   fs::path target = download_folder_;
   bool top = true;
   for (const std::string& part : safe_parts(m.field(1))) {
-    target /= path_from_utf8(top ? outside_incoming(part) : part);
+    target /= text::path_from_utf8(top ? outside_incoming(part) : part);
     top = false;
   }
   std::error_code error;
@@ -219,13 +220,13 @@ void Engine::save_file(link::FileId id, const fs::path& part) {
   fs::path folder = download_folder_;
   bool top = true;
   for (const std::string& p : safe_parts(f.folder_prefix)) {
-    folder /= path_from_utf8(top ? outside_incoming(p) : p);
+    folder /= text::path_from_utf8(top ? outside_incoming(p) : p);
     top = false;
   }
   if (top) f.safe_name = outside_incoming(f.safe_name);
   std::error_code error;
   fs::create_directories(folder, error);
-  fs::path target = folder / path_from_utf8(f.safe_name);
+  fs::path target = folder / text::path_from_utf8(f.safe_name);
   std::string final_name = f.safe_name;
   auto taken = [](const fs::path& p) {
     std::error_code status_error;
@@ -233,7 +234,7 @@ void Engine::save_file(link::FileId id, const fs::path& part) {
   };
   for (unsigned n = 1; !error && taken(target); ++n) {
     final_name = numbered_name(f.safe_name, n);
-    target = folder / path_from_utf8(final_name);
+    target = folder / text::path_from_utf8(final_name);
   }
   if (!error) {
     fs::rename(part, target, error);
@@ -414,7 +415,7 @@ void Engine::finish_receiving() {
     all.insert(all.end(), more.begin(), more.end());
     return i18n::plural_text_for(key, count, std::span<const i18n::Placeholder>(all));
   };
-  const std::string folder = utf8_of(download_folder_);
+  const std::string folder = text::path_text(download_folder_);
   const std::string body = fill("core_received_body", 0, {{"folder", folder}});
   event::Notify notice;
   if (r.stop) {

@@ -80,13 +80,4 @@ std::string numbered_name(std::string_view name, unsigned number) {
   return std::string(stem) + " (" + std::to_string(number) + ")" + std::string(extension);
 }
 
-std::filesystem::path path_from_utf8(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string u = path.u8string();
-  return std::string(u.begin(), u.end());
-}
-
 }  // namespace quillimar::engine

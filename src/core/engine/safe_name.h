@@ -1,6 +1,5 @@
 #pragma once
 // Names that arrive from the phone, made safe to create under the download folder.
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +15,5 @@ std::vector<std::string> safe_parts(std::string_view relative);
 
 // "photo.jpg", 1 -> "photo (1).jpg"; ".profile", 1 -> ".profile (1)".
 std::string numbered_name(std::string_view name, unsigned number);
-
-// UTF-8 text to a path and back, on every system.
-std::filesystem::path path_from_utf8(std::string_view text);
-std::string utf8_of(const std::filesystem::path& path);
 
 }  // namespace quillimar::engine

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/engine/safe_name.h"
+#include "core/text/utf16.h"
 
 namespace quillimar::engine {
 
@@ -49,7 +50,7 @@ struct Walk {
     std::error_code error;
     const fs::file_status status = fs::status(p, error);
     if (error) return;
-    const std::string name = utf8_of(p.filename());
+    const std::string name = text::path_text(p.filename());
     if (fs::is_directory(status)) {
       if (depth > max_folder_depth) return;
       const std::string inner = prefix.empty() ? name : prefix + "/" + name;

@@ -14,6 +14,7 @@
 
 #include "core/link/message.h"
 #include "core/os/thread_name.h"
+#include "core/text/utf8.h"
 
 namespace quillimar::link {
 
@@ -390,7 +391,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
           case FrameType::message: {
             text.resize(frame.length);
             source->read(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-            post(MessageIn{decode_utf8(text), receiving_sealed_});
+            post(MessageIn{text::replace_invalid_utf8(text), receiving_sealed_});
             break;
           }
           case FrameType::key: {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/text/utf8.h"
+
 namespace quillimar::link {
 
 namespace {
@@ -101,38 +103,6 @@ constexpr KeywordEntry table[] = {
     {Keyword::LOGOK, "LOGOK", logok_fields, 1, any},
 };
 
-// Length of the well-formed UTF-8 sequence at the start of s, or 0 with the length of its
-// maximal invalid prefix in bad.
-std::size_t valid_sequence(std::string_view s, std::size_t& bad) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  bad = 1;
-  if (c < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= s.size()) return 0;
-    const unsigned char next = b(i);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
-    bad = i + 1;
-  }
-  return length;
-}
-
 std::string clean_field(std::string_view field) {
   if (field.find_first_of("\x1F\n") == std::string_view::npos) return std::string(field);
   std::string out;
@@ -147,24 +117,6 @@ std::string clean_field(std::string_view field) {
 }
 
 }  // namespace
-
-std::string decode_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t bad = 1;
-    const std::size_t length = valid_sequence(bytes.substr(at), bad);
-    if (length > 0) {
-      out.append(bytes.substr(at, length));
-      at += length;
-    } else {
-      out += replacement;
-      at += bad;
-    }
-  }
-  return out;
-}
 
 std::optional<std::uint64_t> read_unsigned(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -276,10 +228,9 @@ std::vector<std::string_view> cut_text(std::string_view utf8, std::size_t max_un
   std::size_t at = 0;
   std::size_t units = 0;
   while (at < utf8.size()) {
-    std::size_t bad = 1;
-    std::size_t length = valid_sequence(utf8.substr(at), bad);
-    if (length == 0) length = bad;
-    const std::size_t needs = length == 4 ? 2 : 1;
+    const text::Utf8Step step = text::step_utf8(utf8, at);
+    const std::size_t length = step.length;
+    const std::size_t needs = step.code_point.value_or(0) >= 0x10000 ? 2 : 1;
     if (units + needs > max_units && at > start) {
       pieces.push_back(utf8.substr(start, at - start));
       start = at;

@@ -16,9 +16,6 @@ namespace quillimar::link {
 inline constexpr char field_separator = '\x1F';
 inline constexpr std::size_t max_text_piece_units = 10'000;
 
-// Each invalid sequence becomes U+FFFD.
-std::string decode_utf8(std::string_view bytes);
-
 // Decimal; an unsigned number may carry one "+", a signed one "+" or "-". Nothing for a lone
 // sign, any other character, or a value outside 64 bits.
 std::optional<std::uint64_t> read_unsigned(std::string_view text);

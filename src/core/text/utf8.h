@@ -8,11 +8,23 @@
 
 namespace quillimar::text {
 
-// Reads one code point at `at`, strictly (no overlongs, surrogates or values past U+10FFFF);
-// moves `at` past it. Nothing when the bytes there are not valid UTF-8.
+// One step through UTF-8: a well-formed code point (no overlongs, surrogates or values past
+// U+10FFFF) and its length, or no code point and the length of the longest start of a
+// sequence that cannot be completed (at least 1; what one U+FFFD stands for).
+struct Utf8Step {
+  std::optional<char32_t> code_point;
+  std::size_t length = 0;
+};
+Utf8Step step_utf8(std::string_view text, std::size_t at);
+
+// Reads one code point at `at` and moves `at` past it; nothing (and `at` unchanged) when the
+// bytes there are not valid UTF-8.
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at);
 
 bool is_valid_utf8(std::string_view text);
+
+// The text with every invalid sequence replaced by U+FFFD.
+std::string replace_invalid_utf8(std::string_view bytes);
 
 // Unicode white space (the White_Space property).
 bool is_white_space(char32_t c);

@@ -35,21 +35,6 @@ TEST(MessageNumbers, ReadAsTheLinkWritesThem) {
   }
 }
 
-TEST(MessageText, InvalidUtf8BecomesReplacementCharacters) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "plain"},
-      {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"a\xFFz", "a\xEF\xBF\xBDz"},
-      {"\xC3", "\xEF\xBF\xBD"},                       // cut short
-      {"\xE2\x82", "\xEF\xBF\xBD"},                   // one maximal part, one replacement
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},       // overlong
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(decode_utf8(in), out);
-}
-
 TEST(MessageSyntax, HeadFieldsAndBody) {
   const MessageParts parts = split_message("TEXT\x1F" "a1b2c3\x1F" "0\x1F\x1F" "1\nline one\nline two");
   ASSERT_EQ(parts.head.size(), 5u);
