@@ -17,6 +17,10 @@ std::vector<std::string> safe_parts(std::string_view relative);
 // "photo.jpg", 1 -> "photo (1).jpg"; ".profile", 1 -> ".profile (1)".
 std::string numbered_name(std::string_view name, unsigned number);
 
+// A safe name cut to at most max_bytes of UTF-8, keeping its extension when that leaves room
+// for a stem; still safe.
+std::string shortened_name(std::string_view name, std::size_t max_bytes);
+
 // UTF-8 text to a path and back, on every system.
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string utf8_of(const std::filesystem::path& path);
