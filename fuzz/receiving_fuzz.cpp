@@ -31,6 +31,7 @@ fs::path fuzz_root() {
 class Session {
  public:
   Session() {
+    fs::create_directories(downloads_);
     auto [sender, receiver] = engine::make_channel<engine::EngineMessage>();
     engine::StartRecord record{sender, std::move(receiver), "PC", downloads_, 0, 0, false,
                                std::make_shared<testing::FakePlatform>(), nullptr, nullptr};
