@@ -21,6 +21,7 @@
 #include "core/i18n/i18n.h"
 #include "core/qr/code_link.h"
 #include "core/qrcode/qrcode.h"
+#include "core/text/shown.h"
 #include "core/text/utf8.h"
 #include "core/text/utf16.h"
 #include "app/log/log_file.h"
@@ -152,7 +153,7 @@ class ProgressLine {
     std::snprintf(numbers, sizeof numbers, " %u/%u  %s of %s  %3.0f%%  %.1f MB/s", t->item_number, t->item_count,
                   i18n::format_size(t->bytes_done).c_str(), i18n::format_size(t->bytes_total).c_str(), percent,
                   t->speed_mb_per_s);
-    const std::string name(text::first_characters(t->item_name, 40));
+    const std::string name(text::first_characters(text::shown_line(t->item_name), 40));
     std::string line = std::string(t->direction == engine::Direction::sending ? "Sending " : "Receiving ") + name + numbers;
     if (terminal_) {
       const std::size_t width = line.size();
@@ -242,13 +243,16 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
     auto event = events.pop(std::chrono::milliseconds(100));
     if (!event) continue;
     if (auto* problem = std::get_if<engine::event::Problem>(&*event)) {
-      std::fprintf(stderr, "%s\n", problem->text.c_str());
+      std::fprintf(stderr, "%s\n", text::shown_line(problem->text).c_str());
       exit_code = 1;
       break;
     }
     if (auto* texts = std::get_if<engine::event::MessagesArrived>(&*event)) {
       progress.end();
-      for (const std::string& t : texts->texts) std::printf("Message from %s:\n%s\n", texts->from.c_str(), t.c_str());
+      // What the phone sent is printed with its control characters made visible.
+      for (const std::string& t : texts->texts) {
+        std::printf("Message from %s:\n%s\n", text::shown_line(texts->from).c_str(), text::shown_lines(t).c_str());
+      }
       std::fflush(stdout);
       continue;
     }
@@ -258,8 +262,8 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
         leaving = true;
         commands.send(engine::EngineMessage{engine::EngineCommand{engine::command::Disconnect{}}});
       }
-      std::printf("%s\n", notify->title.c_str());
-      if (!notify->body.empty()) std::printf("%s\n", notify->body.c_str());
+      std::printf("%s\n", text::shown_line(notify->title).c_str());
+      if (!notify->body.empty()) std::printf("%s\n", text::shown_line(notify->body).c_str());
       std::fflush(stdout);
       continue;
     }
@@ -274,7 +278,7 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
       code_printed = true;
     }
     if (!s.status_line.empty() && s.status_line != last_line) {
-      std::printf("%s\n", s.status_line.c_str());
+      std::printf("%s\n", text::shown_line(s.status_line).c_str());
       std::fflush(stdout);
     }
     last_line = s.status_line;

@@ -13,15 +13,7 @@ head -c 1234 /dev/urandom >"$work/sample/Photos/small.png"
 echo "shopping list" >"$work/sample/Notes/list.txt"
 : >"$work/sample/Notes/zero.txt"
 
-HOME=$work/a XDG_DATA_HOME=$work/a XDG_CONFIG_HOME=$work/a "$program" --language en show-code \
-  --download-dir "$work/downloads" >"$work/a/out" 2>"$work/a/err" </dev/null &
-shower_pid=$!
-for _ in $(seq 100); do
-  grep -aq '^Waiting for the phone' "$work/a/out" && break
-  sleep 0.1
-done
-code=$(grep -a '^https://' "$work/a/out" | head -1)
-[ -n "$code" ] || { echo "no code shown:"; cat "$work/a/out"; exit 1; }
+source "$(dirname "$0")/show_code_in_background.sh"
 
 HOME=$work/b XDG_DATA_HOME=$work/b XDG_CONFIG_HOME=$work/b timeout 60 "$program" --language en use-code "$code" \
   --send "$work/sample" --text "hello there" --leave-when-done >"$work/b/out" 2>"$work/b/err" </dev/null

@@ -29,6 +29,7 @@ class FakeLink : public link::Link {
     files.push_back({id, std::move(path), byte_count, start_offset});
   }
   void cancel_file(link::FileId id) override { canceled.push_back(id); }
+  void accept_file(link::FileId id, std::uint64_t size) override { accepted.emplace_back(id, size); }
   void start_sealing(SecretBytes, SecretBytes) override {}
   void close_link(std::string reason) override {
     if (!closed_) close_reason = std::move(reason);
@@ -59,6 +60,7 @@ class FakeLink : public link::Link {
   std::vector<std::string> messages;
   std::vector<SentFile> files;
   std::vector<link::FileId> canceled;
+  std::vector<std::pair<link::FileId, std::uint64_t>> accepted;
   std::string close_reason;
 
  private:

@@ -100,6 +100,35 @@ bool ScriptedPeer::say_goodbye() {
   return wait_for_message(link::Keyword::BYEOK).has_value();
 }
 
+std::optional<link::Message> ScriptedPeer::offer(const std::string& batch_id, const std::string& files,
+                                                const std::string& total, const std::string& largest,
+                                                const std::string& texts, std::chrono::milliseconds limit) {
+  link_->send_message(link::make_message(link::Keyword::BATCH, {batch_id, "1", files, total, largest, texts}));
+  return wait_for_message(
+      [&](const link::Message& m) {
+        return (m.keyword == link::Keyword::GO || m.keyword == link::Keyword::BUSY) && m.field(0) == batch_id;
+      },
+      limit);
+}
+
+void ScriptedPeer::send_file_announced_as(link::FileId id, std::uint64_t index, const std::filesystem::path& path,
+                                          std::uint64_t announced_size, const std::string& folder,
+                                          const std::string& name) {
+  link_->send_message(link::make_message(link::Keyword::FILE,
+                                         {std::to_string(id), std::to_string(index), std::to_string(announced_size),
+                                          "application/octet-stream", folder, name, "0"}));
+  send_file_unannounced(id, path);
+}
+
+void ScriptedPeer::send_file_unannounced(link::FileId id, const std::filesystem::path& path) {
+  link_->send_file(id, path, std::filesystem::file_size(path), 0);
+}
+
+std::optional<link::Message> ScriptedPeer::batch_end(const std::string& batch_id, std::chrono::milliseconds limit) {
+  return wait_for_message(
+      [&](const link::Message& m) { return m.keyword == link::Keyword::DONE && m.field(0) == batch_id; }, limit);
+}
+
 PeerPair make_peer_pair(const std::string& code_secret, const std::filesystem::path& folder,
                         link::LinkOptions options) {
   os::Socket listener = listen_on_free_port();

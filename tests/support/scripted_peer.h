@@ -81,6 +81,21 @@ class ScriptedPeer {
   // BYE; true when BYEOK came back.
   bool say_goodbye();
 
+  // Misbehaving as a hostile phone may: every number is sent as the text given.
+  // BATCH; the answer for it (GO or BUSY), or nothing in time.
+  std::optional<link::Message> offer(const std::string& batch_id, const std::string& files,
+                                     const std::string& total, const std::string& largest,
+                                     const std::string& texts = "0",
+                                     std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // FILE with the size given, then the file's bytes, however many it has.
+  void send_file_announced_as(link::FileId id, std::uint64_t index, const std::filesystem::path& path,
+                              std::uint64_t announced_size, const std::string& folder, const std::string& name);
+  // The file's bytes with no FILE before them.
+  void send_file_unannounced(link::FileId id, const std::filesystem::path& path);
+  // The DONE that a finished or stopped batch ends with.
+  std::optional<link::Message> batch_end(const std::string& batch_id,
+                                         std::chrono::milliseconds limit = std::chrono::seconds(10));
+
  private:
   std::optional<engine::Receiver<link::LinkMessage>> receiver_;
   std::shared_ptr<link::Link> link_;

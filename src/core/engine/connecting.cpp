@@ -8,6 +8,7 @@
 #include "core/qr/code_link.h"
 #include "core/qr/own_code.h"
 #include "core/qr/typed_code.h"
+#include "core/text/shown.h"
 #include "core/text/utf8.h"
 
 namespace quillimar::engine {
@@ -142,13 +143,32 @@ void Engine::on_incoming(result::Incoming incoming) {
     incoming.socket.close();
     return;
   }
-  if (pending_ || (session_link_ && !session_state_.established)) {
+  if (session_link_ && !session_state_.established) {
     log("QR: turned away a second connection (already connected)");
     incoming.socket.shutdown_both();
     incoming.socket.close();
     return;
   }
+  if (pending_.size() >= max_pending_checks) make_room_for_a_check();
   open_link(std::move(incoming.socket), link::Role::showing);
+}
+
+void Engine::make_room_for_a_check() {
+  auto oldest = std::find_if(pending_.begin(), pending_.end(), [](const PendingLink& p) { return !p.heard; });
+  if (oldest == pending_.end()) oldest = pending_.begin();
+  log("QR: every check was taken; turned away the connection waiting longest");
+  std::shared_ptr<link::Link> link = oldest->link;
+  pending_.erase(oldest);
+  link->close_link("turned away for a newer connection");
+}
+
+void Engine::close_pending_links(const std::string& reason) {
+  for (PendingLink& p : pending_) p.link->close_link(reason);
+  pending_.clear();
+}
+
+std::vector<Engine::PendingLink>::iterator Engine::pending_link(std::uint32_t number) {
+  return std::find_if(pending_.begin(), pending_.end(), [&](const PendingLink& p) { return p.number == number; });
 }
 
 void Engine::use_code(const std::string& given) {
@@ -203,7 +223,7 @@ void Engine::on_joined(result::Joined joined) {
 }
 
 void Engine::on_connected(result::Connected connected) {
-  if (connected.session != session_ || hosting_ || (phase_ != Phase::Joining && !reconnect_) || pending_) {
+  if (connected.session != session_ || hosting_ || (phase_ != Phase::Joining && !reconnect_) || !pending_.empty()) {
     connected.socket.close();
     return;
   }
@@ -242,30 +262,36 @@ bool Engine::open_link(os::Socket socket, link::Role role) {
   log("QR: link " + std::to_string(number) + " open (" + peer + "); checking the code's secret");
   connection_arrived_ = true;
   const std::string& secret = role == link::Role::showing ? shown_->info.code_secret : join_target_->code_secret;
-  pending_.emplace(PendingLink{started.link, number, link::PairingCheck(role, secret, pc_name_, text("core_the_phone")),
-                               now(), peer});
+  pending_.push_back(PendingLink{started.link, number,
+                                 link::PairingCheck(role, secret, pc_name_, text("core_the_phone")), now(), peer});
   if (phase_ != Phase::Connected && !reconnect_) status_line_ = text("core_status_checking");
-  if (role == link::Role::showing) apply_check_result(pending_->check.begin(*pending_->link));
+  if (role == link::Role::showing) {
+    PendingLink& opened = pending_.back();
+    apply_check_result(number, opened.check.begin(*opened.link));
+  }
   return true;
 }
 
-void Engine::apply_check_result(link::CheckResult result) {
+void Engine::apply_check_result(std::uint32_t number, link::CheckResult result) {
   if (!result.log_line.empty()) log(result.log_line);
   switch (result.kind) {
     case link::CheckResult::Kind::pending:
       return;
     case link::CheckResult::Kind::passed:
-      on_check_passed(std::move(result.peer_name));
+      on_check_passed(number, std::move(result.peer_name));
       return;
-    case link::CheckResult::Kind::close:
-      pending_->link->close_link(result.reason);
-      pending_.reset();
+    case link::CheckResult::Kind::close: {
+      const auto closing = pending_link(number);
+      std::shared_ptr<link::Link> link = closing->link;
+      pending_.erase(closing);
+      link->close_link(result.reason);
       if (result.phone_failed && phase_ == Phase::Joining) {
         report_problem(i18n::filled_text_for("core_problem_check_failed", {{"name", peer_name_or_default()}}));
         return;
       }
       after_pending_closed(result.reason);
       return;
+    }
   }
 }
 
@@ -283,11 +309,12 @@ void Engine::after_pending_closed(const std::string& reason) {
 
 void Engine::on_link(link::LinkMessage message) {
   if (on_switch_link(message)) return;
-  if (pending_ && message.link == pending_->number) {
+  if (const auto pending = pending_link(message.link); pending != pending_.end()) {
     if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
-      apply_check_result(pending_->check.handle(*in, *pending_->link, session_state_));
+      pending->heard = true;
+      apply_check_result(message.link, pending->check.handle(*in, *pending->link, session_state_));
     } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
-      pending_.reset();
+      pending_.erase(pending);
       after_pending_closed(closed->reason);
     }
     return;
@@ -310,9 +337,10 @@ void Engine::on_link(link::LinkMessage message) {
   // Reports of links the engine already let go are late and change nothing.
 }
 
-void Engine::on_check_passed(std::string peer_name) {
-  PendingLink passed = std::move(*pending_);
-  pending_.reset();
+void Engine::on_check_passed(std::uint32_t number, std::string peer_name) {
+  const auto found = pending_link(number);
+  PendingLink passed = std::move(*found);
+  pending_.erase(found);
   attach_checked_link(std::move(passed.link), passed.number, std::move(peer_name), passed.check.role(), passed.peer);
 }
 
@@ -412,14 +440,14 @@ void Engine::on_phone_hello(const std::string& message) {
   peer_is_pc_ = description.starts_with("pc=\"");
   log("\"" + name + "\": Quillimar " + version + ", protocol " + protocol + ", role " + role + ", " + description);
   if (parts.head.size() < 3 || protocol != protocol_number) {
-    const std::string shown_version = parts.head.size() < 2 ? std::string("?") : version;
+    const std::string shown_version = parts.head.size() < 2 ? std::string("?") : text::shown_line(version);
     emit(event::Notify{i18n::filled_text_for("core_version_mismatch", {{"name", name}, {"version", shown_version}}),
                        {}, ClickAction::none});
   }
 }
 
 void Engine::check_connecting_timers(Instant at) {
-  if (phase_ == Phase::ShowingCode && hosting_ && !pending_ && !session_link_ && !connection_arrived_ &&
+  if (phase_ == Phase::ShowingCode && hosting_ && pending_.empty() && !session_link_ && !connection_arrived_ &&
       !firewall_hint_given_) {
     const std::optional<Instant> joined = platform_->last_device_joined();
     if (joined && at - *joined > firewall_hint_after) {
@@ -442,9 +470,12 @@ void Engine::check_connecting_timers(Instant at) {
           "core_problem_join", {{"name", peer_name_or_default()}, {"e", text("win_phone_network_not_found")}}));
     }
   }
-  if (pending_ && at - pending_->opened > check_time_limit) {
+  std::vector<std::uint32_t> late;
+  for (const PendingLink& p : pending_)
+    if (at - p.opened > check_time_limit) late.push_back(p.number);
+  for (const std::uint32_t number : late) {
     log("QR: the other side didn't finish the check in time");
-    apply_check_result(link::CheckResult{link::CheckResult::Kind::close, {}, "check timed out", {}, false});
+    apply_check_result(number, link::CheckResult{link::CheckResult::Kind::close, {}, "check timed out", {}, false});
   }
 }
 

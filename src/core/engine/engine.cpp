@@ -5,6 +5,7 @@
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
 #include "core/os/thread_name.h"
+#include "core/text/shown.h"
 #include "core/text/utf8.h"
 
 namespace quillimar::engine {
@@ -55,13 +56,14 @@ Engine::Engine(StartRecord record, EngineParts parts)
       announce_own_address_(parts.announce_own_address) {
   if (!workers_) workers_ = std::make_unique<ThreadWorkers>(platform_, sender_, *net_);
   link_options_.texts = close_texts();
+  link_options_.only_accepted_files = true;
   log_salt_ = std::move(parts.log_salt);
 }
 
 Engine::~Engine() {
   if (listener_stop_) listener_stop_->store(true);
   std::vector<std::shared_ptr<link::Link>> links;
-  if (pending_) links.push_back(pending_->link);
+  for (const PendingLink& p : pending_) links.push_back(p.link);
   if (session_link_) links.push_back(session_link_->link);
   if (switch_ && switch_->link) links.push_back(switch_->link);
   for (auto& entry : lingering_) links.push_back(entry.first);
@@ -245,7 +247,8 @@ void Engine::quit() {
 }
 
 void Engine::log(std::string line) {
-  if (log_sink_) log_sink_(std::move(line));
+  // Lines quote what the phone sent (names, ids, HELLO fields, unexpected messages).
+  if (log_sink_) log_sink_(text::shown_line(line));
 }
 
 void Engine::emit(EngineEvent event) {
@@ -256,7 +259,7 @@ std::string Engine::text(std::string_view key) const { return std::string(i18n::
 
 std::string Engine::peer_name_or_default() const {
   if (!peer_name_.empty()) return peer_name_;
-  if (join_target_ && join_target_->name && !join_target_->name->empty()) return *join_target_->name;
+  if (join_target_ && join_target_->name && !join_target_->name->empty()) return text::shown_line(*join_target_->name);
   return text("core_the_phone");
 }
 

@@ -32,10 +32,21 @@ inline constexpr std::chrono::milliseconds loop_wait{250};
 inline constexpr std::chrono::milliseconds progress_publish_every{200};
 inline constexpr std::chrono::seconds firewall_hint_after{8};
 inline constexpr std::chrono::seconds check_time_limit{10};
+// Connections checked at the same time while this PC shows a code.
+inline constexpr std::size_t max_pending_checks = 4;
 inline constexpr std::chrono::seconds goodbye_time_limit{6};
 inline constexpr std::chrono::seconds linger_time{2};
 inline constexpr std::size_t max_pc_name_characters = 40;
-inline constexpr std::size_t max_queued_text_characters = 1'000'000;
+inline constexpr std::size_t max_text_characters = 1'000'000;
+inline constexpr std::size_t max_queued_text_characters = max_text_characters;
+// What one received batch may make this PC hold; going past a bound stops the batch.
+inline constexpr std::size_t max_incomplete_texts = 4;
+inline constexpr std::size_t max_texts_held = 1'000;
+inline constexpr std::uint64_t max_text_characters_held = 10 * max_text_characters;
+// Files announced but not finished, and files finished before their details came.
+inline constexpr std::size_t max_files_arriving = 16;
+// The longest path a system takes (32,767 UTF-16 units), in UTF-8 bytes.
+inline constexpr std::size_t max_folder_prefix_bytes = 32'767 * 3;
 inline constexpr const char* app_version = "1.0";
 inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
@@ -133,6 +144,7 @@ class Engine {
     link::PairingCheck check;
     Instant opened;
     std::string peer;  // "address:port"
+    bool heard = false;  // something arrived on it
   };
   struct SessionLink {
     std::shared_ptr<link::Link> link;
@@ -159,11 +171,17 @@ class Engine {
   void on_joined(result::Joined joined);
   void on_connected(result::Connected connected);
   bool open_link(os::Socket socket, link::Role role);
-  void apply_check_result(link::CheckResult result);
+  // `number` names the pending link the result is for.
+  void apply_check_result(std::uint32_t number, link::CheckResult result);
+  std::vector<PendingLink>::iterator pending_link(std::uint32_t number);
   void after_pending_closed(const std::string& reason);
   void on_link(link::LinkMessage message);
   void on_pending_message(const link::MessageIn& message);
-  void on_check_passed(std::string peer_name);
+  void on_check_passed(std::uint32_t number, std::string peer_name);
+  // A new connection while every check is taken: the oldest one still silent makes room (the
+  // oldest of all when each has spoken), so strangers who never speak keep nobody out.
+  void make_room_for_a_check();
+  void close_pending_links(const std::string& reason);
   void on_session_message(const link::MessageIn& message);
   void on_session_closed(const std::string& reason);
   void on_bye();
@@ -250,7 +268,8 @@ class Engine {
 
   // Links.
   std::uint32_t link_counter_ = 0;
-  std::optional<PendingLink> pending_;
+  // Checks under way, oldest first; each has its own deadline.
+  std::vector<PendingLink> pending_;
   std::optional<SessionLink> session_link_;
   std::string peer_name_;  // the phone's name once a check passed
   link::SessionState session_state_;
@@ -315,9 +334,8 @@ class Engine {
     std::uint64_t size = 0;
     std::uint64_t received = 0;
     bool done = false;
-    std::string display_name() const {
-      return folder_prefix.empty() ? safe_name : folder_prefix + "/" + safe_name;
-    }
+    // Shown in the status: the prefix is the phone's text as sent.
+    std::string display_name() const;
   };
   struct IncomingText {
     std::uint64_t part_count = 0;
@@ -339,6 +357,11 @@ class Engine {
     std::uint32_t failed = 0;
     std::uint32_t skipped = 0;
     std::map<std::uint64_t, IncomingText> texts;  // by index; only those that came
+    std::size_t incomplete_texts = 0;
+    std::uint64_t text_characters = 0;  // of complete texts
+    std::uint64_t room = 0;             // the bytes the free-space check allowed for
+    std::size_t arriving = 0;           // files announced and not done
+    std::uint64_t arriving_bytes = 0;   // their announced sizes
     std::set<std::uint64_t> skipped_indexes;
     std::uint64_t bytes_received = 0;  // of files finished
     Instant last_data{};
@@ -364,6 +387,10 @@ class Engine {
   void on_cancel(const link::Message& m);
   void on_file_in(const link::FileIn& report);
   void save_file(link::FileId id, const std::filesystem::path& part);
+  void mark_file_done(ExpectedFile& f);
+  // Counts a file as failed; the batch goes on.
+  void fail_file(link::FileId id, const std::string& why);
+  void stop_receiving_over_bound(const std::string& what);
   void maybe_finish_receiving();
   void stop_receiving(const std::string& code, const std::string& sentence, bool tell_phone);
   // Cancels the files still arriving and deletes their part files; saved ones stay.

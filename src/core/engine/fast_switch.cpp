@@ -119,7 +119,7 @@ void Engine::on_fast_go(const link::MessageParts& parts) {
   if (!fast_offered_) return refuse(reason::not_supported, "this PC didn't say it can switch");
   if (peer_is_pc_) return refuse(reason::not_supported, "the other side is a PC");
   if (switch_) return refuse(reason::busy, "a switch is already under way");
-  if (phase_ != Phase::Connected || reconnect_ || fast_restoring_ || pending_) {
+  if (phase_ != Phase::Connected || reconnect_ || fast_restoring_ || !pending_.empty()) {
     return refuse(reason::busy, "the link is changing");
   }
   if (goodbye_at_ || peer_leaving_) return refuse(reason::busy, "disconnecting");
@@ -311,10 +311,7 @@ void Engine::switch_done() {
     session_link_->link->close_link("moved to the faster link");
   }
   session_link_ = SessionLink{s.link, s.link_number, link::Role::scanning, peer_name, peer_version};
-  if (pending_) {
-    pending_->link->close_link("this PC no longer shows a code");
-    pending_.reset();
-  }
+  close_pending_links("this PC no longer shows a code");
   stop_listening();
   join_target_ = s.phone;
   typed_code_ = false;

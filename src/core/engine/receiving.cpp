@@ -1,16 +1,26 @@
+#include <limits>
 #include <system_error>
 
 #include "core/engine/engine.h"
+#include "core/engine/free_target.h"
 #include "core/engine/safe_name.h"
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
+#include "core/text/shown.h"
 #include "core/text/utf16.h"
+#include "core/text/utf8.h"
 
 namespace quillimar::engine {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::uint64_t saturating_sum(std::initializer_list<std::uint64_t> values) {
+  std::uint64_t sum = 0;
+  for (std::uint64_t v : values) sum = v > std::numeric_limits<std::uint64_t>::max() - sum ? std::numeric_limits<std::uint64_t>::max() : sum + v;
+  return sum;
+}
 
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
@@ -30,6 +40,11 @@ std::string outside_incoming(std::string part) {
 }  // namespace
 
 std::string new_batch_id();
+
+std::string Engine::ExpectedFile::display_name() const {
+  const std::string prefix = text::shown_line(folder_prefix);
+  return prefix.empty() ? safe_name : prefix + "/" + safe_name;
+}
 
 bool Engine::on_batch_message(const link::MessageIn& in) {
   const link::MessageParts parts = link::split_message(in.text);
@@ -60,17 +75,24 @@ bool Engine::on_batch_message(const link::MessageIn& in) {
 }
 
 void Engine::on_batch_offer(const link::Message& m) {
+  const std::string id(m.field(0));
+  const std::int64_t number = m.signed_field(1).value_or(0);
+  const std::uint64_t file_count = m.unsigned_field(2).value_or(0);
+  const std::optional<std::uint64_t> total_field = m.unsigned_field(3);
+  const std::optional<std::uint64_t> largest_field = m.unsigned_field(4);
+  const std::uint64_t text_count = m.unsigned_field(5).value_or(0);
+  if (!total_field || !largest_field) {
+    // Read as 0 they would pass the space check: ignored like an offer with fields missing.
+    log("Batch " + id + " offered with sizes that can't be read; ignored");
+    return;
+  }
+  const std::uint64_t total = *total_field;
+  const std::uint64_t largest = *largest_field;
   if (switch_) {
     abandon_switch(std::string(reason::busy), "FAST: the phone offered a batch during the switch; abandoned the switch");
     // A switch that had taken this PC off its network took the session link with it.
     if (!session_link_ || session_link_->link->closed()) return;
   }
-  const std::string id(m.field(0));
-  const std::int64_t number = m.signed_field(1).value_or(0);
-  const std::uint64_t file_count = m.unsigned_field(2).value_or(0);
-  const std::uint64_t total = m.unsigned_field(3).value_or(0);
-  const std::uint64_t largest = m.unsigned_field(4).value_or(0);
-  const std::uint64_t text_count = m.unsigned_field(5).value_or(0);
   auto busy = [&](const char* why, std::initializer_list<std::string_view> more = {}) {
     std::vector<std::string> fields{id, why};
     for (auto f : more) fields.emplace_back(f);
@@ -104,7 +126,7 @@ void Engine::on_batch_offer(const link::Message& m) {
     sending_.reset();
     put_back(mine, true);
   }
-  const std::uint64_t needed = total + largest + space_margin;
+  const std::uint64_t needed = saturating_sum({total, largest, space_margin});
   const std::optional<std::uint64_t> free = platform_->free_space(download_folder_);
   if (free && *free < needed) {
     log("Batch " + id + " needs about " + std::to_string(needed) + " bytes free; this PC has " +
@@ -123,6 +145,7 @@ void Engine::on_batch_offer(const link::Message& m) {
   batch.number = number;
   batch.file_count = file_count;
   batch.total = total;
+  batch.room = total;
   batch.text_count = text_count;
   // The announced count is the phone's word; slots are made as pieces arrive, not up front.
   batch.began = batch.last_data = now();
@@ -143,9 +166,21 @@ void Engine::on_text_piece(const link::Message& m) {
   if (!index || !part || !count) return;
   ReceivingBatch& r = *receiving_;
   if (*index >= r.text_count || *count < 1 || *count > 101 || *part >= *count) return;
-  IncomingText& t = r.texts[*index];
-  if (t.complete) return;
-  if (t.part_count == 0) t.part_count = *count;
+  const auto known = r.texts.find(*index);
+  if (known != r.texts.end() && known->second.complete) return;
+  if (text::utf16_length(m.body) > link::max_text_piece_units) {
+    stop_receiving_over_bound("a text piece");
+    return;
+  }
+  if (known == r.texts.end() && (r.incomplete_texts >= max_incomplete_texts || r.texts.size() >= max_texts_held)) {
+    stop_receiving_over_bound("texts");
+    return;
+  }
+  IncomingText& t = known != r.texts.end() ? known->second : r.texts[*index];
+  if (t.part_count == 0) {
+    t.part_count = *count;
+    ++r.incomplete_texts;
+  }
   if (t.part_count != *count) return;
   t.parts[*part] = m.body;
   r.last_data = now();
@@ -153,8 +188,21 @@ void Engine::on_text_piece(const link::Message& m) {
     for (auto& [n, piece] : t.parts) t.joined += piece;
     t.parts.clear();
     t.complete = true;
+    --r.incomplete_texts;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < t.joined.size(); ++characters) text::next_code_point(t.joined, at);
+    r.text_characters += characters;
+    if (characters > max_text_characters || r.text_characters > max_text_characters_held) {
+      stop_receiving_over_bound("a text");
+      return;
+    }
     maybe_finish_receiving();
   }
+}
+
+void Engine::stop_receiving_over_bound(const std::string& what) {
+  log("Receiving: " + what + " went past what this PC takes");
+  stop_receiving(reason::transfer_failed, with_name("core_stop_file_failed"), true);
 }
 
 void Engine::on_dir(const link::Message& m) {
@@ -176,23 +224,39 @@ void Engine::on_dir(const link::Message& m) {
 }
 
 void Engine::on_file_header(const link::Message& m) {
-  if (!receiving_) return;
-  ReceivingBatch& r = *receiving_;
   const auto id = m.signed_field(0);
   const auto index = m.unsigned_field(1);
+  link::Link& wire = *session_link_->link;
+  if (!receiving_) {
+    // Data for no batch never reaches the disk.
+    if (id) wire.cancel_file(*id);
+    return;
+  }
+  ReceivingBatch& r = *receiving_;
   if (!id || !index) {
     log("Unreadable file details");
     return;
   }
-  // Details past the announced count belong to no file of this batch.
-  if (*index >= r.file_count) return;
+  const auto known = r.files.find(*id);
+  // Details past the announced count belong to no file of this batch; an id names one file.
+  if (*index >= r.file_count || known != r.files.end()) {
+    wire.cancel_file(*id);
+    if (known != r.files.end() && !known->second.done) fail_file(*id, "its details came twice");
+    return;
+  }
   r.last_data = now();
   if (!m.field(6).empty()) {
     const auto offset = m.unsigned_field(6);
     if (offset && *offset > 0) {
+      wire.cancel_file(*id);
       stop_receiving(reason::transfer_failed, with_name("core_stop_file_failed"), true);
       return;
     }
+  }
+  if (m.field(4).size() > max_folder_prefix_bytes || r.arriving >= max_files_arriving) {
+    wire.cancel_file(*id);
+    stop_receiving_over_bound(r.arriving >= max_files_arriving ? "files arriving at once" : "a folder prefix");
+    return;
   }
   ExpectedFile f;
   f.index = static_cast<std::uint32_t>(*index);
@@ -201,22 +265,50 @@ void Engine::on_file_header(const link::Message& m) {
   f.size = m.unsigned_field(2).value_or(0);
   log("FILE " + std::to_string(*index + 1) + "/" + std::to_string(r.file_count) + " incoming \"" +
       hidden(f.display_name(), false) + "\" " + std::to_string(f.size) + " bytes " + std::string(m.field(3)));
+  // What the free-space check allowed for bounds what may be written.
+  const std::uint64_t taken = r.bytes_received + r.arriving_bytes;
+  const bool fits = taken <= r.room && f.size <= r.room - taken;
+  ++r.arriving;
+  r.arriving_bytes += f.size;
   r.files[*id] = std::move(f);
   r.current = *id;
-  const auto early = r.early.find(*id);
-  if (early != r.early.end()) {
-    const fs::path part = early->second;
-    r.early.erase(early);
-    save_file(*id, part);
+  if (!fits) {
+    wire.cancel_file(*id);
+    fail_file(*id, "larger than its batch announced");
+    return;
   }
+  const auto early = r.early.find(*id);
+  if (early == r.early.end()) {
+    wire.accept_file(*id, r.files[*id].size);
+    return;
+  }
+  const fs::path part = early->second;
+  r.early.erase(early);
+  save_file(*id, part);
+}
+
+void Engine::mark_file_done(ExpectedFile& f) {
+  ReceivingBatch& r = *receiving_;
+  f.done = true;
+  --r.arriving;
+  r.arriving_bytes -= f.size;
+  r.bytes_received += f.size;
+  f.received = 0;
+}
+
+void Engine::fail_file(link::FileId id, const std::string& why) {
+  ReceivingBatch& r = *receiving_;
+  ExpectedFile& f = r.files[id];
+  mark_file_done(f);
+  log("FILE " + std::to_string(f.index + 1) + " couldn't be saved: " + why);
+  ++r.failed;
+  maybe_finish_receiving();
 }
 
 void Engine::save_file(link::FileId id, const fs::path& part) {
   ReceivingBatch& r = *receiving_;
   ExpectedFile& f = r.files[id];
-  f.done = true;
-  r.bytes_received += f.size;
-  f.received = 0;
+  mark_file_done(f);
   fs::path folder = download_folder_;
   bool top = true;
   for (const std::string& p : safe_parts(f.folder_prefix)) {
@@ -226,21 +318,16 @@ void Engine::save_file(link::FileId id, const fs::path& part) {
   if (top) f.safe_name = outside_incoming(f.safe_name);
   std::error_code error;
   fs::create_directories(folder, error);
-  fs::path target = folder / text::path_from_utf8(f.safe_name);
-  std::string final_name = f.safe_name;
-  auto taken = [](const fs::path& p) {
-    std::error_code status_error;
-    return fs::symlink_status(p, status_error).type() != fs::file_type::not_found;
-  };
-  for (unsigned n = 1; !error && taken(target); ++n) {
-    final_name = numbered_name(f.safe_name, n);
-    target = folder / text::path_from_utf8(final_name);
+  FreeTarget target;
+  if (!error) {
+    target = free_target(folder, f.safe_name);
+    error = target.error;
   }
   if (!error) {
-    fs::rename(part, target, error);
+    fs::rename(part, target.path, error);
     if (error) {
       error.clear();
-      fs::copy_file(part, target, fs::copy_options::none, error);
+      fs::copy_file(part, target.path, fs::copy_options::none, error);
       if (!error) {
         std::error_code ignored;
         fs::remove(part, ignored);
@@ -248,15 +335,14 @@ void Engine::save_file(link::FileId id, const fs::path& part) {
     }
   }
   if (error) {
-    log("FILE " + std::to_string(f.index + 1) + " couldn't be saved: " + error.message());
     std::error_code ignored;
     fs::remove(part, ignored);
-    ++r.failed;
-  } else {
-    log("FILE " + std::to_string(f.index + 1) + " saved as \"" + hidden(final_name, false) + "\"");
-    r.saved.push_back(target);
-    ++r.saved_count;
+    fail_file(id, error.message());
+    return;
   }
+  log("FILE " + std::to_string(f.index + 1) + " saved as \"" + hidden(target.name, false) + "\"");
+  r.saved.push_back(target.path);
+  ++r.saved_count;
   maybe_finish_receiving();
 }
 
@@ -335,6 +421,7 @@ void Engine::on_file_in(const link::FileIn& report) {
     case link::FileKind::Done:
       if (known == r.files.end()) {
         r.early[report.id] = report.path;
+        if (r.early.size() > max_files_arriving) stop_receiving_over_bound("files finished before their details");
       } else if (!known->second.done) {
         save_file(report.id, report.path);
       }

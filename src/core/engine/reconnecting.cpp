@@ -73,6 +73,8 @@ void Engine::drop_arriving_files(ReceivingBatch& r) {
     }
     it = r.files.erase(it);
   }
+  r.arriving = 0;
+  r.arriving_bytes = 0;
   for (const auto& [id, path] : r.early) fs::remove(path, ignored);
   r.early.clear();
   r.current.reset();
@@ -88,7 +90,7 @@ void Engine::check_reconnect_timers(Instant at) {
   // The side that showed the code keeps its network up; the phone comes back to it.
   if (hosting_ || !join_target_) return;
   if (at < reconnect_->next_attempt || reconnect_->attempt_running || reconnect_->join_worker_out ||
-      join_in_progress_ || pending_) {
+      join_in_progress_ || !pending_.empty()) {
     return;
   }
   start_attempt();

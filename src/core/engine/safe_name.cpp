@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/text/shown.h"
 #include "core/text/utf8.h"
 
 namespace quillimar::engine {
@@ -14,7 +15,8 @@ bool is_reserved_character(char32_t c) {
     case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
       return true;
     default:
-      return c < 32 || (c >= 127 && c <= 159);
+      // Direction controls could make "exe.txt" look like "txt.exe".
+      return c < 32 || (c >= 127 && c <= 159) || text::is_direction_control(c);
   }
 }
 
@@ -72,12 +74,34 @@ std::vector<std::string> safe_parts(std::string_view relative) {
   return parts;
 }
 
-std::string numbered_name(std::string_view name, unsigned number) {
+namespace {
+
+// The stem and the extension (its last dot and what follows); a first dot starts no extension.
+std::pair<std::string_view, std::string_view> stem_and_extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
-  const bool has_extension = dot != std::string_view::npos && dot != 0;
-  const std::string_view stem = has_extension ? name.substr(0, dot) : name;
-  const std::string_view extension = has_extension ? name.substr(dot) : std::string_view();
+  if (dot == std::string_view::npos || dot == 0) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
+}  // namespace
+
+std::string numbered_name(std::string_view name, unsigned number) {
+  const auto [stem, extension] = stem_and_extension(name);
   return std::string(stem) + " (" + std::to_string(number) + ")" + std::string(extension);
+}
+
+std::string shortened_name(std::string_view name, std::size_t max_bytes) {
+  if (name.size() <= max_bytes) return std::string(name);
+  auto [stem, extension] = stem_and_extension(name);
+  if (extension.size() > max_bytes / 2) {
+    stem = name;
+    extension = {};
+  }
+  std::size_t cut = 0;
+  for (std::size_t at = 0; at < stem.size() && text::next_code_point(stem, at) && at + extension.size() <= max_bytes;) {
+    cut = at;
+  }
+  return safe_part(std::string(stem.substr(0, cut)) + std::string(extension));
 }
 
 }  // namespace quillimar::engine

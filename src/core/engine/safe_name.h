@@ -16,4 +16,8 @@ std::vector<std::string> safe_parts(std::string_view relative);
 // "photo.jpg", 1 -> "photo (1).jpg"; ".profile", 1 -> ".profile (1)".
 std::string numbered_name(std::string_view name, unsigned number);
 
+// A safe name cut to at most max_bytes of UTF-8, keeping its extension when that leaves room
+// for a stem; still safe.
+std::string shortened_name(std::string_view name, std::size_t max_bytes);
+
 }  // namespace quillimar::engine

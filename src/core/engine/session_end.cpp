@@ -9,10 +9,7 @@ void Engine::end_session(std::optional<std::string> notification) {
   // The outgoing batch goes back to the front of the queue, paused; the incoming one stops.
   stop_batches_at_session_end();
 
-  if (pending_) {
-    pending_->link->close_link("session ended");
-    pending_.reset();
-  }
+  close_pending_links("session ended");
   if (session_link_) {
     session_link_->link->close_link("session ended");
     session_link_.reset();

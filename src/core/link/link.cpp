@@ -1,5 +1,6 @@
 #include "core/link/link.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -82,6 +83,7 @@ struct IncomingFile {
   std::filesystem::path path;
   std::uint64_t received = 0;
   std::uint64_t byte_count = 0;
+  std::optional<std::uint64_t> accepted_size;  // only_accepted_files: exactly this many bytes
   Clock::time_point last_report;
   Bytes buffer;
 
@@ -114,7 +116,8 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
         incoming_(std::move(incoming)),
         sink_(std::move(sink)),
         clock_(*options.clock),
-        texts_(std::move(options.texts)) {}
+        texts_(std::move(options.texts)),
+        only_accepted_files_(options.only_accepted_files) {}
 
   std::string start() {
     auto self = shared_from_this();
@@ -159,7 +162,20 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
 
   void cancel_file(FileId id) override {
     add_canceled(id);
+    {
+      std::lock_guard lock(accepted_mutex_);
+      accepted_.erase(id);
+    }
+    accepted_changed_.notify_all();
     push_control(CancelItem{id});
+  }
+
+  void accept_file(FileId id, std::uint64_t size) override {
+    {
+      std::lock_guard lock(accepted_mutex_);
+      accepted_[id] = size;
+    }
+    accepted_changed_.notify_all();
   }
 
   void start_sealing(SecretBytes send_key, SecretBytes receive_key) override {
@@ -200,6 +216,8 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     queue_changed_.notify_all();
     { std::lock_guard lock(key_mutex_); }
     key_arrived_.notify_all();
+    { std::lock_guard lock(accepted_mutex_); }
+    accepted_changed_.notify_all();
   }
 
   void push_control(ControlItem item) {
@@ -391,6 +409,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
           case FrameType::message: {
             text.resize(frame.length);
             source->read(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+            if (only_accepted_files_ && receiving_sealed_) note_announced_file(text);
             post(MessageIn{text::replace_invalid_utf8(text), receiving_sealed_});
             break;
           }
@@ -468,11 +487,42 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     post(FileIn{id, 0, byte_count, FileKind::Failed, {}});
   }
 
+  // The id of a FILE read here; the engine answers it with accept_file or cancel_file.
+  void note_announced_file(std::string_view text) {
+    if (!text.starts_with("FILE\x1F")) return;
+    const std::optional<Message> file = read_message(text);
+    const std::optional<FileId> id = file ? file->signed_field(0) : std::nullopt;
+    if (!id) return;
+    announced_.push_back(*id);
+    if (announced_.size() > max_open_incoming_files) announced_.pop_front();
+  }
+
+  // The size the engine accepted for a file that begins; nothing when it is not to be taken.
+  std::optional<std::uint64_t> accepted_size(FileId id) {
+    const auto announced = std::find(announced_.begin(), announced_.end(), id);
+    if (announced == announced_.end()) return std::nullopt;
+    announced_.erase(announced);
+    std::unique_lock lock(accepted_mutex_);
+    clock_.wait_until(accepted_changed_, lock, clock_.now() + key_wait_limit,
+                      [&] { return closed_ || accepted_.contains(id) || is_canceled(id); });
+    const auto found = accepted_.find(id);
+    if (found == accepted_.end()) return std::nullopt;
+    const std::uint64_t size = found->second;
+    accepted_.erase(found);
+    return size;
+  }
+
   void begin_file(std::map<FileId, IncomingFile>& incoming, const FrameHeader& frame) {
     const std::uint64_t byte_count =
         (frame.byte_count >> 63) != 0 ? 0 : frame.byte_count;
     if (!receiving_sealed_ || !sending_sealed_ || is_canceled(frame.id)) return;
     if (auto found = incoming.find(frame.id); found != incoming.end()) drop(incoming, found);
+    std::optional<std::uint64_t> accepted;
+    if (only_accepted_files_) {
+      accepted = accepted_size(frame.id);
+      // Data for a file nobody accepted is read and dropped; nothing touches the disk.
+      if (!accepted) return;
+    }
     if (incoming.size() >= max_open_incoming_files) {
       refuse_file(frame.id, byte_count);
       return;
@@ -487,6 +537,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
       return;
     }
     file.byte_count = byte_count;
+    file.accepted_size = accepted;
     file.last_report = clock_.now();
     file.buffer.reserve(part_file_buffer_size);
     incoming.emplace(frame.id, std::move(file));
@@ -500,13 +551,10 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     }
     if (found == incoming.end()) return;
     IncomingFile& file = found->second;
-    if (!file.write(piece)) {
-      const std::uint64_t received = file.received;
-      const std::uint64_t byte_count = file.byte_count;
-      drop(incoming, found);
-      add_canceled(id);
-      push_control(CancelItem{id});
-      post(FileIn{id, received, byte_count, FileKind::Failed, {}});
+    // More than was accepted is not written.
+    const bool too_long = file.accepted_size && piece.size() > *file.accepted_size - file.received;
+    if (too_long || !file.write(piece)) {
+      fail_incoming(incoming, found);
       return;
     }
     file.received += piece.size();
@@ -524,6 +572,10 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
       return;
     }
     if (found == incoming.end()) return;
+    if (found->second.accepted_size && found->second.received != *found->second.accepted_size) {
+      fail_incoming(incoming, found);
+      return;
+    }
     IncomingFile file = std::move(found->second);
     incoming.erase(found);
     const bool written = file.flush();
@@ -535,6 +587,16 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
       return;
     }
     post(FileIn{id, file.received, file.byte_count, FileKind::Done, file.path});
+  }
+
+  // The file is deleted, the phone gets X and the engine a failure.
+  void fail_incoming(std::map<FileId, IncomingFile>& incoming, std::map<FileId, IncomingFile>::iterator found) {
+    const FileId id = found->first;
+    const FileIn report{id, found->second.received, found->second.byte_count, FileKind::Failed, {}};
+    drop(incoming, found);
+    add_canceled(id);
+    push_control(CancelItem{id});
+    post(report);
   }
 
   static void drop(std::map<FileId, IncomingFile>& incoming,
@@ -552,6 +614,12 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
   const ReportSink sink_;
   Clock& clock_;
   const CloseTexts texts_;
+  const bool only_accepted_files_;
+  std::deque<FileId> announced_;  // reader only
+
+  std::mutex accepted_mutex_;
+  std::condition_variable accepted_changed_;
+  std::map<FileId, std::uint64_t> accepted_;
 
   std::mutex queue_mutex_;
   std::condition_variable queue_changed_;

@@ -41,6 +41,9 @@ struct CloseTexts {
 struct LinkOptions {
   Clock* clock = &steady_clock();
   CloseTexts texts = CloseTexts::english();
+  // The reader writes a file only once accept_file named it, and no more or fewer bytes
+  // than accepted; without it every file that begins is taken.
+  bool only_accepted_files = false;
 };
 
 class Link {
@@ -52,6 +55,9 @@ class Link {
   virtual void send_file(FileId id, std::filesystem::path path, std::uint64_t byte_count,
                          std::uint64_t start_offset) = 0;
   virtual void cancel_file(FileId id) = 0;
+  // The file announced under this id may be written, exactly `size` bytes of it. The reader
+  // waits for this answer (or a cancel_file) before it takes a file it saw announced.
+  virtual void accept_file(FileId /*id*/, std::uint64_t /*size*/) {}
   // Stores both keys, wakes a reader that waits for its key, then queues the key marker.
   virtual void start_sealing(SecretBytes send_key, SecretBytes receive_key) = 0;
   // The first call reports Closed with its reason; later calls do nothing.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/link/message.h"
+#include "core/text/shown.h"
 #include "core/text/utf8.h"
 
 namespace quillimar::link {
@@ -44,7 +45,8 @@ std::string_view field(const std::vector<std::string_view>& head, std::size_t in
 std::string clean_peer_name(std::string_view name, std::string_view fallback) {
   const std::string_view trimmed = text::trim_white_space(name);
   if (trimmed.empty()) return std::string(fallback);
-  return std::string(text::first_characters(trimmed, max_name_characters));
+  // The name is only ever shown: nothing in it may steer a terminal or a log line.
+  return std::string(text::first_characters(text::shown_line(trimmed), max_name_characters));
 }
 
 PairingCheck::PairingCheck(Role role, std::string code_secret, std::string own_name,

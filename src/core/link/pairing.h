@@ -72,7 +72,8 @@ class PairingCheck {
   std::optional<std::string> transcript_t2_;
 };
 
-// Trims white space at both ends and keeps the first 40 characters; fallback when empty.
+// Trims white space at both ends, makes control characters visible and keeps the first 40
+// characters; fallback when empty.
 std::string clean_peer_name(std::string_view name, std::string_view fallback);
 
 // Showing side, after the first pass of a session: stores a new 32-byte key in the session and

@@ -528,12 +528,33 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"...", "file"}, NameCase{" . . ", "file"}, NameCase{"", "file"},
                       NameCase{"a\\b.txt", "a_b.txt"}, NameCase{"a/b.txt", "a_b.txt"}, NameCase{"..", "file"},
                       NameCase{"x\x01y\x7F\xC2\x85z", "x_y__z"}, NameCase{"<>|\"*", "_____"},
-                      NameCase{"name. . ", "name"}, NameCase{"photo.jpg", "photo.jpg"}));
+                      NameCase{"name. . ", "name"}, NameCase{"photo.jpg", "photo.jpg"},
+                      NameCase{"photo\xE2\x80\xAEgpj.exe", "photo_gpj.exe"}, NameCase{"a\xE2\x81\xA6b", "a_b"}));
 
 TEST(SafeParts, DotsAndEmptyPartsAreDropped) {
   EXPECT_TRUE(safe_parts("../..").empty());
   EXPECT_THAT(safe_parts("/a/./ /b:c/../"), ElementsAre("a", "b_c"));
 }
+
+struct ShortCase {
+  std::string given;
+  std::size_t max_bytes;
+  std::string shortened;
+};
+
+class ShortenedName : public ::testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortenedName, KeepsTheExtensionAndWholeCharacters) {
+  EXPECT_EQ(shortened_name(GetParam().given, GetParam().max_bytes), GetParam().shortened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortenedName,
+    ::testing::Values(ShortCase{"short.txt", 32, "short.txt"},
+                      ShortCase{std::string(40, 'a') + ".txt", 32, std::string(28, 'a') + ".txt"},
+                      ShortCase{"\xC3\xA9\xC3\xA9\xC3\xA9.txt", 7, "\xC3\xA9.txt"},  // no half character
+                      ShortCase{"a." + std::string(40, 'e'), 32, "a." + std::string(30, 'e')},  // no room for it
+                      ShortCase{"abcd efgh", 5, "abcd"}));
 
 TEST(NumberedName, StemAndExtension) {
   EXPECT_EQ(numbered_name("photo.jpg", 1), "photo (1).jpg");

@@ -342,21 +342,29 @@ TEST_F(EngineTest, ACheckTimeoutWhileShowingKeepsTheCodeShown) {
   EXPECT_TRUE(events_of<event::Problem>().empty());
 }
 
-TEST_F(EngineTest, ASecondConnectionIsTurnedAwayWhileACheckRuns) {
+TEST_F(EngineTest, ChecksRunSideBySideAndWhenAllAreTakenTheOldestSilentOneMakesRoom) {
   show_code_and_host();
-  SocketPair first = loopback_pair();
-  SocketPair second = loopback_pair();
-  post(EngineMessage{result::Incoming{engine->session(), std::move(first.engine_side)}});
-  post(EngineMessage{result::Incoming{engine->session(), std::move(second.engine_side)}});
-  EXPECT_EQ(count_logs("QR: turned away a second connection (already connected)"), 1);
-  // The second phone sees its connection end; the first one gets the check's opening.
-  std::uint8_t byte = 0;
-  second.peer_side.set_time_limits(seconds(5), seconds(5));
-  EXPECT_EQ(second.peer_side.receive({&byte, 1}).status, os::IoStatus::ended);
-  testing::RawEnd first_end(std::move(first.peer_side));
+  std::vector<std::unique_ptr<testing::RawEnd>> ends;
+  auto connect_one = [&] {
+    SocketPair pair = loopback_pair();
+    post(EngineMessage{result::Incoming{engine->session(), std::move(pair.engine_side)}});
+    ends.push_back(std::make_unique<testing::RawEnd>(std::move(pair.peer_side)));
+    ends.back()->socket().set_time_limits(seconds(5), seconds(5));
+  };
+  // Every connection gets the check's opening at once, none waits for another.
+  for (std::size_t i = 0; i < max_pending_checks; ++i) connect_one();
   Bytes payload;
-  first_end.socket().set_time_limits(seconds(5), seconds(5));
-  first_end.read_frame(payload);
+  for (auto& end : ends) {
+    end->read_frame(payload);
+    EXPECT_EQ(as_text(payload).substr(0, 7), "QRNONCE");
+  }
+  // The first one spoke (nothing that passes); the second has been silent longest.
+  post(EngineMessage{link::LinkMessage{1, link::MessageIn{"HELLO", false}}});
+  connect_one();
+  EXPECT_EQ(count_logs("every check was taken"), 1);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(ends[1]->socket().receive({&byte, 1}).status, os::IoStatus::ended);
+  ends.back()->read_frame(payload);
   EXPECT_EQ(as_text(payload).substr(0, 7), "QRNONCE");
   EXPECT_EQ(engine->phase(), Phase::ShowingCode);
 }

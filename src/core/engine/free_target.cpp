@@ -1,0 +1,42 @@
+#include "core/engine/free_target.h"
+
+#include <array>
+
+#include "core/engine/safe_name.h"
+#include "core/text/utf16.h"
+
+namespace quillimar::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The name as given first, then ever shorter ones while the system says "too long".
+constexpr std::array<std::size_t, 4> shorter_names{255, 128, 64, 32};
+
+}  // namespace
+
+FreeTarget free_target(const fs::path& folder, const std::string& safe_name) {
+  std::error_code error;
+  std::string last_base;
+  for (std::size_t attempt = 0; attempt <= shorter_names.size(); ++attempt) {
+    const std::string base = attempt == 0 ? safe_name : shortened_name(safe_name, shorter_names[attempt - 1]);
+    if (attempt > 0 && base == last_base) continue;
+    last_base = base;
+    for (unsigned number = 0;; ++number) {
+      std::string name = number == 0 ? base : numbered_name(base, number);
+      fs::path candidate = folder / text::path_from_utf8(name);
+      std::error_code probe;
+      const fs::file_type type = fs::symlink_status(candidate, probe).type();
+      if (type == fs::file_type::not_found) return {std::move(candidate), std::move(name), {}};
+      if (probe) {
+        error = probe;
+        break;
+      }
+    }
+    if (error != std::errc::filename_too_long) break;
+  }
+  return {{}, {}, error};
+}
+
+}  // namespace quillimar::engine
