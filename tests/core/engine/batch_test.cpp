@@ -529,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a\\b.txt", "a_b.txt"}, NameCase{"a/b.txt", "a_b.txt"}, NameCase{"..", "file"},
                       NameCase{"x\x01y\x7F\xC2\x85z", "x_y__z"}, NameCase{"<>|\"*", "_____"},
                       NameCase{"name. . ", "name"}, NameCase{"photo.jpg", "photo.jpg"},
-                      NameCase{"photo\xE2\x80\xAEgpj.exe", "photo_gpj.exe"}, NameCase{"a\xE2\x81\xA6b", "a_b"}));
+                      NameCase{"photo\xE2\x80\xAEgpj.exe", "photo_gpj.exe"}, NameCase{"a\xE2\x81\xA6" "b", "a_b"}));
 
 TEST(SafeParts, DotsAndEmptyPartsAreDropped) {
   EXPECT_TRUE(safe_parts("../..").empty());
@@ -552,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ShortenedName,
     ::testing::Values(ShortCase{"short.txt", 32, "short.txt"},
                       ShortCase{std::string(40, 'a') + ".txt", 32, std::string(28, 'a') + ".txt"},
-                      ShortCase{"\xC3\xA9\xC3\xA9\xC3\xA9.txt", 7, "\xC3\xA9.txt"},  // no half character
+                      ShortCase{"\xC3\xA9\xC3\xA9\xC3\xA9.txt", 9, "\xC3\xA9\xC3\xA9.txt"},  // no half character
                       ShortCase{"a." + std::string(40, 'e'), 32, "a." + std::string(30, 'e')},  // no room for it
                       ShortCase{"abcd efgh", 5, "abcd"}));
 

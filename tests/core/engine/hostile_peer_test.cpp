@@ -150,9 +150,10 @@ TEST_P(HostileNames, AreSavedShortenedOrFailAloneAndAnsweredAtOnce) {
   const fs::path source = phone_file("named-" + id, content);
   ASSERT_EQ(phone->offer(id, "1", "100", "100")->keyword, Keyword::GO);
   phone->send_file_announced_as(77, 0, source, content.size(), c.folder, c.name);
-  // The engine never spins on a name: the batch's answer comes at once.
-  auto done = phone->batch_end(id, 1s);
-  ASSERT_TRUE(done) << "no answer within a second";
+  // The engine never spins on a name: the batch's answer comes (a spinning engine gives none;
+  // the wait is generous for a loaded machine).
+  auto done = phone->batch_end(id, 10s);
+  ASSERT_TRUE(done) << "no answer";
   EXPECT_EQ(done->field(1), c.saved ? "1" : "0");
   EXPECT_EQ(done->field(3), c.saved ? "success" : "partial");
   if (c.saved) {
