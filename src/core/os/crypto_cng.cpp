@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/crypto/backend.h"
 
@@ -173,70 +174,139 @@ bool p256_verify_digest(ByteView point, ByteView digest, ByteView signature) {
 
 }  // namespace backend
 
-class GcmKey::Impl {
+namespace {
+
+constexpr std::size_t aes_block = 16;
+
+// CNG chains the calls of one record only in whole blocks, so a piece's last partial block
+// waits here until the next piece completes it, or until the record ends.
+class CngGcm final : public GcmKey::Impl {
  public:
-  explicit Impl(ByteView key) {
-    if (key.size() != 32) throw std::invalid_argument("AES-256-GCM needs a 32-byte key");
+  explicit CngGcm(ByteView key) {
     const NTSTATUS status = BCryptGenerateSymmetricKey(gcm_provider(), &key_.handle, nullptr, 0,
                                                        const_cast<PUCHAR>(key.data()), 32, 0);
     if (!ok(status)) fail("cipher set-up failed", status);
   }
 
-  void seal(std::uint64_t counter, ByteView plaintext, Bytes& out) {
-    if (plaintext.size() > max_plaintext) throw std::length_error("plaintext above the GCM limit");
-    const std::size_t start = out.size();
-    out.resize(start + plaintext.size() + tag_size);
-    if (!run(true, counter, plaintext, out.data() + start, out.data() + start + plaintext.size()))
-      throw std::runtime_error("crypto: sealing failed");
+  void begin_seal(std::uint64_t counter) override {
+    start(counter);
+    info_.dwFlags = BCRYPT_AUTH_MODE_CHAIN_CALLS_FLAG;
   }
 
-  bool open(std::uint64_t counter, ByteView sealed, Bytes& out) {
-    out.clear();
-    if (sealed.size() < tag_size) return false;
-    const std::size_t length = sealed.size() - tag_size;
-    std::uint8_t tag[tag_size];
-    std::copy(sealed.end() - tag_size, sealed.end(), tag);
-    out.resize(length);
-    // CNG checks the tag itself and releases no plaintext when it fails.
-    if (!run(false, counter, sealed.first(length), out.data(), tag)) {
-      secure_wipe(out.data(), out.size());
-      out.clear();
+  void seal_piece(ByteView plaintext, std::uint8_t* out) override {
+    if (carried_ > 0) {
+      const std::size_t n = std::min(aes_block - carried_, plaintext.size());
+      std::copy_n(plaintext.begin(), n, carry_ + carried_);
+      carried_ += n;
+      plaintext = plaintext.subspan(n);
+      if (carried_ < aes_block) {
+        // Still short of a block: this piece's output belongs to the carried block.
+        carry_pieces_.push_back({out, n});
+        return;
+      }
+      std::uint8_t block[aes_block];
+      encrypt(ByteView(carry_, aes_block), block);
+      spill(block, out, n);
+      out += n;
+    }
+    const std::size_t whole = plaintext.size() - plaintext.size() % aes_block;
+    if (whole > 0) encrypt(plaintext.first(whole), out);
+    const std::size_t rest = plaintext.size() - whole;
+    std::copy_n(plaintext.begin() + static_cast<std::ptrdiff_t>(whole), rest, carry_);
+    carried_ = rest;
+    carry_pieces_.clear();
+    if (rest > 0) carry_pieces_.push_back({out + whole, rest});
+  }
+
+  void finish_seal(std::uint8_t* tag) override {
+    info_.dwFlags = 0;
+    info_.pbTag = tag;
+    std::uint8_t block[aes_block];
+    encrypt(ByteView(carry_, carried_), block);
+    spill(block, nullptr, 0);
+    secure_wipe(carry_, sizeof carry_);
+  }
+
+  bool open_in_place(std::uint64_t counter, std::span<std::uint8_t> ciphertext, ByteView tag) override {
+    // One call per record: CNG checks the tag itself and releases no plaintext when it fails.
+    if (ciphertext.size() > 0xFFFFFFF0u) return false;
+    start(counter);
+    std::uint8_t expected[tag_size];
+    std::copy(tag.begin(), tag.end(), expected);
+    info_.pbTag = expected;
+    ULONG written = 0;
+    const NTSTATUS status = BCryptDecrypt(key_.handle, input(ciphertext), length(ciphertext), &info_, nullptr, 0,
+                                          input(ciphertext), length(ciphertext), &written, 0);
+    if (!ok(status)) {
+      secure_wipe(ciphertext.data(), ciphertext.size());
       return false;
     }
     return true;
   }
 
  private:
-  bool run(bool encrypt, std::uint64_t counter, ByteView in, std::uint8_t* out, std::uint8_t* tag) {
-    // CNG lengths are ULONG; one call per record keeps GCM's single pass.
-    if (in.size() > 0xFFFFFFFFu) throw std::length_error("record too large for CNG");
-    UCHAR nonce[12] = {};
-    for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<UCHAR>(counter >> (56 - 8 * i));
-    BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info;
-    BCRYPT_INIT_AUTH_MODE_INFO(info);
-    info.pbNonce = nonce;
-    info.cbNonce = sizeof nonce;
-    info.pbTag = tag;
-    info.cbTag = tag_size;
-    ULONG written = 0;
-    static UCHAR empty = 0;
-    PUCHAR input = in.empty() ? &empty : const_cast<PUCHAR>(in.data());
-    PUCHAR output = in.empty() ? &empty : out;
-    const auto length = static_cast<ULONG>(in.size());
-    const NTSTATUS status =
-        encrypt ? BCryptEncrypt(key_.handle, input, length, &info, nullptr, 0, output, length, &written, 0)
-                : BCryptDecrypt(key_.handle, input, length, &info, nullptr, 0, output, length, &written, 0);
-    return ok(status);
+  struct Piece {
+    std::uint8_t* out;
+    std::size_t size;
+  };
+
+  void start(std::uint64_t counter) {
+    nonce_ = backend::record_nonce(counter);
+    BCRYPT_INIT_AUTH_MODE_INFO(info_);
+    info_.pbNonce = nonce_.data();
+    info_.cbNonce = static_cast<ULONG>(nonce_.size());
+    info_.pbTag = tag_room_;
+    info_.cbTag = tag_size;
+    info_.pbMacContext = mac_context_;
+    info_.cbMacContext = sizeof mac_context_;
+    std::fill(std::begin(chain_iv_), std::end(chain_iv_), 0);
+    chained_ = false;
+    carried_ = 0;
+    carry_pieces_.clear();
   }
 
+  // Hands out the carried block's ciphertext to the pieces it came from; the first `first`
+  // bytes of the piece that completed it go to first_out.
+  void spill(const std::uint8_t* block, std::uint8_t* first_out, std::size_t first) {
+    std::size_t at = 0;
+    for (const Piece& piece : carry_pieces_) {
+      std::copy_n(block + at, piece.size, piece.out);
+      at += piece.size;
+    }
+    if (first_out) std::copy_n(block + at, first, first_out);
+    carry_pieces_.clear();
+    carried_ = 0;
+  }
+
+  void encrypt(ByteView in, std::uint8_t* out) {
+    if (in.size() > 0xFFFFFFF0u) throw std::length_error("record too large for CNG");
+    // A record sealed in one call takes no chaining IV; a chained one passes it on every call.
+    if (info_.dwFlags & BCRYPT_AUTH_MODE_CHAIN_CALLS_FLAG) chained_ = true;
+    ULONG written = 0;
+    const NTSTATUS status =
+        BCryptEncrypt(key_.handle, input(in), length(in), &info_, chained_ ? chain_iv_ : nullptr,
+                      chained_ ? sizeof chain_iv_ : 0, in.empty() ? &empty_ : out, length(in), &written, 0);
+    if (!ok(status)) fail("sealing failed", status);
+  }
+
+  static PUCHAR input(ByteView bytes) { return bytes.empty() ? &empty_ : const_cast<PUCHAR>(bytes.data()); }
+  static ULONG length(ByteView bytes) { return static_cast<ULONG>(bytes.size()); }
+
   KeyHandle key_;
+  BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info_{};
+  std::array<std::uint8_t, 12> nonce_{};
+  UCHAR mac_context_[tag_size] = {};
+  UCHAR chain_iv_[aes_block] = {};
+  UCHAR tag_room_[tag_size] = {};
+  std::uint8_t carry_[aes_block] = {};
+  std::size_t carried_ = 0;
+  bool chained_ = false;
+  std::vector<Piece> carry_pieces_;
+  static inline UCHAR empty_ = 0;
 };
 
-GcmKey::GcmKey(ByteView key) : impl_(std::make_unique<Impl>(key)) {}
-GcmKey::~GcmKey() = default;
-GcmKey::GcmKey(GcmKey&&) noexcept = default;
-GcmKey& GcmKey::operator=(GcmKey&&) noexcept = default;
-void GcmKey::seal(std::uint64_t counter, ByteView plaintext, Bytes& out) { impl_->seal(counter, plaintext, out); }
-bool GcmKey::open(std::uint64_t counter, ByteView sealed, Bytes& out) { return impl_->open(counter, sealed, out); }
+}  // namespace
+
+std::unique_ptr<GcmKey::Impl> backend::gcm_key(ByteView key) { return std::make_unique<CngGcm>(key); }
 
 }  // namespace quillimar::crypto
