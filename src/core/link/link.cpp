@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "core/link/message.h"
+#include "core/link/part_file.h"
 #include "core/os/thread_name.h"
 
 namespace quillimar::link {
@@ -75,33 +76,13 @@ struct FileItem {
   std::uint64_t start_offset;
 };
 
-// A file arriving: written through its own buffer.
+// A file arriving.
 struct IncomingFile {
-  std::ofstream out;
+  PartFile out;
   std::filesystem::path path;
   std::uint64_t received = 0;
   std::uint64_t byte_count = 0;
   Clock::time_point last_report;
-  Bytes buffer;
-
-  bool write(ByteView data) {
-    if (buffer.size() + data.size() > part_file_buffer_size && !flush()) return false;
-    // A large piece arriving with nothing buffered goes straight to the file.
-    if (data.size() >= part_file_buffer_size / 4 && buffer.empty()) {
-      out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-      return out.good();
-    }
-    buffer.insert(buffer.end(), data.begin(), data.end());
-    return true;
-  }
-  bool flush() {
-    if (!buffer.empty()) {
-      out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-      buffer.clear();
-    }
-    out.flush();
-    return out.good();
-  }
 };
 
 class WireLink final : public Link, public std::enable_shared_from_this<WireLink> {
@@ -381,7 +362,6 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     std::unique_ptr<SealedSource> sealed;
     ByteSource* source = &plain;
     std::map<FileId, IncomingFile> incoming;
-    Bytes data(max_piece);
     std::string text;
     try {
       while (!closed_) {
@@ -409,8 +389,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
             begin_file(incoming, frame);
             break;
           case FrameType::data: {
-            const auto piece = std::span(data.data(), frame.length);
-            source->read(piece);
+            const Pieces piece = source->take(frame.length);
             bytes_received_ += frame.length;
             file_data(incoming, frame.id, piece);
             break;
@@ -478,20 +457,16 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     }
     std::error_code ignored;
     std::filesystem::create_directories(incoming_, ignored);
-    IncomingFile file;
-    file.path = incoming_ / part_file_name(number_, frame.id);
-    file.out.open(file.path, std::ios::binary | std::ios::trunc);
-    if (!file.out) {
+    const std::filesystem::path path = incoming_ / part_file_name(number_, frame.id);
+    IncomingFile file{PartFile(path), path, 0, byte_count, clock_.now()};
+    if (!file.out.valid()) {
       refuse_file(frame.id, byte_count);
       return;
     }
-    file.byte_count = byte_count;
-    file.last_report = clock_.now();
-    file.buffer.reserve(part_file_buffer_size);
     incoming.emplace(frame.id, std::move(file));
   }
 
-  void file_data(std::map<FileId, IncomingFile>& incoming, FileId id, ByteView piece) {
+  void file_data(std::map<FileId, IncomingFile>& incoming, FileId id, const Pieces& piece) {
     auto found = incoming.find(id);
     if (is_canceled(id)) {
       if (found != incoming.end()) drop(incoming, found);
@@ -499,7 +474,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     }
     if (found == incoming.end()) return;
     IncomingFile& file = found->second;
-    if (!file.write(piece)) {
+    if (!file.out.write(piece)) {
       const std::uint64_t received = file.received;
       const std::uint64_t byte_count = file.byte_count;
       drop(incoming, found);
@@ -508,7 +483,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
       post(FileIn{id, received, byte_count, FileKind::Failed, {}});
       return;
     }
-    file.received += piece.size();
+    file.received += piece[0].size() + piece[1].size();
     const auto now = clock_.now();
     if (now - file.last_report > progress_every) {
       file.last_report = now;
@@ -525,9 +500,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     if (found == incoming.end()) return;
     IncomingFile file = std::move(found->second);
     incoming.erase(found);
-    const bool written = file.flush();
-    file.out.close();
-    if (!written || file.out.fail()) {
+    if (!file.out.finish()) {
       std::error_code ignored;
       std::filesystem::remove(file.path, ignored);
       post(FileIn{id, file.received, file.byte_count, FileKind::Failed, {}});
@@ -539,7 +512,6 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
   static void drop(std::map<FileId, IncomingFile>& incoming,
                    std::map<FileId, IncomingFile>::iterator found) {
     const std::filesystem::path path = found->second.path;
-    found->second.out.close();
     incoming.erase(found);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
