@@ -56,7 +56,7 @@ void PlainSource::fill(std::size_t n) {
     begin_ = 0;
   }
   while (end_ - begin_ < n) {
-    const bool kept_ahead = kept_end_ > kept_begin_ && end_ <= kept_begin_;
+    const bool kept_ahead = end_ < kept_begin_;
     const std::size_t limit = kept_ahead ? kept_begin_ : buffer_.size();
     const os::IoResult got = transport_.receive(std::span(buffer_.data() + end_, limit - end_));
     if (got.status != os::IoStatus::ok || got.bytes == 0) throw failure_of(got);

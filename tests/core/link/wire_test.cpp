@@ -188,6 +188,27 @@ TEST(Wire, RecordsOpenedWhereTheyLieStayWholeWhileTheNextArrives) {
   EXPECT_EQ(read_frame_header(sealed).type, FrameType::keep_alive);
 }
 
+TEST(Wire, DataTakenBeforeTheKeyDoesNotHoldBackWhatFollows) {
+  // File data read in plain mode, then more bytes than the reader's buffer holds.
+  MemoryTransport wire;
+  FrameWriter writer(wire);
+  writer.data(4, counting(10, 3));
+  const std::string text(max_message_length, 'p');
+  writer.message(text);
+  writer.keep_alive();
+  writer.flush();
+  PlainSource plain(wire);
+  FrameHeader header = read_frame_header(plain);
+  ASSERT_EQ(header.type, FrameType::data);
+  EXPECT_EQ(joined(plain.take(header.length)), counting(10, 3));
+  header = read_frame_header(plain);
+  ASSERT_EQ(header.type, FrameType::message);
+  std::string got(header.length, '\0');
+  plain.read(std::span(reinterpret_cast<std::uint8_t*>(got.data()), got.size()));
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(read_frame_header(plain).type, FrameType::keep_alive);
+}
+
 TEST(Wire, AnEmptySealedRecordIsAccepted) {
   MemoryTransport wire;
   put_u32(wire.bytes, 16);
