@@ -6,7 +6,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "core/crypto/backend.h"
 
@@ -176,10 +175,9 @@ bool p256_verify_digest(ByteView point, ByteView digest, ByteView signature) {
 
 namespace {
 
-constexpr std::size_t aes_block = 16;
-
-// CNG chains the calls of one record only in whole blocks, so a piece's last partial block
-// waits here until the next piece completes it, or until the record ends.
+// Chained calls for one record need whole blocks but the last, and Wine's CNG does not chain
+// them at all: each piece is put where its ciphertext goes, and the record is sealed there in
+// one call when it ends.
 class CngGcm final : public GcmKey::Impl {
  public:
   explicit CngGcm(ByteView key) {
@@ -189,51 +187,33 @@ class CngGcm final : public GcmKey::Impl {
   }
 
   void begin_seal(std::uint64_t counter) override {
-    start(counter);
-    info_.dwFlags = BCRYPT_AUTH_MODE_CHAIN_CALLS_FLAG;
+    counter_ = counter;
+    record_ = nullptr;
+    size_ = 0;
   }
 
   void seal_piece(ByteView plaintext, std::uint8_t* out) override {
-    if (carried_ > 0) {
-      const std::size_t n = std::min(aes_block - carried_, plaintext.size());
-      std::copy_n(plaintext.begin(), n, carry_ + carried_);
-      carried_ += n;
-      plaintext = plaintext.subspan(n);
-      if (carried_ < aes_block) {
-        // Still short of a block: this piece's output belongs to the carried block.
-        carry_pieces_.push_back({out, n});
-        return;
-      }
-      std::uint8_t block[aes_block];
-      encrypt(ByteView(carry_, aes_block), block);
-      spill(block, out, n);
-      out += n;
-    }
-    const std::size_t whole = plaintext.size() - plaintext.size() % aes_block;
-    if (whole > 0) encrypt(plaintext.first(whole), out);
-    const std::size_t rest = plaintext.size() - whole;
-    std::copy_n(plaintext.begin() + static_cast<std::ptrdiff_t>(whole), rest, carry_);
-    carried_ = rest;
-    carry_pieces_.clear();
-    if (rest > 0) carry_pieces_.push_back({out + whole, rest});
+    if (record_ == nullptr) record_ = out;
+    if (plaintext.data() != out) std::memmove(out, plaintext.data(), plaintext.size());
+    size_ += plaintext.size();
   }
 
   void finish_seal(std::uint8_t* tag) override {
-    info_.dwFlags = 0;
-    info_.pbTag = tag;
-    std::uint8_t block[aes_block];
-    encrypt(ByteView(carry_, carried_), block);
-    spill(block, nullptr, 0);
-    secure_wipe(carry_, sizeof carry_);
+    if (size_ > 0xFFFFFFF0u) throw std::length_error("record too large for CNG");
+    start(counter_, tag);
+    const std::span<std::uint8_t> record(record_ ? record_ : &empty_, size_);
+    ULONG written = 0;
+    const NTSTATUS status = BCryptEncrypt(key_.handle, input(record), length(record), &info_, nullptr, 0,
+                                          input(record), length(record), &written, 0);
+    if (!ok(status)) fail("sealing failed", status);
   }
 
   bool open_in_place(std::uint64_t counter, std::span<std::uint8_t> ciphertext, ByteView tag) override {
     // One call per record: CNG checks the tag itself and releases no plaintext when it fails.
     if (ciphertext.size() > 0xFFFFFFF0u) return false;
-    start(counter);
     std::uint8_t expected[tag_size];
     std::copy(tag.begin(), tag.end(), expected);
-    info_.pbTag = expected;
+    start(counter, expected);
     ULONG written = 0;
     const NTSTATUS status = BCryptDecrypt(key_.handle, input(ciphertext), length(ciphertext), &info_, nullptr, 0,
                                           input(ciphertext), length(ciphertext), &written, 0);
@@ -245,48 +225,13 @@ class CngGcm final : public GcmKey::Impl {
   }
 
  private:
-  struct Piece {
-    std::uint8_t* out;
-    std::size_t size;
-  };
-
-  void start(std::uint64_t counter) {
+  void start(std::uint64_t counter, std::uint8_t* tag) {
     nonce_ = backend::record_nonce(counter);
     BCRYPT_INIT_AUTH_MODE_INFO(info_);
     info_.pbNonce = nonce_.data();
     info_.cbNonce = static_cast<ULONG>(nonce_.size());
-    info_.pbTag = tag_room_;
+    info_.pbTag = tag;
     info_.cbTag = tag_size;
-    info_.pbMacContext = mac_context_;
-    info_.cbMacContext = sizeof mac_context_;
-    std::fill(std::begin(chain_iv_), std::end(chain_iv_), 0);
-    chained_ = false;
-    carried_ = 0;
-    carry_pieces_.clear();
-  }
-
-  // Hands out the carried block's ciphertext to the pieces it came from; the first `first`
-  // bytes of the piece that completed it go to first_out.
-  void spill(const std::uint8_t* block, std::uint8_t* first_out, std::size_t first) {
-    std::size_t at = 0;
-    for (const Piece& piece : carry_pieces_) {
-      std::copy_n(block + at, piece.size, piece.out);
-      at += piece.size;
-    }
-    if (first_out) std::copy_n(block + at, first, first_out);
-    carry_pieces_.clear();
-    carried_ = 0;
-  }
-
-  void encrypt(ByteView in, std::uint8_t* out) {
-    if (in.size() > 0xFFFFFFF0u) throw std::length_error("record too large for CNG");
-    // A record sealed in one call takes no chaining IV; a chained one passes it on every call.
-    if (info_.dwFlags & BCRYPT_AUTH_MODE_CHAIN_CALLS_FLAG) chained_ = true;
-    ULONG written = 0;
-    const NTSTATUS status =
-        BCryptEncrypt(key_.handle, input(in), length(in), &info_, chained_ ? chain_iv_ : nullptr,
-                      chained_ ? sizeof chain_iv_ : 0, in.empty() ? &empty_ : out, length(in), &written, 0);
-    if (!ok(status)) fail("sealing failed", status);
   }
 
   static PUCHAR input(ByteView bytes) { return bytes.empty() ? &empty_ : const_cast<PUCHAR>(bytes.data()); }
@@ -295,13 +240,9 @@ class CngGcm final : public GcmKey::Impl {
   KeyHandle key_;
   BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info_{};
   std::array<std::uint8_t, 12> nonce_{};
-  UCHAR mac_context_[tag_size] = {};
-  UCHAR chain_iv_[aes_block] = {};
-  UCHAR tag_room_[tag_size] = {};
-  std::uint8_t carry_[aes_block] = {};
-  std::size_t carried_ = 0;
-  bool chained_ = false;
-  std::vector<Piece> carry_pieces_;
+  std::uint64_t counter_ = 0;
+  std::uint8_t* record_ = nullptr;
+  std::size_t size_ = 0;
   static inline UCHAR empty_ = 0;
 };
 

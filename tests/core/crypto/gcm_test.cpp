@@ -59,15 +59,17 @@ struct SplitCase {
 
 // Ciphertext and tag of plaintext sealed as pieces ending at the given cuts, in place.
 Bytes seal_in_pieces(GcmKey& key, std::uint64_t counter, Bytes text, std::initializer_list<std::size_t> cuts) {
+  // Room for the tag first: the record must not move before it is finished.
+  const std::size_t size = text.size();
+  text.resize(size + tag_size);
   key.begin_seal(counter);
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
     key.seal_piece(ByteView(text).subspan(from, cut - from), text.data() + from);
     from = cut;
   }
-  key.seal_piece(ByteView(text).subspan(from), text.data() + from);
-  text.resize(text.size() + tag_size);
-  key.finish_seal(text.data() + text.size() - tag_size);
+  key.seal_piece(ByteView(text).subspan(from, size - from), text.data() + from);
+  key.finish_seal(text.data() + size);
   return text;
 }
 
