@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/crypto/crypto.h"
@@ -107,6 +108,50 @@ void BM_OpenRecord(benchmark::State& state) {
   report_ratio(state, Clock::now() - start);
 }
 BENCHMARK(BM_OpenRecord);
+
+// As the link's writer seals: a frame header and a piece of file data from their own buffers,
+// straight into the record.
+void BM_SealRecordFromPieces(benchmark::State& state) {
+  const Bytes key = crypto::random_bytes(32), plaintext = crypto::random_bytes(record_size);
+  crypto::GcmKey sealer(key);
+  Bytes out(record_size + crypto::tag_size);
+  std::uint64_t counter = 0;
+  openssl_seconds_per_record();
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    sealer.begin_seal(counter++);
+    sealer.seal_piece(ByteView(plaintext).first(13), out.data());
+    sealer.seal_piece(ByteView(plaintext).subspan(13), out.data() + 13);
+    sealer.finish_seal(out.data() + record_size);
+    benchmark::DoNotOptimize(out.data());
+  }
+  report_ratio(state, Clock::now() - start);
+}
+BENCHMARK(BM_SealRecordFromPieces);
+
+// As the link's reader opens: where the record was received. The record is sealed again
+// between rounds (outside the clock) since opening it replaced its ciphertext.
+void BM_OpenRecordInPlace(benchmark::State& state) {
+  const Bytes key = crypto::random_bytes(32), plaintext = crypto::random_bytes(record_size);
+  crypto::GcmKey sealer(key), opener(key);
+  Bytes sealed;
+  sealer.seal(0, plaintext, sealed);
+  Bytes record = sealed;
+  openssl_seconds_per_record();
+  Clock::duration elapsed{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(sealed.begin(), sealed.end(), record.begin());
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    if (!opener.open_in_place(0, std::span(record).first(record_size), ByteView(record).last(crypto::tag_size)))
+      state.SkipWithError("record did not open");
+    elapsed += Clock::now() - start;
+    benchmark::DoNotOptimize(record.data());
+  }
+  report_ratio(state, elapsed);
+}
+BENCHMARK(BM_OpenRecordInPlace);
 
 void BM_TypedCodeDerivation(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(codes::derive_network("ACDE3469"));

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests, the cross build and Wine need.
+# Installs everything the build, the tests, the benchmarks, the cross build and Wine need.
 # Safe to run again: it does nothing when all is in place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 fonts-wine xvfb xauth imagemagick
   nodejs npm
+  socat
 )
 
 missing=()

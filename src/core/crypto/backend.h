@@ -1,11 +1,33 @@
 #pragma once
 // The primitives each crypto library supplies; everything else is portable.
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "core/crypto/crypto.h"
 
+namespace quillimar::crypto {
+
+// One AES-256-GCM key as the library holds it; GcmKey checks sizes and limits before calling.
+class GcmKey::Impl {
+ public:
+  virtual ~Impl() = default;
+  virtual void begin_seal(std::uint64_t counter) = 0;
+  virtual void seal_piece(ByteView plaintext, std::uint8_t* out) = 0;
+  virtual void finish_seal(std::uint8_t* tag) = 0;
+  virtual bool open_in_place(std::uint64_t counter, std::span<std::uint8_t> ciphertext, ByteView tag) = 0;
+};
+
+}  // namespace quillimar::crypto
+
 namespace quillimar::crypto::backend {
+
+// The 12-byte record nonce: four zero bytes, then the counter big-endian.
+std::array<std::uint8_t, 12> record_nonce(std::uint64_t counter);
+
+// A 32-byte key, kept expanded for many records.
+std::unique_ptr<GcmKey::Impl> gcm_key(ByteView key);
 
 Digest sha256(ByteView bytes);
 Digest hmac_sha256(ByteView key, std::initializer_list<ByteView> parts);

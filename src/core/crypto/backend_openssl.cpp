@@ -6,6 +6,7 @@
 #include <openssl/obj_mac.h>
 #include <openssl/param_build.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -174,46 +175,39 @@ bool p256_verify_digest(ByteView point, ByteView digest, ByteView signature) {
 
 }  // namespace backend
 
-class GcmKey::Impl {
+namespace {
+
+class OpensslGcm final : public GcmKey::Impl {
  public:
-  explicit Impl(ByteView key) {
-    if (key.size() != 32) throw std::invalid_argument("AES-256-GCM needs a 32-byte key");
+  explicit OpensslGcm(ByteView key) : key_(key) {
     ctx_ = EVP_CIPHER_CTX_new();
     if (!ctx_) fail("cipher set-up failed");
-    key_ = SecretBytes(key);
   }
-  ~Impl() {
-    EVP_CIPHER_CTX_free(ctx_);
-  }
+  ~OpensslGcm() override { EVP_CIPHER_CTX_free(ctx_); }
 
-  void seal(std::uint64_t counter, ByteView plaintext, Bytes& out) {
-    if (plaintext.size() > max_plaintext) throw std::length_error("plaintext above the GCM limit");
-    start(counter, true);
-    const std::size_t start_size = out.size();
-    out.resize(start_size + plaintext.size() + tag_size);
-    std::uint8_t* cipher = out.data() + start_size;
-    process(plaintext, cipher);
+  void begin_seal(std::uint64_t counter) override { start(counter, true); }
+
+  void seal_piece(ByteView plaintext, std::uint8_t* out) override { process(plaintext, out); }
+
+  void finish_seal(std::uint8_t* tag) override {
     int final_length = 0;
-    if (EVP_EncryptFinal_ex(ctx_, cipher + plaintext.size(), &final_length) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag_size), cipher + plaintext.size()) != 1)
+    // GCM's final step writes no bytes; the tag's room serves as its output.
+    if (EVP_EncryptFinal_ex(ctx_, tag, &final_length) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag_size), tag) != 1)
       fail("sealing failed");
   }
 
-  bool open(std::uint64_t counter, ByteView sealed, Bytes& out) {
-    out.clear();
-    if (sealed.size() < tag_size) return false;
-    const std::size_t length = sealed.size() - tag_size;
+  bool open_in_place(std::uint64_t counter, std::span<std::uint8_t> ciphertext, ByteView tag) override {
     start(counter, false);
-    out.resize(length);
-    process(sealed.first(length), out.data());
-    std::uint8_t tag[tag_size];
-    std::copy(sealed.end() - tag_size, sealed.end(), tag);
+    process(ciphertext, ciphertext.data());
+    std::uint8_t expected[tag_size];
+    std::copy(tag.begin(), tag.end(), expected);
+    std::uint8_t scratch[tag_size];
     int final_length = 0;
     // OpenSSL compares the tag in constant time.
-    if (EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_size), tag) != 1 ||
-        EVP_DecryptFinal_ex(ctx_, out.data() + length, &final_length) != 1) {
-      secure_wipe(out.data(), out.size());
-      out.clear();
+    if (EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_size), expected) != 1 ||
+        EVP_DecryptFinal_ex(ctx_, scratch, &final_length) != 1) {
+      secure_wipe(ciphertext.data(), ciphertext.size());
       return false;
     }
     return true;
@@ -221,12 +215,11 @@ class GcmKey::Impl {
 
  private:
   void start(std::uint64_t counter, bool encrypt) {
-    std::uint8_t nonce[12] = {};
-    for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<std::uint8_t>(counter >> (56 - 8 * i));
-    // The key schedule is set once; later records only change the nonce.
+    const auto nonce = backend::record_nonce(counter);
+    // The key schedule is set once per direction; later records only change the nonce.
     const bool first = !keyed_ || encrypt != encrypting_;
     if (EVP_CipherInit_ex(ctx_, first ? EVP_aes_256_gcm() : nullptr, nullptr, first ? key_.data() : nullptr,
-                          nonce, encrypt ? 1 : 0) != 1)
+                          nonce.data(), encrypt ? 1 : 0) != 1)
       fail("cipher set-up failed");
     keyed_ = true;
     encrypting_ = encrypt;
@@ -249,11 +242,8 @@ class GcmKey::Impl {
   bool encrypting_ = false;
 };
 
-GcmKey::GcmKey(ByteView key) : impl_(std::make_unique<Impl>(key)) {}
-GcmKey::~GcmKey() = default;
-GcmKey::GcmKey(GcmKey&&) noexcept = default;
-GcmKey& GcmKey::operator=(GcmKey&&) noexcept = default;
-void GcmKey::seal(std::uint64_t counter, ByteView plaintext, Bytes& out) { impl_->seal(counter, plaintext, out); }
-bool GcmKey::open(std::uint64_t counter, ByteView sealed, Bytes& out) { return impl_->open(counter, sealed, out); }
+}  // namespace
+
+std::unique_ptr<GcmKey::Impl> backend::gcm_key(ByteView key) { return std::make_unique<OpensslGcm>(key); }
 
 }  // namespace quillimar::crypto

@@ -172,6 +172,62 @@ LinkKeys link_keys(ByteView code_secret, ByteView shared, std::string_view host_
   return keys;
 }
 
+namespace backend {
+
+std::array<std::uint8_t, 12> record_nonce(std::uint64_t counter) {
+  std::array<std::uint8_t, 12> nonce{};
+  for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<std::uint8_t>(counter >> (56 - 8 * i));
+  return nonce;
+}
+
+}  // namespace backend
+
+GcmKey::GcmKey(ByteView key) {
+  if (key.size() != 32) throw std::invalid_argument("AES-256-GCM needs a 32-byte key");
+  impl_ = backend::gcm_key(key);
+}
+GcmKey::~GcmKey() = default;
+GcmKey::GcmKey(GcmKey&&) noexcept = default;
+GcmKey& GcmKey::operator=(GcmKey&&) noexcept = default;
+
+void GcmKey::begin_seal(std::uint64_t counter) {
+  sealed_so_far_ = 0;
+  impl_->begin_seal(counter);
+}
+
+void GcmKey::seal_piece(ByteView plaintext, std::uint8_t* out) {
+  if (plaintext.size() > max_plaintext - sealed_so_far_) throw std::length_error("plaintext above the GCM limit");
+  sealed_so_far_ += plaintext.size();
+  if (!plaintext.empty()) impl_->seal_piece(plaintext, out);
+}
+
+void GcmKey::finish_seal(std::uint8_t* tag) { impl_->finish_seal(tag); }
+
+bool GcmKey::open_in_place(std::uint64_t counter, std::span<std::uint8_t> ciphertext, ByteView tag) {
+  if (tag.size() != tag_size) return false;
+  return impl_->open_in_place(counter, ciphertext, tag);
+}
+
+void GcmKey::seal(std::uint64_t counter, ByteView plaintext, Bytes& out) {
+  if (plaintext.size() > max_plaintext) throw std::length_error("plaintext above the GCM limit");
+  const std::size_t start = out.size();
+  out.resize(start + plaintext.size() + tag_size);
+  begin_seal(counter);
+  seal_piece(plaintext, out.data() + start);
+  finish_seal(out.data() + start + plaintext.size());
+}
+
+bool GcmKey::open(std::uint64_t counter, ByteView sealed, Bytes& out) {
+  out.clear();
+  if (sealed.size() < tag_size) return false;
+  out.assign(sealed.begin(), sealed.end() - tag_size);
+  if (!open_in_place(counter, out, sealed.last(tag_size))) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
 Bytes seal(ByteView key, std::uint64_t counter, ByteView plaintext) {
   GcmKey sealer(key);
   Bytes out;

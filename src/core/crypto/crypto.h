@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -79,10 +80,24 @@ class GcmKey {
   // check out, and then out holds nothing.
   [[nodiscard]] bool open(std::uint64_t counter, ByteView sealed, Bytes& out);
 
+  // One record sealed from pieces, so that its plaintext never has to be gathered first:
+  // begin_seal, then seal_piece for each piece, then finish_seal. Each piece's ciphertext
+  // goes right after the previous one's (out may equal the piece: sealing in place); it is
+  // complete only once finish_seal has written the 16-byte tag, so the output must stay put
+  // until then. Throws std::length_error above max_plaintext.
+  void begin_seal(std::uint64_t counter);
+  void seal_piece(ByteView plaintext, std::uint8_t* out);
+  void finish_seal(std::uint8_t* tag);
+
+  // Replaces the ciphertext by its plaintext where it lies; false when the record didn't
+  // check out, and then the bytes are wiped.
+  [[nodiscard]] bool open_in_place(std::uint64_t counter, std::span<std::uint8_t> ciphertext, ByteView tag);
+
   class Impl;
 
  private:
   std::unique_ptr<Impl> impl_;
+  std::uint64_t sealed_so_far_ = 0;
 };
 
 Bytes seal(ByteView key, std::uint64_t counter, ByteView plaintext);

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "core/link/message.h"
+#include "core/link/part_file.h"
 #include "core/os/thread_name.h"
 #include "core/text/utf8.h"
 
@@ -77,34 +78,14 @@ struct FileItem {
   std::uint64_t start_offset;
 };
 
-// A file arriving: written through its own buffer.
+// A file arriving.
 struct IncomingFile {
-  std::ofstream out;
+  PartFile out;
   std::filesystem::path path;
   std::uint64_t received = 0;
   std::uint64_t byte_count = 0;
   std::optional<std::uint64_t> accepted_size;  // only_accepted_files: exactly this many bytes
   Clock::time_point last_report;
-  Bytes buffer;
-
-  bool write(ByteView data) {
-    if (buffer.size() + data.size() > part_file_buffer_size && !flush()) return false;
-    // A large piece arriving with nothing buffered goes straight to the file.
-    if (data.size() >= part_file_buffer_size / 4 && buffer.empty()) {
-      out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-      return out.good();
-    }
-    buffer.insert(buffer.end(), data.begin(), data.end());
-    return true;
-  }
-  bool flush() {
-    if (!buffer.empty()) {
-      out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-      buffer.clear();
-    }
-    out.flush();
-    return out.good();
-  }
 };
 
 class WireLink final : public Link, public std::enable_shared_from_this<WireLink> {
@@ -400,7 +381,6 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     std::unique_ptr<SealedSource> sealed;
     ByteSource* source = &plain;
     std::map<FileId, IncomingFile> incoming;
-    Bytes data(max_piece);
     std::string text;
     try {
       while (!closed_) {
@@ -429,8 +409,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
             begin_file(incoming, frame);
             break;
           case FrameType::data: {
-            const auto piece = std::span(data.data(), frame.length);
-            source->read(piece);
+            const Pieces piece = source->take(frame.length);
             bytes_received_ += frame.length;
             file_data(incoming, frame.id, piece);
             break;
@@ -529,21 +508,16 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     }
     std::error_code ignored;
     std::filesystem::create_directories(incoming_, ignored);
-    IncomingFile file;
-    file.path = incoming_ / part_file_name(number_, frame.id);
-    file.out.open(file.path, std::ios::binary | std::ios::trunc);
-    if (!file.out) {
+    const std::filesystem::path path = incoming_ / part_file_name(number_, frame.id);
+    IncomingFile file{PartFile(path), path, 0, byte_count, accepted, clock_.now()};
+    if (!file.out.valid()) {
       refuse_file(frame.id, byte_count);
       return;
     }
-    file.byte_count = byte_count;
-    file.accepted_size = accepted;
-    file.last_report = clock_.now();
-    file.buffer.reserve(part_file_buffer_size);
     incoming.emplace(frame.id, std::move(file));
   }
 
-  void file_data(std::map<FileId, IncomingFile>& incoming, FileId id, ByteView piece) {
+  void file_data(std::map<FileId, IncomingFile>& incoming, FileId id, const Pieces& piece) {
     auto found = incoming.find(id);
     if (is_canceled(id)) {
       if (found != incoming.end()) drop(incoming, found);
@@ -552,12 +526,13 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     if (found == incoming.end()) return;
     IncomingFile& file = found->second;
     // More than was accepted is not written.
-    const bool too_long = file.accepted_size && piece.size() > *file.accepted_size - file.received;
-    if (too_long || !file.write(piece)) {
+    const std::uint64_t size = piece[0].size() + piece[1].size();
+    const bool too_long = file.accepted_size && size > *file.accepted_size - file.received;
+    if (too_long || !file.out.write(piece)) {
       fail_incoming(incoming, found);
       return;
     }
-    file.received += piece.size();
+    file.received += size;
     const auto now = clock_.now();
     if (now - file.last_report > progress_every) {
       file.last_report = now;
@@ -578,9 +553,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     }
     IncomingFile file = std::move(found->second);
     incoming.erase(found);
-    const bool written = file.flush();
-    file.out.close();
-    if (!written || file.out.fail()) {
+    if (!file.out.finish()) {
       std::error_code ignored;
       std::filesystem::remove(file.path, ignored);
       post(FileIn{id, file.received, file.byte_count, FileKind::Failed, {}});
@@ -602,7 +575,6 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
   static void drop(std::map<FileId, IncomingFile>& incoming,
                    std::map<FileId, IncomingFile>::iterator found) {
     const std::filesystem::path path = found->second.path;
-    found->second.out.close();
     incoming.erase(found);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

@@ -46,23 +46,27 @@ std::uint64_t read_u64(ByteView bytes) {
   return value;
 }
 
-PlainSource::PlainSource(Transport& transport) : transport_(transport), buffer_(socket_buffer_size) {}
+PlainSource::PlainSource(Transport& transport) : transport_(transport), buffer_(3 * record_wire_size) {}
+
+void PlainSource::fill(std::size_t n) {
+  if (begin_ + n > buffer_.size()) {
+    // To the front; the kept bytes sit further on whenever this happens (three records fit).
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  while (end_ - begin_ < n) {
+    const bool kept_ahead = end_ < kept_begin_;
+    const std::size_t limit = kept_ahead ? kept_begin_ : buffer_.size();
+    const os::IoResult got = transport_.receive(std::span(buffer_.data() + end_, limit - end_));
+    if (got.status != os::IoStatus::ok || got.bytes == 0) throw failure_of(got);
+    end_ += got.bytes;
+  }
+}
 
 void PlainSource::read(std::span<std::uint8_t> into) {
   while (!into.empty()) {
-    if (begin_ == end_) {
-      // Large reads (the body of a sealed record) skip the buffer: one copy less.
-      if (into.size() >= buffer_.size() / 4) {
-        const os::IoResult got = transport_.receive(into);
-        if (got.status != os::IoStatus::ok || got.bytes == 0) throw failure_of(got);
-        into = into.subspan(got.bytes);
-        continue;
-      }
-      const os::IoResult got = transport_.receive(buffer_);
-      if (got.status != os::IoStatus::ok || got.bytes == 0) throw failure_of(got);
-      begin_ = 0;
-      end_ = got.bytes;
-    }
+    if (begin_ == end_) fill(1);
     const std::size_t n = std::min(into.size(), end_ - begin_);
     std::memcpy(into.data(), buffer_.data() + begin_, n);
     begin_ += n;
@@ -70,22 +74,46 @@ void PlainSource::read(std::span<std::uint8_t> into) {
   }
 }
 
-SealedSource::SealedSource(ByteSource& raw, ByteView key) : raw_(raw), key_(key) {
-  record_.reserve(max_record_length);
-  plain_.reserve(max_piece);
+std::span<std::uint8_t> PlainSource::in_place(std::size_t n) {
+  fill(n);
+  kept_begin_ = begin_;
+  kept_end_ = begin_ + n;
+  begin_ = kept_end_;
+  return std::span(buffer_.data() + kept_begin_, n);
 }
+
+Pieces PlainSource::take(std::size_t n) { return {in_place(n), {}}; }
+
+SealedSource::SealedSource(PlainSource& raw, ByteView key) : raw_(raw), key_(key) {}
 
 void SealedSource::read(std::span<std::uint8_t> into) {
   while (!into.empty()) {
-    if (used_ == plain_.size()) {
+    if (left() == 0) {
       next_record();
       continue;
     }
-    const std::size_t n = std::min(into.size(), plain_.size() - used_);
+    const std::size_t n = std::min(into.size(), left());
     std::memcpy(into.data(), plain_.data() + used_, n);
     used_ += n;
     into = into.subspan(n);
   }
+}
+
+Pieces SealedSource::take(std::size_t n) {
+  const ByteView first = plain_.subspan(used_, std::min(n, left()));
+  used_ += first.size();
+  if (first.size() == n) return {first, {}};
+  next_record();
+  const std::size_t rest = n - first.size();
+  if (left() >= rest) {
+    const ByteView second = plain_.subspan(used_, rest);
+    used_ += rest;
+    return {first, second};
+  }
+  gathered_.resize(n);
+  std::memcpy(gathered_.data(), first.data(), first.size());
+  read(std::span(gathered_).subspan(first.size()));
+  return {gathered_, {}};
 }
 
 void SealedSource::next_record() {
@@ -95,13 +123,14 @@ void SealedSource::next_record() {
   if (length < min_record_length || length > max_record_length) {
     throw ReadFailure(FailureKind::failed, "bad sealed record (" + std::to_string(length) + " bytes)");
   }
-  record_.resize(length);
-  raw_.read(record_);
-  if (!key_.open(counter_, record_, plain_)) {
+  const std::span<std::uint8_t> record = raw_.in_place(length);
+  plain_ = record.first(length - crypto::tag_size);
+  used_ = 0;
+  if (!key_.open_in_place(counter_, plain_, record.last(crypto::tag_size))) {
+    plain_ = {};
     throw ReadFailure(FailureKind::failed, std::string(record_failed_text));
   }
   ++counter_;
-  used_ = 0;
 }
 
 FrameHeader read_frame_header(ByteSource& source) {
@@ -146,9 +175,7 @@ FrameHeader read_frame_header(ByteSource& source) {
   throw ReadFailure(FailureKind::failed, "unknown frame " + std::to_string(fields[0]));
 }
 
-FrameWriter::FrameWriter(Transport& transport) : transport_(transport) {
-  out_.reserve(socket_buffer_size);
-}
+FrameWriter::FrameWriter(Transport& transport) : transport_(transport), out_(record_wire_size) {}
 
 void FrameWriter::message(std::string_view text) {
   std::uint8_t header[5];
@@ -164,8 +191,6 @@ void FrameWriter::key_marker(ByteView send_key) {
   flush();
   key_ = std::make_unique<crypto::GcmKey>(send_key);
   counter_ = 0;
-  pending_.reserve(max_piece);
-  record_.reserve(4 + max_piece + crypto::tag_size);
 }
 
 void FrameWriter::keep_alive() {
@@ -205,7 +230,7 @@ void FrameWriter::cancel(FileId id) {
 }
 
 void FrameWriter::flush() {
-  seal_pending();
+  if (record_plain_ > 0) finish_record();
   send_buffer();
 }
 
@@ -214,37 +239,45 @@ void FrameWriter::write(ByteView bytes) {
     to_socket(bytes);
     return;
   }
+  // Sealed: the bytes are encrypted straight from where they lie into the record that goes
+  // to the socket, so nothing is copied on the way.
   while (!bytes.empty()) {
-    const std::size_t n = std::min(bytes.size(), max_piece - pending_.size());
-    pending_.insert(pending_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    if (record_plain_ == 0) {
+      key_->begin_seal(counter_);
+      out_used_ = 4;
+    }
+    const std::size_t n = std::min(bytes.size(), max_piece - record_plain_);
+    key_->seal_piece(bytes.first(n), out_.data() + out_used_);
+    out_used_ += n;
+    record_plain_ += n;
     bytes = bytes.subspan(n);
-    if (pending_.size() == max_piece) seal_pending();
+    if (record_plain_ == max_piece) flush();
   }
 }
 
-void FrameWriter::seal_pending() {
-  if (!key_ || pending_.empty()) return;
-  record_.resize(4);
-  key_->seal(counter_++, pending_, record_);
-  put_u32(record_.data(), static_cast<std::uint32_t>(record_.size() - 4));
-  pending_.clear();
-  to_socket(record_);
+void FrameWriter::finish_record() {
+  key_->finish_seal(out_.data() + out_used_);
+  out_used_ += crypto::tag_size;
+  put_u32(out_.data(), static_cast<std::uint32_t>(record_plain_ + crypto::tag_size));
+  ++counter_;
+  record_plain_ = 0;
 }
 
 void FrameWriter::to_socket(ByteView bytes) {
-  if (out_.size() + bytes.size() > socket_buffer_size) send_buffer();
-  if (bytes.size() >= socket_buffer_size) {
+  if (out_used_ + bytes.size() > out_.size()) send_buffer();
+  if (bytes.size() >= out_.size()) {
     const os::IoResult sent = transport_.send_all(bytes);
     if (sent.status != os::IoStatus::ok) throw WriteFailure(sent.error);
     return;
   }
-  out_.insert(out_.end(), bytes.begin(), bytes.end());
+  std::memcpy(out_.data() + out_used_, bytes.data(), bytes.size());
+  out_used_ += bytes.size();
 }
 
 void FrameWriter::send_buffer() {
-  if (out_.empty()) return;
-  const os::IoResult sent = transport_.send_all(out_);
-  out_.clear();
+  if (out_used_ == 0) return;
+  const os::IoResult sent = transport_.send_all(ByteView(out_).first(out_used_));
+  out_used_ = 0;
   if (sent.status != os::IoStatus::ok) throw WriteFailure(sent.error);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Frames and sealed records: how each direction of a link is put on and taken off the wire.
 // Readers throw ReadFailure and writers WriteFailure; the link's threads turn them into a close.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -20,8 +21,7 @@ inline constexpr std::size_t max_message_length = 1'048'576;
 inline constexpr std::size_t max_piece = 262'144;         // D frame data, and a record's plaintext
 inline constexpr std::size_t min_record_length = 16;      // L: ciphertext + tag
 inline constexpr std::size_t max_record_length = 262'160;
-inline constexpr std::size_t socket_buffer_size = 262'160;
-inline constexpr std::size_t part_file_buffer_size = 524'288;
+inline constexpr std::size_t record_wire_size = 4 + max_record_length;  // length field, then L
 
 enum class FrameType : std::uint8_t {
   message = 0x4D,     // M
@@ -63,40 +63,59 @@ class Transport {
   virtual os::IoResult send_all(ByteView bytes) = 0;
 };
 
+// Up to two spans that together hold one piece of file data.
+using Pieces = std::array<ByteView, 2>;
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
   // Fills the whole span or throws ReadFailure.
   virtual void read(std::span<std::uint8_t> into) = 0;
+  // The next n bytes (at most max_piece) where they lie, valid until the next call.
+  virtual Pieces take(std::size_t n) = 0;
 };
 
-// Buffered reads from a transport.
+// Buffered reads from a transport. The buffer holds three whole records, so a record can
+// always be received in one place while the one before it is still in use.
 class PlainSource final : public ByteSource {
  public:
   explicit PlainSource(Transport& transport);
   void read(std::span<std::uint8_t> into) override;
+  Pieces take(std::size_t n) override;
+  // The next n bytes (at most record_wire_size) in one place; they stay put until the
+  // next call of in_place, whatever is read in between.
+  std::span<std::uint8_t> in_place(std::size_t n);
 
  private:
+  // Receives until n bytes are there, all of them after begin_ in the buffer.
+  void fill(std::size_t n);
   Transport& transport_;
   Bytes buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::size_t kept_begin_ = 0;  // the last in_place bytes
+  std::size_t kept_end_ = 0;
 };
 
-// Reads the plaintexts of sealed records, numbered from 0, as one stream.
+// Reads the plaintexts of sealed records, numbered from 0, as one stream. Records are opened
+// where they were received.
 class SealedSource final : public ByteSource {
  public:
-  SealedSource(ByteSource& raw, ByteView key);
+  SealedSource(PlainSource& raw, ByteView key);
   void read(std::span<std::uint8_t> into) override;
+  // One span, or two when the bytes continue in the next record; copied together only when
+  // the peer's records are so small that they cross more than two.
+  Pieces take(std::size_t n) override;
 
  private:
   void next_record();
-  ByteSource& raw_;
+  std::size_t left() const { return plain_.size() - used_; }
+  PlainSource& raw_;
   crypto::GcmKey key_;
   std::uint64_t counter_ = 0;
-  Bytes record_;
-  Bytes plain_;
+  std::span<std::uint8_t> plain_;
   std::size_t used_ = 0;
+  Bytes gathered_;
 };
 
 // One frame's type and fixed fields. For message and data frames `length` bytes follow.
@@ -114,7 +133,8 @@ std::uint32_t read_u32(ByteView bytes);
 std::uint64_t read_u64(ByteView bytes);
 
 // Writes frames in plain mode until start_sealing, then as sealed records of up to
-// max_piece plaintext bytes, through a socket buffer of socket_buffer_size.
+// max_piece plaintext bytes. Each record is sealed piece by piece straight into the socket
+// buffer, which holds one whole record.
 class FrameWriter {
  public:
   explicit FrameWriter(Transport& transport);
@@ -134,16 +154,16 @@ class FrameWriter {
 
  private:
   void write(ByteView bytes);
-  void seal_pending();
+  void finish_record();
   void to_socket(ByteView bytes);
   void send_buffer();
 
   Transport& transport_;
   Bytes out_;
-  Bytes pending_;
-  Bytes record_;
+  std::size_t out_used_ = 0;
   std::unique_ptr<crypto::GcmKey> key_;
   std::uint64_t counter_ = 0;
+  std::size_t record_plain_ = 0;  // plaintext bytes in the record being sealed
 };
 
 }  // namespace quillimar::link

@@ -173,70 +173,81 @@ bool p256_verify_digest(ByteView point, ByteView digest, ByteView signature) {
 
 }  // namespace backend
 
-class GcmKey::Impl {
+namespace {
+
+// Chained calls for one record need whole blocks but the last, and Wine's CNG does not chain
+// them at all: each piece is put where its ciphertext goes, and the record is sealed there in
+// one call when it ends.
+class CngGcm final : public GcmKey::Impl {
  public:
-  explicit Impl(ByteView key) {
-    if (key.size() != 32) throw std::invalid_argument("AES-256-GCM needs a 32-byte key");
+  explicit CngGcm(ByteView key) {
     const NTSTATUS status = BCryptGenerateSymmetricKey(gcm_provider(), &key_.handle, nullptr, 0,
                                                        const_cast<PUCHAR>(key.data()), 32, 0);
     if (!ok(status)) fail("cipher set-up failed", status);
   }
 
-  void seal(std::uint64_t counter, ByteView plaintext, Bytes& out) {
-    if (plaintext.size() > max_plaintext) throw std::length_error("plaintext above the GCM limit");
-    const std::size_t start = out.size();
-    out.resize(start + plaintext.size() + tag_size);
-    if (!run(true, counter, plaintext, out.data() + start, out.data() + start + plaintext.size()))
-      throw std::runtime_error("crypto: sealing failed");
+  void begin_seal(std::uint64_t counter) override {
+    counter_ = counter;
+    record_ = nullptr;
+    size_ = 0;
   }
 
-  bool open(std::uint64_t counter, ByteView sealed, Bytes& out) {
-    out.clear();
-    if (sealed.size() < tag_size) return false;
-    const std::size_t length = sealed.size() - tag_size;
-    std::uint8_t tag[tag_size];
-    std::copy(sealed.end() - tag_size, sealed.end(), tag);
-    out.resize(length);
-    // CNG checks the tag itself and releases no plaintext when it fails.
-    if (!run(false, counter, sealed.first(length), out.data(), tag)) {
-      secure_wipe(out.data(), out.size());
-      out.clear();
+  void seal_piece(ByteView plaintext, std::uint8_t* out) override {
+    if (record_ == nullptr) record_ = out;
+    if (plaintext.data() != out) std::memmove(out, plaintext.data(), plaintext.size());
+    size_ += plaintext.size();
+  }
+
+  void finish_seal(std::uint8_t* tag) override {
+    if (size_ > 0xFFFFFFF0u) throw std::length_error("record too large for CNG");
+    start(counter_, tag);
+    const std::span<std::uint8_t> record(record_ ? record_ : &empty_, size_);
+    ULONG written = 0;
+    const NTSTATUS status = BCryptEncrypt(key_.handle, input(record), length(record), &info_, nullptr, 0,
+                                          input(record), length(record), &written, 0);
+    if (!ok(status)) fail("sealing failed", status);
+  }
+
+  bool open_in_place(std::uint64_t counter, std::span<std::uint8_t> ciphertext, ByteView tag) override {
+    // One call per record: CNG checks the tag itself and releases no plaintext when it fails.
+    if (ciphertext.size() > 0xFFFFFFF0u) return false;
+    std::uint8_t expected[tag_size];
+    std::copy(tag.begin(), tag.end(), expected);
+    start(counter, expected);
+    ULONG written = 0;
+    const NTSTATUS status = BCryptDecrypt(key_.handle, input(ciphertext), length(ciphertext), &info_, nullptr, 0,
+                                          input(ciphertext), length(ciphertext), &written, 0);
+    if (!ok(status)) {
+      secure_wipe(ciphertext.data(), ciphertext.size());
       return false;
     }
     return true;
   }
 
  private:
-  bool run(bool encrypt, std::uint64_t counter, ByteView in, std::uint8_t* out, std::uint8_t* tag) {
-    // CNG lengths are ULONG; one call per record keeps GCM's single pass.
-    if (in.size() > 0xFFFFFFFFu) throw std::length_error("record too large for CNG");
-    UCHAR nonce[12] = {};
-    for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<UCHAR>(counter >> (56 - 8 * i));
-    BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info;
-    BCRYPT_INIT_AUTH_MODE_INFO(info);
-    info.pbNonce = nonce;
-    info.cbNonce = sizeof nonce;
-    info.pbTag = tag;
-    info.cbTag = tag_size;
-    ULONG written = 0;
-    static UCHAR empty = 0;
-    PUCHAR input = in.empty() ? &empty : const_cast<PUCHAR>(in.data());
-    PUCHAR output = in.empty() ? &empty : out;
-    const auto length = static_cast<ULONG>(in.size());
-    const NTSTATUS status =
-        encrypt ? BCryptEncrypt(key_.handle, input, length, &info, nullptr, 0, output, length, &written, 0)
-                : BCryptDecrypt(key_.handle, input, length, &info, nullptr, 0, output, length, &written, 0);
-    return ok(status);
+  void start(std::uint64_t counter, std::uint8_t* tag) {
+    nonce_ = backend::record_nonce(counter);
+    BCRYPT_INIT_AUTH_MODE_INFO(info_);
+    info_.pbNonce = nonce_.data();
+    info_.cbNonce = static_cast<ULONG>(nonce_.size());
+    info_.pbTag = tag;
+    info_.cbTag = tag_size;
   }
 
+  static PUCHAR input(ByteView bytes) { return bytes.empty() ? &empty_ : const_cast<PUCHAR>(bytes.data()); }
+  static ULONG length(ByteView bytes) { return static_cast<ULONG>(bytes.size()); }
+
   KeyHandle key_;
+  BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info_{};
+  std::array<std::uint8_t, 12> nonce_{};
+  std::uint64_t counter_ = 0;
+  std::uint8_t* record_ = nullptr;
+  std::size_t size_ = 0;
+  static inline UCHAR empty_ = 0;
 };
 
-GcmKey::GcmKey(ByteView key) : impl_(std::make_unique<Impl>(key)) {}
-GcmKey::~GcmKey() = default;
-GcmKey::GcmKey(GcmKey&&) noexcept = default;
-GcmKey& GcmKey::operator=(GcmKey&&) noexcept = default;
-void GcmKey::seal(std::uint64_t counter, ByteView plaintext, Bytes& out) { impl_->seal(counter, plaintext, out); }
-bool GcmKey::open(std::uint64_t counter, ByteView sealed, Bytes& out) { return impl_->open(counter, sealed, out); }
+}  // namespace
+
+std::unique_ptr<GcmKey::Impl> backend::gcm_key(ByteView key) { return std::make_unique<CngGcm>(key); }
 
 }  // namespace quillimar::crypto

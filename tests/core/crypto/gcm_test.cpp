@@ -1,6 +1,8 @@
 // AES-256-GCM with the record nonce (four zero bytes, then the counter).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/crypto/crypto.h"
 
 namespace quillimar::crypto {
@@ -41,6 +43,76 @@ TEST(Gcm, KnownAnswers) {
     EXPECT_EQ(hex(seal(key, c.counter, plaintext)), c.sealed) << c.counter;
     EXPECT_EQ(open(key, c.counter, from_hex(c.sealed)), plaintext) << c.counter;
   }
+}
+
+// The 100-byte known answer above, sealed from pieces and opened where it lies.
+struct SplitCase {
+  Bytes key = from_hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  std::uint64_t counter = (std::uint64_t{1} << 40) + 5;
+  Bytes plaintext;
+  Bytes sealed;
+  SplitCase() {
+    for (std::uint8_t i = 0; i < 100; ++i) plaintext.push_back(i);
+    sealed = seal(key, counter, plaintext);
+  }
+};
+
+// Ciphertext and tag of plaintext sealed as pieces ending at the given cuts, in place.
+Bytes seal_in_pieces(GcmKey& key, std::uint64_t counter, Bytes text, std::initializer_list<std::size_t> cuts) {
+  // Room for the tag first: the record must not move before it is finished.
+  const std::size_t size = text.size();
+  text.resize(size + tag_size);
+  key.begin_seal(counter);
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    key.seal_piece(ByteView(text).subspan(from, cut - from), text.data() + from);
+    from = cut;
+  }
+  key.seal_piece(ByteView(text).subspan(from, size - from), text.data() + from);
+  key.finish_seal(text.data() + size);
+  return text;
+}
+
+TEST(Gcm, SealingInPiecesGivesTheSameRecordWhereverItIsCut) {
+  const SplitCase c;
+  GcmKey key(c.key);
+  // Cuts inside a block, on block edges, several within one block, and empty pieces.
+  for (std::size_t first = 0; first <= c.plaintext.size(); ++first) {
+    EXPECT_EQ(seal_in_pieces(key, c.counter, c.plaintext, {first}), c.sealed) << "cut at " << first;
+  }
+  EXPECT_EQ(seal_in_pieces(key, c.counter, c.plaintext, {1, 2, 3, 5, 8, 13, 21, 34, 55, 89}), c.sealed);
+  EXPECT_EQ(seal_in_pieces(key, c.counter, c.plaintext, {16, 16, 47, 48, 48, 64, 99}), c.sealed);
+}
+
+TEST(Gcm, SealingFromSeparateBuffersWritesOneRecord) {
+  const SplitCase c;
+  GcmKey key(c.key);
+  // A frame header and its data come from different places; the record is written once.
+  Bytes record(c.sealed.size());
+  key.begin_seal(c.counter);
+  key.seal_piece(ByteView(c.plaintext).first(13), record.data());
+  key.seal_piece(ByteView(c.plaintext).subspan(13), record.data() + 13);
+  key.finish_seal(record.data() + c.plaintext.size());
+  EXPECT_EQ(record, c.sealed);
+}
+
+TEST(Gcm, OpenInPlaceRestoresThePlaintextOrWipesIt) {
+  const SplitCase c;
+  GcmKey key(c.key);
+  Bytes record = c.sealed;
+  const auto ciphertext = std::span(record).first(c.plaintext.size());
+  ASSERT_TRUE(key.open_in_place(c.counter, ciphertext, ByteView(record).last(tag_size)));
+  EXPECT_TRUE(std::equal(ciphertext.begin(), ciphertext.end(), c.plaintext.begin(), c.plaintext.end()));
+
+  Bytes wrong = c.sealed;
+  wrong[5] ^= 0x80;
+  const auto changed = std::span(wrong).first(c.plaintext.size());
+  EXPECT_FALSE(key.open_in_place(c.counter, changed, ByteView(wrong).last(tag_size)));
+  EXPECT_TRUE(std::all_of(changed.begin(), changed.end(), [](std::uint8_t b) { return b == 0; }));
+
+  Bytes empty_record = seal(c.key, 9, {});
+  EXPECT_TRUE(key.open_in_place(9, {}, empty_record));
+  EXPECT_FALSE(key.open_in_place(10, {}, empty_record));
 }
 
 TEST(Gcm, ChangedOrMisplacedRecordsDoNotCheckOut) {

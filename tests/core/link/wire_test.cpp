@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/crypto/crypto.h"
 
@@ -90,6 +91,122 @@ TEST(Wire, FramesCrossSealedRecordsAndComeBackWhole) {
   header = read_frame_header(sealed);
   EXPECT_EQ(header.type, FrameType::end);
   EXPECT_EQ(header.id, 9);
+}
+
+// Sealed records of the plaintext, cut at the given places.
+Bytes sealed_stream(ByteView plaintext, const std::vector<std::size_t>& cuts) {
+  crypto::GcmKey gcm(key);
+  Bytes stream;
+  std::size_t from = 0;
+  std::uint64_t counter = 0;
+  for (std::size_t cut : cuts) {
+    Bytes record;
+    gcm.seal(counter++, plaintext.subspan(from, cut - from), record);
+    put_u32(stream, static_cast<std::uint32_t>(record.size()));
+    stream.insert(stream.end(), record.begin(), record.end());
+    from = cut;
+  }
+  return stream;
+}
+
+Bytes joined(const Pieces& pieces) {
+  Bytes out(pieces[0].begin(), pieces[0].end());
+  out.insert(out.end(), pieces[1].begin(), pieces[1].end());
+  return out;
+}
+
+Bytes data_frames(FileId id, const std::vector<Bytes>& pieces) {
+  Bytes stream;
+  for (const Bytes& piece : pieces) {
+    stream.push_back('D');
+    for (int shift = 56; shift >= 0; shift -= 8) stream.push_back(static_cast<std::uint8_t>(id >> shift));
+    put_u32(stream, static_cast<std::uint32_t>(piece.size()));
+    stream.insert(stream.end(), piece.begin(), piece.end());
+  }
+  stream.push_back('P');
+  return stream;
+}
+
+Bytes counting(std::size_t size, unsigned seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed);
+  return bytes;
+}
+
+// Takes the file data of every D frame until the P that ends the stream.
+std::vector<Bytes> taken_pieces(MemoryTransport& wire) {
+  PlainSource plain(wire);
+  SealedSource sealed(plain, key);
+  std::vector<Bytes> pieces;
+  for (FrameHeader header = read_frame_header(sealed); header.type == FrameType::data;
+       header = read_frame_header(sealed)) {
+    pieces.push_back(joined(sealed.take(header.length)));
+  }
+  return pieces;
+}
+
+TEST(Wire, FileDataComesBackWhereverTheRecordsAreCut) {
+  const std::vector<Bytes> pieces = {counting(100, 1), counting(5, 2)};
+  const Bytes plaintext = data_frames(3, pieces);
+  // Two records cut at every place (an empty record where the cut is at an end), and records so
+  // small that a piece crosses many of them.
+  std::vector<std::vector<std::size_t>> cuttings;
+  for (std::size_t cut = 0; cut <= plaintext.size(); ++cut) cuttings.push_back({cut, plaintext.size()});
+  std::vector<std::size_t> small;
+  for (std::size_t cut = 7; cut < plaintext.size(); cut += 7) small.push_back(cut);
+  small.push_back(plaintext.size());
+  cuttings.push_back(small);
+  for (const auto& cuts : cuttings) {
+    MemoryTransport wire;
+    wire.bytes = sealed_stream(plaintext, cuts);
+    EXPECT_EQ(taken_pieces(wire), pieces) << "first cut at " << cuts.front();
+  }
+}
+
+TEST(Wire, RecordsOpenedWhereTheyLieStayWholeWhileTheNextArrives) {
+  // Full records, and short ones at a file's end, move each record's place in the reader's
+  // buffer around; a piece that crosses two records must find both intact.
+  MemoryTransport wire;
+  FrameWriter writer(wire);
+  writer.key_marker(key);
+  std::vector<Bytes> pieces;
+  for (unsigned i = 0; i < 24; ++i) {
+    pieces.push_back(counting(i % 3 == 0 ? max_piece : (i * 77'777) % max_piece + 1, i));
+    writer.data(1, pieces.back());
+    if (i % 4 == 1) writer.flush();
+  }
+  writer.keep_alive();
+  writer.flush();
+  PlainSource plain(wire);
+  ASSERT_EQ(read_frame_header(plain).type, FrameType::key);
+  SealedSource sealed(plain, key);
+  for (const Bytes& piece : pieces) {
+    const FrameHeader header = read_frame_header(sealed);
+    ASSERT_EQ(header.type, FrameType::data);
+    ASSERT_EQ(joined(sealed.take(header.length)), piece);
+  }
+  EXPECT_EQ(read_frame_header(sealed).type, FrameType::keep_alive);
+}
+
+TEST(Wire, DataTakenBeforeTheKeyDoesNotHoldBackWhatFollows) {
+  // File data read in plain mode, then more bytes than the reader's buffer holds.
+  MemoryTransport wire;
+  FrameWriter writer(wire);
+  writer.data(4, counting(10, 3));
+  const std::string text(max_message_length, 'p');
+  writer.message(text);
+  writer.keep_alive();
+  writer.flush();
+  PlainSource plain(wire);
+  FrameHeader header = read_frame_header(plain);
+  ASSERT_EQ(header.type, FrameType::data);
+  EXPECT_EQ(joined(plain.take(header.length)), counting(10, 3));
+  header = read_frame_header(plain);
+  ASSERT_EQ(header.type, FrameType::message);
+  std::string got(header.length, '\0');
+  plain.read(std::span(reinterpret_cast<std::uint8_t*>(got.data()), got.size()));
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(read_frame_header(plain).type, FrameType::keep_alive);
 }
 
 TEST(Wire, AnEmptySealedRecordIsAccepted) {
