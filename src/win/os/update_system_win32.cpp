@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include <system_error>
+#include <algorithm>
 #include <vector>
 
 #include "win/os/update_system.h"
@@ -47,15 +47,6 @@ class WindowsUpdateSystem : public UpdateSystem {
     return step(CopyFileW(from.c_str(), to.c_str(), TRUE));
   }
 
-  void create_folders(const std::filesystem::path& folder) override {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-  }
-
-  void remove_folder(const std::filesystem::path& folder) override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
 
   StepError start_program(const std::filesystem::path& program, std::string_view argument) override {
     std::wstring command = L"\"" + program.native() + L"\" " + wide_text(argument);

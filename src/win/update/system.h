@@ -23,9 +23,9 @@ class UpdateSystem {
   virtual StepError rename_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual StepError copy_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Creates the folder with its parents; a failure shows later, when a file is written.
-  virtual void create_folders(const std::filesystem::path& folder) = 0;
+  virtual void create_folders(const std::filesystem::path& folder);
   // Removes the folder with everything in it, as far as it can.
-  virtual void remove_folder(const std::filesystem::path& folder) = 0;
+  virtual void remove_folder(const std::filesystem::path& folder);
   // Starts the program with one argument and does not wait for it.
   virtual StepError start_program(const std::filesystem::path& program, std::string_view argument) = 0;
 };

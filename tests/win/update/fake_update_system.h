@@ -61,16 +61,6 @@ class FakeUpdateSystem : public UpdateSystem {
     return ec ? StepError(ec.message()) : std::nullopt;
   }
 
-  void create_folders(const std::filesystem::path& folder) override {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-  }
-
-  void remove_folder(const std::filesystem::path& folder) override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-
   StepError start_program(const std::filesystem::path& program, std::string_view argument) override {
     if (fails("start")) return "not a valid program";
     started.push_back(program.filename().string() + " " + std::string(argument));
