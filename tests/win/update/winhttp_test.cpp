@@ -20,7 +20,8 @@ TEST(WinHttp, AClosedPortIsReportedNotWaitedFor) {
   EXPECT_FALSE(got.body);
   EXPECT_FALSE(progressed);
   EXPECT_TRUE(got.error.starts_with("sending the request: ")) << got.error;
-  EXPECT_TRUE(got.error.ends_with("(0x80072efd)")) << got.error;  // cannot connect
+  // Cannot connect; Wine has no message for it, Windows has.
+  EXPECT_TRUE(got.error.ends_with("error 0x80072efd") || got.error.ends_with(" (0x80072efd)")) << got.error;
 }
 
 TEST(WinHttp, RefusesPlainHttpBeforeAnyNetworkCall) {
