@@ -9,7 +9,9 @@ foreach(_i RANGE 22)
   string(HEX "${_c}" _h)
   string(APPEND QUILLIMAR_TYPED_CODE_SALT_BYTES "0x${_h}, ")
 endforeach()
-if(NOT QUILLIMAR_UPDATE_KEY STREQUAL "" AND NOT QUILLIMAR_UPDATE_KEY MATCHES "^04[0-9a-f]+$")
+string(LENGTH "${QUILLIMAR_UPDATE_KEY}" _key_length)
+if(NOT QUILLIMAR_UPDATE_KEY STREQUAL "" AND
+   (NOT _key_length EQUAL 130 OR NOT QUILLIMAR_UPDATE_KEY MATCHES "^04[0-9a-f]+$"))
   message(FATAL_ERROR "QUILLIMAR_UPDATE_KEY must be 130 lower-case hex digits starting with 04")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++ pkg-config git ca-certificates
+  cmake ninja-build g++ pkg-config git ca-certificates openssl
   clang libclang-rt-14-dev
   libssl-dev nlohmann-json3-dev libstb-dev libzxing-dev libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,0 +1,20 @@
+#pragma once
+// The Windows side of updates: WinHTTP, the file steps and the process start.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "win/update/http.h"
+#include "win/update/system.h"
+
+namespace quillimar::update {
+
+// http_get through WinHTTP.
+HttpResult winhttp_get(std::string_view address, std::uint64_t limit, const Progress& progress);
+
+UpdateSystem& windows_update_system();
+
+// The running program's file.
+std::filesystem::path running_program_path();
+
+}  // namespace quillimar::update
