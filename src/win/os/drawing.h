@@ -1,6 +1,8 @@
 #pragma once
 // The drawing kit: fonts per window DPI, text colours by control id, the owner-drawn
 // language button, and window sizing on its monitor.
+#include <utility>
+
 #include "win/os/windows.h"
 
 namespace quillimar::win::os {

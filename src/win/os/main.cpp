@@ -102,13 +102,15 @@ int run(HINSTANCE instance) {
   }
   app::install_failure_hook(app::process_log());
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  CoIncrementMTAUsage(nullptr);
+  CO_MTA_USAGE_COOKIE mta = nullptr;
+  CoIncrementMTAUsage(&mta);
   set_up_windows(instance);
   Program& p = program();
   const bool store = packaged();
   log_line(start_line(store, app::system_description(), language));
   // The Wi-Fi adapter facts come with the Wi-Fi platform.
-  p.state.engine_events = std::make_shared<EngineEventQueue>([] { PostMessageW(program().tray, wm_engine_events, 0, 0); });
+  HWND tray = p.tray;  // the sink runs on the engine thread
+  p.state.engine_events = std::make_shared<EngineEventQueue>([tray] { PostMessageW(tray, wm_engine_events, 0, 0); });
   std::thread engine_thread = start_engine(p.state, settings);
   const bool at_login = has_switch(arguments, startup_switch);
   p.state.settings = settings;

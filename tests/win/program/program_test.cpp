@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,7 +44,7 @@ std::wstring text_of(HWND window) {
 std::string log_text() {
   wchar_t folder[MAX_PATH] = {};
   GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
-  std::ifstream file(std::wstring(folder) + L"\\Quillimar\\Quillimar log.txt", std::ios::binary);
+  std::ifstream file(std::filesystem::path(std::wstring(folder) + L"\\Quillimar\\Quillimar log.txt"), std::ios::binary);
   std::stringstream all;
   all << file.rdbuf();
   return all.str();
