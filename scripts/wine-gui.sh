@@ -8,9 +8,11 @@ base="${QUILLIMAR_WINEPREFIX:-$here/../build/wineprefix}"
 export WINEPREFIX="${QUILLIMAR_GUI_WINEPREFIX:-$base-gui}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
-[[ -f "$base/.quillimar-ready" ]] || QUILLIMAR_WINEPREFIX="$base" bash "$here/wine-prefix.sh"
-if [[ ! -f "$WINEPREFIX/.quillimar-ready" ]]; then
+[[ -f "$base/.quillimar-fonts" ]] || QUILLIMAR_WINEPREFIX="$base" bash "$here/wine-prefix.sh"
+if [[ ! -f "$WINEPREFIX/.quillimar-fonts" ]]; then
   rm -rf "$WINEPREFIX"
+  # The base prefix's server writes its registry out when it ends.
+  WINEPREFIX="$base" wineserver -k 2>/dev/null || true
   cp -a "$base" "$WINEPREFIX"
 fi
 exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
