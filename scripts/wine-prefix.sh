@@ -50,6 +50,10 @@ add_script_fonts() {
     wine reg add "$key" /v "$face" /t REG_MULTI_SZ /f \
       /d 'NotoSansArabic-Regular.ttf,Noto Sans Arabic\0NotoSansDevanagari-Regular.ttf,Noto Sans Devanagari\0NotoSansCJK-Regular.ttc,Noto Sans CJK JP'
   done
+  # The Devanagari face has no Latin letters ("Quillimar", "QR"): they come from Tahoma.
+  for face in 'Nirmala UI' 'Noto Sans Devanagari'; do
+    wine reg add "$key" /v "$face" /t REG_MULTI_SZ /f /d 'tahoma.ttf,Tahoma'
+  done
 }
 if [[ ! -f "$WINEPREFIX/.quillimar-fonts" ]]; then
   (add_script_fonts) >>"$log" 2>&1
