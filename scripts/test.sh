@@ -24,3 +24,6 @@ cmake --build --preset windows -j "$jobs"
 bash scripts/wine-prefix.sh
 trap 'QUILLIMAR_WINEPREFIX="${QUILLIMAR_WINEPREFIX:-$PWD/build/wineprefix}" WINEPREFIX="${QUILLIMAR_WINEPREFIX:-$PWD/build/wineprefix}" wineserver -k 2>/dev/null || true' EXIT
 ctest --preset windows
+
+step "screenshots of the Windows program"
+bash scripts/screenshots.sh

@@ -1,0 +1,142 @@
+// Quillimar.exe: start-up in its fixed order, then the message loop.
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <thread>
+
+#include "app/log/failure_hook.h"
+#include "app/log/log_file.h"
+#include "app/log/system_description.h"
+#include "app/settings/settings.h"
+#include "app/util/folders.h"
+#include "core/engine/engine.h"
+#include "core/i18n/i18n.h"
+#include "core/text/utf16.h"
+#include "win/arguments.h"
+#include "win/os/program.h"
+#include "win/os/shell.h"
+#include "win/program_platform.h"
+#include "win/start_line.h"
+
+namespace quillimar::win::os {
+
+namespace {
+
+constexpr const wchar_t* one_copy_mutex = L"Local\\Quillimar-PC-one-copy";
+constexpr int updated_waits = 80;
+constexpr DWORD updated_wait_ms = 250;
+constexpr LONG no_package = 15700;  // APPMODEL_ERROR_NO_PACKAGE
+
+std::vector<std::string> command_line_arguments() {
+  int count = 0;
+  LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) {
+    const std::wstring_view w(list[i]);
+    arguments.push_back(text::utf8_from_utf16(std::u16string(w.begin(), w.end())).value_or(""));
+  }
+  LocalFree(list);
+  return arguments;
+}
+
+// The one-copy mutex; false when another copy holds it.
+bool take_one_copy_mutex(bool updated) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, one_copy_mutex);
+  for (int i = 0; updated && GetLastError() == ERROR_ALREADY_EXISTS && i < updated_waits; ++i) {
+    CloseHandle(mutex);
+    Sleep(updated_wait_ms);
+    mutex = CreateMutexW(nullptr, FALSE, one_copy_mutex);
+  }
+  return GetLastError() != ERROR_ALREADY_EXISTS;  // the handle stays open for the process's life
+}
+
+void hand_over(const std::vector<std::string>& arguments) {
+  HWND running = FindWindowW(tray_class, nullptr);
+  if (running == nullptr) return;
+  std::u16string text = hand_over_text(arguments);
+  COPYDATASTRUCT data{hand_over_tag, static_cast<DWORD>(text.size() * 2), text.data()};
+  AllowSetForegroundWindow(ASFW_ANY);
+  SendMessageW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+bool packaged() {
+  using GetPackageName = LONG(WINAPI*)(UINT32*, PWSTR);
+  const auto get = reinterpret_cast<GetPackageName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetCurrentPackageFullName")));
+  if (get == nullptr) return false;
+  UINT32 length = 0;
+  return get(&length, nullptr) != no_package;
+}
+
+void log_line(std::string line) { app::write_log_line(line); }
+
+std::thread start_engine(UiState& state, const app::Settings& settings) {
+  auto [sender, receiver] = engine::make_channel<engine::EngineMessage>();
+  state.commands = sender;
+  auto events = state.engine_events;
+  engine::StartRecord record{std::move(sender),
+                             std::move(receiver),
+                             settings.name,
+                             settings.download_dir,
+                             settings.fast_skip_until,
+                             settings.fast_failures,
+                             settings.fast,
+                             make_program_platform(free_space, log_line),
+                             [events](engine::EngineEvent e) { events->push(std::move(e)); },
+                             log_line};
+  return engine::start_engine_thread(std::move(record));
+}
+
+int run(HINSTANCE instance) {
+  const std::vector<std::string> arguments = command_line_arguments();
+  if (has_switch(arguments, allow_firewall_switch)) return change_firewall(log_line);
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  app::Settings settings = app::load_settings();
+  const std::vector<std::string> preferred = app::preferred_ui_languages();
+  const std::string language(i18n::choose_language(settings.language, preferred));
+  SetProcessDefaultLayout(i18n::current_layout().right_to_left ? LAYOUT_RTL : 0);
+  const bool updated = has_switch(arguments, updated_switch);
+  if (!take_one_copy_mutex(updated)) {
+    hand_over(arguments);
+    return 0;
+  }
+  app::install_failure_hook(app::process_log());
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  CO_MTA_USAGE_COOKIE mta = nullptr;
+  CoIncrementMTAUsage(&mta);
+  set_up_windows(instance);
+  Program& p = program();
+  const bool store = packaged();
+  log_line(start_line(store, app::system_description(), language));
+  // The Wi-Fi adapter facts come with the Wi-Fi platform.
+  HWND tray = p.tray;  // the sink runs on the engine thread
+  p.state.engine_events = std::make_shared<EngineEventQueue>([tray] { PostMessageW(tray, wm_engine_events, 0, 0); });
+  std::thread engine_thread = start_engine(p.state, settings);
+  const bool at_login = has_switch(arguments, startup_switch);
+  p.state.settings = settings;
+  p.state.packaged = store;
+  p.state.log = log_line;
+  add_tray_icon(p.state, *p.toolkit);
+  if (!at_login && !updated) open_home(p.state, *p.toolkit, true);
+  if (!p.state.settings.welcomed) {
+    p.state.settings.welcomed = true;
+    app::save_settings(p.state.settings);
+    notify(p.state, *p.toolkit, i18n::text_for("win_welcome_title"), i18n::text_for("win_welcome_body"),
+           NotifyClick::nothing);
+  }
+  if (updated) finish_update_start(log_line);
+  if (!store) p.toolkit->set_timer(TimerId::update_check, first_update_check_after);
+  act_on_arguments(p.state, *p.toolkit, arguments, true);
+  const int code = run_message_loop();
+  // The engine has stopped, or the 8-second deadline passed: end without waiting for it.
+  engine_thread.detach();
+  ExitProcess(static_cast<UINT>(code));
+}
+
+}  // namespace
+
+}  // namespace quillimar::win::os
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  return quillimar::win::os::run(instance);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The toolkit on Windows: the tray icon, the main window with the Home screen, the progress
+// window, timers and the shell.
+#include <map>
+#include <memory>
+
+#include "win/os/drawing.h"
+#include "win/os/windows.h"
+#include "win/toolkit.h"
+
+namespace quillimar::win::os {
+
+// One window's controls and fonts, laid out by a layout function.
+struct Panel {
+  HWND window = nullptr;  // the panel (Home) or the progress window itself
+  std::map<int, HWND> controls;
+  FontSet fonts;
+};
+
+class WindowsToolkit final : public Toolkit {
+ public:
+  WindowsToolkit(HINSTANCE instance, HWND tray);
+  ~WindowsToolkit() override;
+
+  void add_tray_icon(const std::u16string& tip) override;
+  void set_tip(const std::u16string& tip) override;
+  void remove_tray_icon() override;
+  void show_balloon(const Balloon& balloon) override;
+  void set_timer(TimerId id, std::chrono::milliseconds after) override;
+  void end_message_loop() override;
+  void show_home(const std::vector<ControlView>& controls, bool activate) override;
+  void update_home(const std::vector<ControlView>& controls, bool relayout) override;
+  void bring_main_window_to_front() override;
+  void destroy_main_window() override;
+  bool main_window_visible() override;
+  bool main_window_is_foreground() override;
+  void open_progress(const ProgressView& view) override;
+  void update_progress(const ProgressView& view) override;
+  void close_progress() override;
+  bool is_progress_window(WindowId window) override;
+  WindowId main_window() override;
+  WindowId tray_window() override;
+  void dpi_changed(WindowId window) override;
+  bool path_exists(const std::filesystem::path& path) override;
+  void shell_open(const std::filesystem::path& target) override;
+  std::optional<std::string> clipboard_text() override;
+  void save_settings(const app::Settings& settings) override;
+
+  // For the message loop: the window whose dialog keys go through IsDialogMessageW.
+  HWND dialog_target(HWND any) const;
+  HWND progress_window() const { return progress_.window; }
+  HWND home_panel() const { return home_.window; }
+
+ private:
+  HWND create_top_level();
+  void give_fonts(Panel& panel, bool home);
+  void lay_out_home(bool keep);
+  void lay_out_progress(bool keep);
+  void apply(Panel& panel, const std::vector<ControlView>& controls);
+  void set_home_icon();
+
+  HINSTANCE instance_;
+  HWND tray_;
+  HICON small_icon_ = nullptr, large_icon_ = nullptr, home_icon_ = nullptr;
+  HWND main_ = nullptr;
+  Panel home_;
+  Panel progress_;
+};
+
+}  // namespace quillimar::win::os

@@ -1,0 +1,66 @@
+#pragma once
+// What the event handler asks of the window system. The Windows side draws real windows and
+// the tray icon; tests record the calls.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings/settings.h"
+#include "win/home_view.h"
+#include "win/notification.h"
+#include "win/progress_view.h"
+#include "win/ui_event.h"
+
+namespace quillimar::win {
+
+enum class TimerId : int { close_progress = 1, quit_deadline = 2, update_check = 3, firewall_recheck = 4 };
+
+class Toolkit {
+ public:
+  virtual ~Toolkit() = default;
+
+  // Tray icon.
+  virtual void add_tray_icon(const std::u16string& tip) = 0;
+  virtual void set_tip(const std::u16string& tip) = 0;
+  virtual void remove_tray_icon() = 0;
+  virtual void show_balloon(const Balloon& balloon) = 0;
+
+  // The message loop and its timers (one-shot).
+  virtual void set_timer(TimerId id, std::chrono::milliseconds after) = 0;
+  virtual void end_message_loop() = 0;
+
+  // The main window with the Home screen: built (in the existing main window, or a new one)
+  // and shown; brought to the front when activate is set.
+  virtual void show_home(const std::vector<ControlView>& controls, bool activate) = 0;
+  // Texts and visibility of the shown Home screen; laid out again (keeping its place) when
+  // relayout is set.
+  virtual void update_home(const std::vector<ControlView>& controls, bool relayout) = 0;
+  virtual void bring_main_window_to_front() = 0;
+  virtual void destroy_main_window() = 0;
+  virtual bool main_window_visible() = 0;
+  virtual bool main_window_is_foreground() = 0;
+
+  // The progress window, shown without activating.
+  virtual void open_progress(const ProgressView& view) = 0;
+  virtual void update_progress(const ProgressView& view) = 0;
+  virtual void close_progress() = 0;
+
+  // Which window an event came from.
+  virtual bool is_progress_window(WindowId window) = 0;
+  virtual WindowId main_window() = 0;
+  virtual WindowId tray_window() = 0;
+  // A window's new DPI: fonts, icons and layout made again.
+  virtual void dpi_changed(WindowId window) = 0;
+
+  // Shell and clipboard.
+  virtual bool path_exists(const std::filesystem::path& path) = 0;
+  virtual void shell_open(const std::filesystem::path& target) = 0;
+  // The clipboard's text; nothing when there is none or it could not be opened.
+  virtual std::optional<std::string> clipboard_text() = 0;
+
+  virtual void save_settings(const app::Settings& settings) = 0;
+};
+
+}  // namespace quillimar::win

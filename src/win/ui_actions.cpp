@@ -1,0 +1,113 @@
+// The handler's shared steps: tray icon and tooltip, balloons, Home, received files, the
+// clipboard, arguments and quitting.
+#include "core/i18n/i18n.h"
+#include "core/text/utf8.h"
+#include "win/arguments.h"
+#include "win/status_line.h"
+#include "win/ui_actions.h"
+
+namespace quillimar::win {
+
+void send(UiState& state, engine::EngineCommand command) { state.commands.send(engine::EngineMessage{std::move(command)}); }
+
+void update_tip(UiState& state, Toolkit& toolkit) {
+  std::u16string tip = tooltip_text(status_line(state.status));
+  if (tip == state.last_tip) return;
+  state.last_tip = tip;
+  toolkit.set_tip(tip);
+}
+
+void add_tray_icon(UiState& state, Toolkit& toolkit) {
+  engine::StatusSnapshot idle;
+  toolkit.add_tray_icon(tooltip_text(status_line(idle)));
+  state.last_tip.clear();
+  update_tip(state, toolkit);
+}
+
+void notify(UiState& state, Toolkit& toolkit, std::string_view title, std::string_view body, NotifyClick click) {
+  toolkit.show_balloon(balloon_texts(title, body));
+  state.notify_click = click;
+}
+
+std::vector<ControlView> home_controls(const UiState& state) {
+  return home_view(state.status, language_button_text(i18n::current_language()));
+}
+
+void open_home(UiState& state, Toolkit& toolkit, bool activate) {
+  if (state.home_shows) {
+    if (activate) toolkit.bring_main_window_to_front();
+    return;
+  }
+  toolkit.show_home(home_controls(state), activate);
+  state.home_shows = state.status;
+}
+
+void update_home(UiState& state, Toolkit& toolkit) {
+  if (!state.home_shows || *state.home_shows == state.status) return;
+  const bool relayout = home_needs_layout(*state.home_shows, state.status);
+  toolkit.update_home(home_controls(state), relayout);
+  state.home_shows = state.status;
+}
+
+void close_main_window(UiState& state, Toolkit& toolkit) {
+  if (state.status.phase == engine::Phase::ShowingCode) send(state, engine::command::CancelConnecting{});
+  toolkit.destroy_main_window();
+  state.home_shows.reset();
+}
+
+void open_received(UiState& state, Toolkit& toolkit) {
+  if (state.arrived && toolkit.path_exists(*state.arrived)) {
+    toolkit.shell_open(*state.arrived);
+    return;
+  }
+  toolkit.shell_open(state.settings.download_dir);
+}
+
+void send_copied_text(UiState& state, Toolkit& toolkit) {
+  const std::optional<std::string> copied = toolkit.clipboard_text();
+  if (copied && !text::trim_white_space(*copied).empty()) {
+    send(state, engine::command::SendText{*copied});
+    return;
+  }
+  notify(state, toolkit, product_title, i18n::text_for("core_nothing_to_send"), NotifyClick::nothing);
+}
+
+void show_messages(UiState& state, Toolkit& toolkit) {
+  if (state.messages.empty()) return;
+  state.message_shown = state.messages.size() - 1;
+  if (open_messages_screen(state.log)) return;
+  // Until there is a screen for them, the newest one comes as a balloon.
+  const ReceivedMessage& newest = state.messages.back();
+  notify(state, toolkit, i18n::filled_text_for("win_message_from", {{"name", newest.from}}),
+         message_preview(newest.text), NotifyClick::open_messages);
+}
+
+void act_on_arguments(UiState& state, Toolkit& toolkit, const std::vector<std::string>& arguments, bool at_start) {
+  const ArgumentPlan plan = plan_arguments(arguments);
+  for (const auto& code : plan.code_links) {
+    if (below_connected(state.status.phase)) {
+      open_scan_screen(state.log, code);
+    } else {
+      notify(state, toolkit, product_title, i18n::text_for("win_disconnect_first"), NotifyClick::nothing);
+    }
+  }
+  if (!plan.paths.empty()) send(state, engine::command::SendPaths{plan.paths});
+  if (!plan.did_something && !at_start) open_home(state, toolkit, true);
+}
+
+void quit(UiState& state, Toolkit& toolkit) {
+  state.quitting = true;
+  toolkit.destroy_main_window();
+  state.home_shows.reset();
+  toolkit.close_progress();
+  state.progress = ProgressState::closed;
+  send(state, engine::command::Quit{});
+  toolkit.set_timer(TimerId::quit_deadline, quit_deadline);
+}
+
+void finish_quitting(Toolkit& toolkit) {
+  toolkit.remove_tray_icon();
+  toolkit.end_message_loop();
+}
+
+}  // namespace quillimar::win

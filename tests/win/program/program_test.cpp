@@ -1,0 +1,110 @@
+// The real Quillimar.exe under Wine: it starts, shows Home with "Not connected", takes a
+// second copy's path, opens its tray menu from the icon's messages and quits from it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "win/os/windows.h"
+
+namespace {
+
+std::wstring program_path;
+
+// Polls until ready() or the limit; a bounded wait, not a timing check.
+template <typename Ready>
+bool wait_until(Ready ready, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return ready();
+}
+
+PROCESS_INFORMATION start(const std::wstring& arguments) {
+  std::wstring line = L"\"" + program_path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  return process;
+}
+
+std::wstring text_of(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return text;
+}
+
+std::string log_text() {
+  wchar_t folder[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
+  std::ifstream file(std::filesystem::path(std::wstring(folder) + L"\\Quillimar\\Quillimar log.txt"), std::ios::binary);
+  std::stringstream all;
+  all << file.rdbuf();
+  return all.str();
+}
+
+bool ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
+
+TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
+  const std::size_t log_before = log_text().size();
+  PROCESS_INFORMATION first = start(L"");
+  HWND tray = nullptr, home = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (tray = FindWindowW(L"QuillimarTray", nullptr)) != nullptr; }));
+  ASSERT_TRUE(wait_until([&] {
+    home = FindWindowW(L"QuillimarWindow", L"Quillimar\u2122");
+    return home != nullptr && IsWindowVisible(home);
+  }));
+  HWND panel = FindWindowExW(home, nullptr, L"QuillimarWindow", nullptr);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(text_of(GetDlgItem(panel, 4002)), L"Not connected");
+  HWND queue_line = GetDlgItem(panel, 101);
+  EXPECT_FALSE(IsWindowVisible(queue_line));
+
+  // A second copy hands its path over and ends; the engine queues it and Home says so.
+  PROCESS_INFORMATION second = start(L"C:\\windows\\win.ini");
+  EXPECT_TRUE(wait_until([&] { return ended(second.hProcess); }));
+  DWORD code = 1;
+  GetExitCodeProcess(second.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(wait_until([&] { return IsWindowVisible(queue_line) != FALSE; }));
+  EXPECT_EQ(text_of(queue_line), L"1 file will be sent when a phone connects.");
+
+  // The icon's context-menu message opens the menu; its last item is Quit.
+  PostMessageW(tray, WM_APP + 2, MAKEWPARAM(600, 500), WM_CONTEXTMENU);
+  HWND menu = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }));
+  PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  // Quit waits for the engine at most 8 s.
+  EXPECT_TRUE(wait_until([&] { return ended(first.hProcess); }, std::chrono::seconds(20)));
+  if (!ended(first.hProcess)) TerminateProcess(first.hProcess, 1);
+
+  const std::string log = log_text().substr(log_before);
+  EXPECT_NE(log.find("---- Quillimar for Windows 1.0 (build 5) started (pc="), std::string::npos) << log;
+  EXPECT_NE(log.find(" windows="), std::string::npos) << log;
+  for (auto* p : {&first, &second}) {
+    CloseHandle(p->hProcess);
+    CloseHandle(p->hThread);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc > 1) {
+    // A Linux path of the cross build, seen through Wine's Z: drive.
+    std::string path = argv[1];
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    program_path = L"Z:" + std::wstring(path.begin(), path.end());
+  }
+  return RUN_ALL_TESTS();
+}

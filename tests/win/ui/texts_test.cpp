@@ -1,0 +1,89 @@
+// Balloon and tooltip texts, the message preview, and a second copy's hand-over text.
+#include <gtest/gtest.h>
+
+#include "core/i18n/i18n.h"
+#include "core/text/utf16.h"
+#include "win/arguments.h"
+#include "win/notification.h"
+
+namespace quillimar::win {
+namespace {
+
+std::string utf8(const std::u16string& s) { return text::utf8_from_utf16(s).value(); }
+
+TEST(Balloon, TitleAndBodyRule) {
+  const std::string forty(40, 't'), sixty(60, 's');
+  std::string cyrillic_40, cyrillic_50;  // two bytes a character
+  for (int i = 0; i < 40; ++i) cyrillic_40 += "\u0436";
+  for (int i = 0; i < 50; ++i) cyrillic_50 += "\u0436";
+  struct Case {
+    std::string title, body, shown_title, shown_body;
+  };
+  const Case cases[] = {
+      {forty, "", forty, " "},
+      {sixty, "", "Quillimar\u2122", sixty},
+      {"Short", "Body", "Short", "Body"},
+      {cyrillic_40, "", cyrillic_40, " "},
+      {cyrillic_50, "", "Quillimar\u2122", cyrillic_50},
+  };
+  for (const auto& c : cases) {
+    const Balloon b = balloon_texts(c.title, c.body);
+    EXPECT_EQ(utf8(b.title), c.shown_title);
+    EXPECT_EQ(utf8(b.body), c.shown_body);
+  }
+}
+
+TEST(Balloon, CutsToTheShellsFieldsWithoutSplittingAPair) {
+  const Balloon b = balloon_texts(std::string(70, 'a'), std::string(300, 'b'));
+  EXPECT_EQ(b.title.size(), 63u);
+  EXPECT_EQ(b.body.size(), 255u);
+  // 62 units, then an emoji (two units) that would end at unit 64.
+  const std::u16string cut = cut_to_units(std::string(62, 'a') + "\U0001F600", 63);
+  EXPECT_EQ(cut, std::u16string(62, u'a'));
+}
+
+TEST(Tooltip, StatusInsideTheTipCutTo127Units) {
+  i18n::choose_language("en");
+  EXPECT_EQ(utf8(tooltip_text("Not connected")), "Quillimar\u2122: Not connected");
+  EXPECT_EQ(tooltip_text(std::string(200, 'n')).size(), 127u);
+}
+
+TEST(MessagePreview, CollapsesWhiteSpaceAndCutsLongTexts) {
+  std::string long_text;
+  for (int i = 0; i < 30; ++i) long_text += "abcdef ";  // 210 characters
+  const std::string three_hundred(300, 'm');
+  struct Case {
+    std::string text, preview;
+  };
+  const Case cases[] = {
+      {"hello\n\n\t world", "hello world"},
+      {three_hundred, std::string(119, 'm') + "\u2026"},
+      {std::string(120, 'k'), std::string(120, 'k')},
+      // Character 119 is a space: it is dropped before the ellipsis.
+      {long_text, long_text.substr(0, 118) + "\u2026"},
+      {std::string(130, 'x').replace(0, 2, "\u00e9"), "\u00e9" + std::string(118, 'x') + "\u2026"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(message_preview(c.text), c.preview) << c.text;
+}
+
+TEST(HandOver, ArgumentsRoundTripAndBadUnitsAreReplaced) {
+  const std::vector<std::string> arguments = {"C:\\Users\\me\\Pictures", "quillimar://qr?x", "\u65e5\u672c.txt"};
+  const std::u16string text = hand_over_text(arguments);
+  EXPECT_EQ(read_hand_over(text.data(), text.size() * 2), arguments);
+
+  const char16_t odd[] = {u'a', 0xD800, u'\n', u'\n', u'b', u'c'};
+  EXPECT_EQ(read_hand_over(odd, sizeof odd - 1),  // the odd byte is dropped with "c"
+            (std::vector<std::string>{"a\uFFFD", "b"}));
+  EXPECT_TRUE(read_hand_over(nullptr, 0).empty());
+}
+
+TEST(Arguments, SwitchesCodeLinksAndPaths) {
+  const ArgumentPlan plan = plan_arguments({"--startup", "QuilliMar:qr", "quillima", "D:\\x"});
+  EXPECT_EQ(plan.code_links, std::vector<std::string>{"QuilliMar:qr"});
+  EXPECT_EQ(plan.paths, (std::vector<std::filesystem::path>{"quillima", "D:\\x"}));
+  EXPECT_TRUE(plan.did_something);
+  EXPECT_FALSE(plan_arguments({"--updated"}).did_something);
+}
+
+}  // namespace
+}  // namespace quillimar::win

@@ -1,0 +1,65 @@
+#pragma once
+// A UI state wired to a recording toolkit, a command channel and a log the test reads.
+#include <gtest/gtest.h>
+
+#include "core/engine/channel.h"
+#include "core/i18n/i18n.h"
+#include "win/ui/fake_toolkit.h"
+#include "win/ui_state.h"
+
+namespace quillimar::testing {
+
+inline engine::StatusSnapshot snapshot(engine::Phase phase, std::uint32_t files = 0, bool paused = false) {
+  engine::StatusSnapshot s;
+  s.phase = phase;
+  s.peer_name = "Pixel";
+  s.queued_files = files;
+  s.paused = paused;
+  return s;
+}
+
+inline engine::TransferStatus transfer(std::uint64_t done, std::uint64_t total) {
+  engine::TransferStatus t;
+  t.peer_name = "Pixel";
+  t.item_name = "a.jpg";
+  t.item_number = 1;
+  t.item_count = 2;
+  t.bytes_done = done;
+  t.bytes_total = total;
+  return t;
+}
+
+class UiFixture : public ::testing::Test {
+ protected:
+  UiFixture() {
+    i18n::choose_language("en");
+    auto [sender, receiver] = engine::make_channel<engine::EngineMessage>();
+    receiver_.emplace(std::move(receiver));
+    state.commands = sender;
+    state.engine_events = std::make_shared<win::EngineEventQueue>([] {});
+    state.log = [this](std::string line) { logs.push_back(std::move(line)); };
+    state.settings.download_dir = "/downloads";
+  }
+
+  win::AfterAction handle(win::UiEvent e) { return win::handle_ui_event(state, toolkit, std::move(e)); }
+  void engine_says(engine::EngineEvent e) {
+    state.engine_events->push(std::move(e));
+    handle(win::ui_event::EngineEvents{});
+  }
+  void status(engine::StatusSnapshot s) { engine_says(engine::event::Status{std::move(s)}); }
+
+  std::vector<engine::EngineCommand> commands() {
+    std::vector<engine::EngineCommand> out;
+    while (auto m = receiver_->try_receive()) out.push_back(std::get<engine::EngineCommand>(m->value));
+    return out;
+  }
+
+  win::UiState state;
+  RecordingToolkit toolkit;
+  std::vector<std::string> logs;
+
+ private:
+  std::optional<engine::Receiver<engine::EngineMessage>> receiver_;
+};
+
+}  // namespace quillimar::testing
