@@ -256,6 +256,7 @@ void Engine::save_file(link::FileId id, const fs::path& part) {
     log("FILE " + std::to_string(f.index + 1) + " saved as \"" + hidden(final_name, false) + "\"");
     r.saved.push_back(target);
     ++r.saved_count;
+    emit(event::FileDone{Direction::receiving, f.display_name(), f.size});
   }
   maybe_finish_receiving();
 }
