@@ -12,10 +12,15 @@ namespace quillimar::cli {
 
 namespace {
 
-constexpr const char* while_connected =
-    "While connected, a line typed on standard input that names existing files or folders sends\n"
-    "them; any other line is sent as a text. Received texts are printed. Progress goes to\n"
-    "standard error: one updating line on a terminal, else one line per file and a summary.";
+// A session command's page: how it starts, then what every session does.
+std::string session_page(const std::string& start) {
+  return start +
+         "\nWhile connected, a line typed on standard input that names existing files or folders sends\n"
+         "them; any other line is sent as a text. Received texts are printed. Progress goes to\n"
+         "standard error: one updating line on a terminal, else one line per file and a summary.\n"
+         "Exits 0 after a normal end; 1 when the code or connecting failed, the other side left with\n"
+         "work undone, or a transfer fell short; 2 for bad usage.";
+}
 
 void add_session_options(CLI::App& command, SessionOptions& options) {
   command.add_option("--send", options.send, "send these files and folders once connected (more paths follow)")
@@ -57,22 +62,16 @@ void add_session_commands(Commands& commands) {
   auto shown = std::make_shared<SessionOptions>();
   CLI::App& show = commands.add(
       commands.program(), "show-code", "Show a code for another device on this network and wait for it.",
-      std::string("Shows a QR code and a typed code, waits for the other device to connect, and stays\n"
-                  "connected until Ctrl-C or until the other side leaves.\n") +
-          while_connected +
-          "\nExits 0 after a normal end, 1 when connecting failed, the other side left with work\n"
-          "undone or a transfer failed, 2 for bad usage.",
+      session_page("Shows a QR code and a typed code, waits for the other device to connect, and stays\n"
+                   "connected until Ctrl-C or until the other side leaves."),
       [shown] { return run_session(engine::command::ShowCode{}, std::nullopt, true, *shown); });
   add_session_options(show, *shown);
 
   auto used = std::make_shared<UseCodeArgs>();
   CLI::App& use = commands.add(
       commands.program(), "use-code", "Connect to the device that shows a code link or typed code.",
-      std::string("Connects at the address the code link carries, the one given with --peer, or this\n"
-                  "machine, and stays connected until Ctrl-C or until the other side leaves.\n") +
-          while_connected +
-          "\nExits 0 after a normal end, 1 when the code or connecting failed, the other side left\n"
-          "with work undone or a transfer failed, 2 for bad usage.",
+      session_page("Connects at the address the code link carries, the one given with --peer, or this\n"
+                   "machine, and stays connected until Ctrl-C or until the other side leaves."),
       [used] { return use_code(*used); });
   auto* code = use.add_option("CODE", used->code, "a code link or typed code");
   use.add_option("--picture", used->picture, "use the code in this picture file")

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         LiveCase{"long names are cut", transfer(Direction::sending, std::string(50, 'x'), 1, 1, 0, 0), 0,
                  "Sending " + std::string(40, 'x') + "  1/1"},
         LiveCase{"a question shows as itself", asking(), 3.0, "Waiting for Ana to accept…"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<LiveCase>& row) { return "Case" + std::to_string(row.index); });
 
 const auto t0 = ProgressClock::time_point{} + 1000s;
 
