@@ -27,7 +27,7 @@ struct LiveCase {
   const char* what;
   TransferStatus transfer;
   double speed;
-  const char* line;
+  std::string line;
 };
 
 class LiveLine : public ::testing::TestWithParam<LiveCase> {};
