@@ -7,6 +7,8 @@ Commands::Commands() : program_("Moves files, folders and texts between this com
   // Options of the program itself (--language) may follow any command's words.
   program_.fallthrough();
   program_.require_subcommand(0, 1);
+  // "/work/a.jpg" is a path, also on Windows, never an option.
+  program_.allow_windows_style_options(false);
 }
 
 CLI::App& Commands::add(CLI::App& parent, const std::string& name, const std::string& summary,
