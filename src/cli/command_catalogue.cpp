@@ -1,49 +1,49 @@
 #include <charconv>
-#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/command.h"
+#include "cli/say.h"
 #include "core/i18n/i18n.h"
 
 namespace quillimar::cli {
 
 namespace {
 
-int show(const Args& args) {
-  if (args.empty() || args.size() > 2) {
-    std::fprintf(stderr, "usage: quillimar [--language TAG] catalogue show KEY [N]\n");
-    return 2;
+struct ShowArgs {
+  std::string key;
+  std::optional<std::string> count;
+};
+
+int show(const ShowArgs& args) {
+  const std::string_view text = i18n::text_for(args.key);
+  if (text.empty()) return complain("the catalogue has no key \"" + args.key + "\"", exit_failed);
+  if (!args.count) {
+    say(text);
+    return exit_ok;
   }
-  const std::string& key = args[0];
-  const std::string_view text = i18n::text_for(key);
-  if (text.empty()) {
-    std::fprintf(stderr, "quillimar: the catalogue has no key \"%s\"\n", key.c_str());
-    return 1;
-  }
-  if (args.size() == 1) {
-    std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
-    return 0;
-  }
-  const std::string& count = args[1];
+  const std::string& count = *args.count;
   std::uint64_t n = 0;
   const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), n);
   if (count.empty() || error != std::errc{} || end != count.data() + count.size()) {
-    std::fprintf(stderr, "quillimar: N must be a whole number from 0 up, not \"%s\"\n", count.c_str());
-    return 2;
+    return complain("N must be a whole number from 0 up, not \"" + count + "\"", exit_usage);
   }
-  const std::string filled = i18n::plural_text_for(key, n);
-  std::printf("%s\n", filled.c_str());
-  return 0;
+  say(i18n::plural_text_for(args.key, n));
+  return exit_ok;
 }
 
 }  // namespace
 
-Command catalogue_show_command() {
-  return {{"catalogue", "show"},
-          "KEY [N]",
-          "Print a catalogue text in the chosen language (quillimar --language TAG ...); with N, the form for "
-          "that count with {n} filled.",
-          show};
+void add_catalogue_commands(Commands& commands) {
+  CLI::App& catalogue = commands.add_group(commands.program(), "catalogue", "The texts people see");
+  auto args = std::make_shared<ShowArgs>();
+  CLI::App& command = commands.add(
+      catalogue, "show", "Print a catalogue text in the chosen language.",
+      "With N, the form for that count with {n} filled. Choose the language with --language TAG.",
+      [args] { return show(*args); });
+  command.add_option("KEY", args->key, "the text's key, e.g. core_files")->required();
+  command.add_option("N", args->count, "a count, for a text whose form depends on it");
 }
 
 }  // namespace quillimar::cli

@@ -1,7 +1,10 @@
-#include <cstdio>
+#include <memory>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
+#include "cli/say.h"
 #include "core/qr/classify.h"
 #include "core/qr/code_link.h"
 #include "core/qr/typed_code.h"
@@ -27,51 +30,40 @@ nlohmann::ordered_json code_json(const codes::UsableCode& code) {
   return out;
 }
 
-int parse_code(const Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: quillimar code parse TEXT\n");
-    return 2;
-  }
-  const auto code = codes::usable_code_from_text(args[0]);
-  if (!code) {
-    std::fprintf(stderr, "not a code\n");
-    return 1;
-  }
+int parse_code(const std::string& text) {
+  const auto code = codes::usable_code_from_text(text);
+  if (!code) return complain("not a code", exit_failed);
   // Replacement instead of an exception for text that is not UTF-8.
-  std::printf("%s\n", code_json(*code).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-  return 0;
+  say(code_json(*code).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return exit_ok;
 }
 
-int make_code(const Args& args) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "usage: quillimar code make\n");
-    return 2;
-  }
+int make_code() {
   const std::string typed = codes::make_typed_code();
   codes::CodeInfo info = codes::code_info_from_typed_code(typed);
   info.name = app::load_settings().name;
-  std::printf("typed code:   %s\n", codes::show_typed_code(typed).c_str());
-  std::printf("network name: %s\n", info.network_name.c_str());
-  std::printf("passphrase:   %s\n", info.passphrase.c_str());
-  std::printf("code secret:  %s\n", info.code_secret.c_str());
-  std::printf("code link:    %s\n", codes::build_code_link(info).c_str());
-  return 0;
+  say("typed code:   " + codes::show_typed_code(typed));
+  say("network name: " + info.network_name);
+  say("passphrase:   " + info.passphrase);
+  say("code secret:  " + info.code_secret);
+  say("code link:    " + codes::build_code_link(info));
+  return exit_ok;
 }
 
 }  // namespace
 
-Command code_parse_command() {
-  return {{"code", "parse"}, "TEXT",
-          "Read a code link or typed code and print what it carries as JSON (s, p, k, n, f, port,\n"
-          "h, pc; \"typed\": true for a typed code). Exits 1 with \"not a code\" otherwise.",
-          parse_code};
-}
-
-Command code_make_command() {
-  return {{"code", "make"}, "",
-          "Make a fresh typed code and print it with the network it derives and the code link\n"
-          "this computer would show for port 47575.",
-          make_code};
+void add_code_commands(Commands& commands) {
+  CLI::App& code = commands.add_group(commands.program(), "code", "Read and make codes");
+  auto text = std::make_shared<std::string>();
+  commands
+      .add(code, "parse", "Read a code link or typed code and print what it carries as JSON.",
+           "Fields: s, p, k, n, f, port, h, pc, and \"typed\": true for a typed code.\n"
+           "Exits 1 with \"not a code\" when TEXT is neither.",
+           [text] { return parse_code(*text); })
+      .add_option("TEXT", *text, "a code link or a typed code such as ABCD-EFGH")
+      ->required();
+  commands.add(code, "make", "Make a fresh typed code and print it with its network and code link.",
+               "The code link is the one this computer would show for port 47575.", make_code);
 }
 
 }  // namespace quillimar::cli

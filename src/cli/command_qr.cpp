@@ -1,78 +1,71 @@
-#include <cstdio>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "cli/command.h"
+#include "cli/say.h"
 #include "cli/terminal_qr.h"
 #include "core/qrcode/qrcode.h"
 #include "core/scan/picture.h"
+#include "core/text/utf16.h"
 
 namespace quillimar::cli {
 
 namespace {
 
-int draw_qr(const Args& args) {
-  TerminalStyle style;
-  std::optional<std::string> text, picture;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--plain") {
-      style.colour = false;
-    } else if (args[i] == "--invert") {
-      style.colour = false;
-      style.invert = true;
-    } else if (args[i] == "--picture" && i + 1 < args.size()) {
-      picture = args[++i];
-    } else if (!text && (args[i].empty() || args[i][0] != '-')) {
-      text = args[i];
-    } else {
-      text.reset();
-      break;
-    }
-  }
-  if (!text) {
-    std::fprintf(stderr, "usage: quillimar qr TEXT [--plain | --invert] [--picture FILE.bmp]\n");
-    return 2;
-  }
-  const auto symbol = qrcode::encode(*text);
-  if (!symbol) {
-    std::fprintf(stderr, "quillimar: the text is too long for a QR code\n");
-    return 1;
-  }
-  if (picture) {
-    // Eight pixels per module, the drawn image's border included.
-    const auto image = qrcode::render_image(*symbol);
-    scan::Frame big;
-    big.width = big.height = image.width * 8;
-    big.bgra.resize(static_cast<std::size_t>(big.width) * static_cast<std::size_t>(big.height) * 4);
-    for (int y = 0; y < big.height; ++y)
-      for (int x = 0; x < big.width; ++x)
-        for (int c = 0; c < 4; ++c)
-          big.bgra[(static_cast<std::size_t>(y) * static_cast<std::size_t>(big.width) + static_cast<std::size_t>(x)) * 4 +
-                   static_cast<std::size_t>(c)] =
-              image.bgra[(static_cast<std::size_t>(y / 8) * static_cast<std::size_t>(image.width) +
-                          static_cast<std::size_t>(x / 8)) * 4 + static_cast<std::size_t>(c)];
-    const auto bytes = scan::bmp_file(big);
-    std::ofstream out(*picture, std::ios::binary);
+struct QrArgs {
+  std::string text;
+  bool plain = false;
+  bool invert = false;
+  std::optional<std::string> picture;
+};
+
+// Eight pixels per module, the drawn image's border included.
+scan::Frame enlarged(const scan::Frame& image) {
+  scan::Frame big;
+  big.width = big.height = image.width * 8;
+  const auto width = static_cast<std::size_t>(big.width);
+  big.bgra.resize(width * width * 4);
+  for (std::size_t y = 0; y < width; ++y)
+    for (std::size_t x = 0; x < width; ++x)
+      for (std::size_t c = 0; c < 4; ++c)
+        big.bgra[(y * width + x) * 4 + c] = image.bgra[((y / 8) * static_cast<std::size_t>(image.width) + x / 8) * 4 + c];
+  return big;
+}
+
+int draw_qr(const QrArgs& args) {
+  const auto symbol = qrcode::encode(args.text);
+  if (!symbol) return complain("the text is too long for a QR code", exit_failed);
+  if (args.picture) {
+    const auto bytes = scan::bmp_file(enlarged(qrcode::render_image(*symbol)));
+    std::ofstream out(text::path_from_utf8(*args.picture), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::fprintf(stderr, "quillimar: couldn't write %s\n", picture->c_str());
-      return 1;
-    }
+    if (!out.flush()) return complain("couldn't write " + *args.picture, exit_failed);
   }
-  std::fputs(terminal_qr(*symbol, style).c_str(), stdout);
-  std::printf("version %d, %d x %d modules, mask %d\n", symbol->version(), symbol->size(), symbol->size(),
-              symbol->mask());
-  return 0;
+  TerminalStyle style;
+  style.colour = !args.plain && !args.invert;
+  style.invert = args.invert;
+  print_out(terminal_qr(*symbol, style));
+  say("version " + std::to_string(symbol->version()) + ", " + std::to_string(symbol->size()) + " x " +
+      std::to_string(symbol->size()) + " modules, mask " + std::to_string(symbol->mask()));
+  return exit_ok;
 }
 
 }  // namespace
 
-Command qr_command() {
-  return {{"qr"}, "TEXT [--plain | --invert] [--picture FILE.bmp]",
-          "Draw TEXT as a QR code in the terminal (error correction M, the smallest version).\n"
-          "--plain prints without colours, dark modules as blocks; --invert prints the light\n"
-          "modules as blocks, for light text on a dark terminal. --picture also writes the code\n"
-          "as a BMP picture.",
-          draw_qr};
+void add_qr_command(Commands& commands) {
+  auto args = std::make_shared<QrArgs>();
+  CLI::App& qr = commands.add(
+      commands.program(), "qr", "Draw TEXT as a QR code in the terminal.",
+      "Error correction M, the smallest version. Without --plain or --invert the code is drawn\n"
+      "black on white with colour sequences, whatever the terminal's colours.",
+      [args] { return draw_qr(*args); });
+  qr.add_option("TEXT", args->text, "the text to draw")->required();
+  auto* plain = qr.add_flag("--plain", args->plain, "print without colours, dark modules as blocks");
+  qr.add_flag("--invert", args->invert, "print the light modules as blocks, for light text on a dark terminal")
+      ->excludes(plain);
+  qr.add_option("--picture", args->picture, "also write the code as a BMP picture")->type_name("FILE.bmp");
 }
 
 }  // namespace quillimar::cli

@@ -1,16 +1,14 @@
-#include <cstdio>
-
 #include "cli/command.h"
+#include "cli/say.h"
 #include "quillimar/build_settings.h"
 
 namespace quillimar::cli {
 
-Command version_command() {
-  return {{"version"}, "", "Print the program's version and build number.", [](const Args&) {
-            std::printf("Quillimar %.*s (build %d)\n", static_cast<int>(build::app_version.size()),
-                        build::app_version.data(), build::build_number);
-            return 0;
-          }};
+void add_version_command(Commands& commands) {
+  commands.add(commands.program(), "version", "Print the program's version and build number.", "", [] {
+    say("Quillimar " + std::string(build::app_version) + " (build " + std::to_string(build::build_number) + ")");
+    return exit_ok;
+  });
 }
 
 }  // namespace quillimar::cli

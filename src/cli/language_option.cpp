@@ -1,8 +1,7 @@
 #include "cli/language_option.h"
 
-#include <cstdio>
-#include <string>
-
+#include "cli/command.h"
+#include "cli/say.h"
 #include "app/util/folders.h"
 #include "core/i18n/i18n.h"
 
@@ -10,46 +9,28 @@ namespace quillimar::cli {
 
 namespace {
 
-void print_tags(std::FILE* out) {
-  for (const auto& language : i18n::languages())
-    std::fprintf(out, " %.*s", static_cast<int>(language.tag.size()), language.tag.data());
-  std::fprintf(out, "\n");
+std::string known_tags() {
+  std::string tags;
+  for (const auto& language : i18n::languages()) tags += " " + std::string(language.tag);
+  return tags;
 }
 
 }  // namespace
 
-std::optional<int> take_global_options(Args& args) {
-  std::optional<std::string> chosen;
-  std::size_t taken = 0;
-  while (taken < args.size()) {
-    const std::string& arg = args[taken];
-    if (arg == "--language") {
-      if (taken + 1 >= args.size()) {
-        std::fprintf(stderr, "quillimar: --language needs a language tag; one of:");
-        print_tags(stderr);
-        return 2;
-      }
-      chosen = args[taken + 1];
-      taken += 2;
-    } else if (arg.starts_with("--language=")) {
-      chosen = arg.substr(11);
-      taken += 1;
-    } else {
-      break;
-    }
-  }
-  args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(taken));
+void add_language_option(CLI::App& program, std::optional<std::string>& tag) {
+  program.add_option("--language", tag, "the language of the program's texts, e.g. de or pt-BR")
+      ->type_name("TAG");
+}
 
-  if (chosen) {
-    if (!i18n::map_locale_to_language(*chosen)) {
-      std::fprintf(stderr, "quillimar: unknown language \"%s\"; one of:", chosen->c_str());
-      print_tags(stderr);
-      return 2;
-    }
-    i18n::choose_language(*chosen);
-  } else {
+std::optional<int> apply_language(const std::optional<std::string>& tag) {
+  if (!tag) {
     i18n::choose_language(std::nullopt, app::preferred_ui_languages());
+    return std::nullopt;
   }
+  if (!i18n::map_locale_to_language(*tag)) {
+    return complain("unknown language \"" + *tag + "\"; one of:" + known_tags(), exit_usage);
+  }
+  i18n::choose_language(*tag);
   return std::nullopt;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 #include <optional>
+#include <string>
 
-#include "cli/command.h"
+#include <CLI/CLI.hpp>
 
 namespace quillimar::cli {
 
-// Takes "--language TAG" from the front of the arguments and sets the
-// language of the program's texts (without it, the console's locale decides).
-// Gives an exit code when the option is wrong.
-std::optional<int> take_global_options(Args& args);
+// "--language TAG", accepted before or after the command's words.
+void add_language_option(CLI::App& program, std::optional<std::string>& tag);
+
+// Sets the language of the program's texts (without a tag, the console's locale decides).
+// Gives the exit code when the tag is unknown.
+std::optional<int> apply_language(const std::optional<std::string>& tag);
 
 }  // namespace quillimar::cli

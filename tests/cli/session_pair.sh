@@ -12,7 +12,7 @@ mkdir -p "$work/a" "$work/b"
 HOME=$work/a XDG_DATA_HOME=$work/a XDG_CONFIG_HOME=$work/a "$program" --language en show-code >"$work/a/out" 2>&1 &
 shower_pid=$!
 for _ in $(seq 100); do
-  grep -aq '^Waiting for the phone' "$work/a/out" && break
+  grep -aq '^Waiting for the other device' "$work/a/out" && break
   sleep 0.1
 done
 if [ "$form" = typed ]; then
@@ -26,6 +26,7 @@ fi
 HOME=$work/b XDG_DATA_HOME=$work/b XDG_CONFIG_HOME=$work/b "$program" --language en use-code "$code" >"$work/b/out" 2>&1 &
 user_pid=$!
 for _ in $(seq 200); do
+  ! grep -aiE 'tray|wi-?fi|phone' "$work/a/out" "$work/b/out" &&
   grep -aq '^Connected to' "$work/a/out" && grep -aq '^Connected to' "$work/b/out" && break
   sleep 0.1
 done
@@ -34,6 +35,7 @@ wait $user_pid; user_exit=$?
 wait $shower_pid; shower_exit=$?
 echo "--- showing side (exit $shower_exit)"; grep -av '107m' "$work/a/out"
 echo "--- using side (exit $user_exit)"; cat "$work/b/out"
-grep -aq '^Connected to' "$work/a/out" && grep -aq '^Connected to' "$work/b/out" &&
+! grep -aiE 'tray|wi-?fi|phone' "$work/a/out" "$work/b/out" &&
+  grep -aq '^Connected to' "$work/a/out" && grep -aq '^Connected to' "$work/b/out" &&
   grep -aq '^You disconnected' "$work/b/out" && grep -aq '^The connection with .* ended' "$work/a/out" &&
   [ $user_exit -eq 0 ] && [ $shower_exit -eq 0 ]

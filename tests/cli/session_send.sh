@@ -27,4 +27,18 @@ diff "$work/sent.sums" "$work/received.sums" || { echo "files differ"; exit 1; }
 [ -d "$work/downloads/sample/Photos/2024/empty" ] || { echo "the empty folder is missing"; exit 1; }
 grep -aq '^hello there$' "$work/a/out" || { echo "the text didn't arrive"; exit 1; }
 echo "every file arrived intact ($(wc -l <"$work/sent.sums") files)"
+# The console edition's own wording: no tray, no Wi-Fi it never touched, no phone.
+if grep -aiE 'tray|wi-?fi|phone' "$work/a/out" "$work/a/err" "$work/b/out" "$work/b/err"; then
+  echo "wording of the tray program"; exit 1
+fi
+# Without a terminal: one line per file with its size, and a summary per batch.
+for side in "Sent:b" "Received:a"; do
+  verb=${side%:*} err="$work/${side#*:}/err"
+  for file in Photos/2024/big.jpg Photos/small.png Notes/list.txt Notes/zero.txt; do
+    grep -aqE "^$verb sample/$file \(([0-9.]+ (MB|KB)|[0-9]+ bytes?)(, [0-9.]+ (MB/s|KB/s|bytes/s))?\)$" "$err" ||
+      { echo "no line for $file ($verb)"; exit 1; }
+  done
+  grep -aqE "^$verb sample/Photos/2024/big.jpg \(5\.0 MB, [0-9.]+ MB/s\)$" "$err" || { echo "no speed for the big file"; exit 1; }
+  grep -aqE "^$verb 4 files \(5\.0 MB\) in [0-9.]+ s, [0-9.]+ MB/s$" "$err" || { echo "no summary ($verb)"; exit 1; }
+done
 [ $user_exit -eq 0 ] && [ $shower_exit -eq 0 ]

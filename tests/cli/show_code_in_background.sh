@@ -4,7 +4,7 @@ HOME=$work/a XDG_DATA_HOME=$work/a XDG_CONFIG_HOME=$work/a "$program" --language
   --download-dir "$work/downloads" >"$work/a/out" 2>"$work/a/err" </dev/null &
 shower_pid=$!
 for _ in $(seq 100); do
-  grep -aq '^Waiting for the phone' "$work/a/out" && break
+  grep -aq '^Waiting for the other device' "$work/a/out" && break
   sleep 0.1
 done
 code=$(grep -a '^https://' "$work/a/out" | head -1)

@@ -343,6 +343,7 @@ void Engine::save_file(link::FileId id, const fs::path& part) {
   log("FILE " + std::to_string(f.index + 1) + " saved as \"" + hidden(target.name, false) + "\"");
   r.saved.push_back(target.path);
   ++r.saved_count;
+  emit(event::FileDone{Direction::receiving, f.display_name(), f.size});
   maybe_finish_receiving();
 }
 

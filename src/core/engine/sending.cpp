@@ -256,6 +256,7 @@ void Engine::on_file_out(const link::FileOut& report) {
       b.samples.add(now(), b.bytes_done + b.current_bytes);
       break;
     case link::FileKind::Done:
+      emit(event::FileDone{Direction::sending, b.files[b.current].display_name(), b.files[b.current].size});
       b.bytes_done += b.files[b.current].size;
       b.current_bytes = 0;
       b.current_id.reset();

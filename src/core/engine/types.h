@@ -96,10 +96,16 @@ struct FastBackoff {
   std::uint32_t failures = 0;
 };
 struct Stopped {};
+// A file of a batch sent whole or saved, for a front end that lists each one.
+struct FileDone {
+  Direction direction = Direction::sending;
+  std::string name;  // as the transfer's item name shows it
+  std::uint64_t size = 0;
+};
 }  // namespace event
 
 using EngineEvent = std::variant<event::Status, event::Notify, event::Problem, event::MessagesArrived,
-                                 event::Arrived, event::FastBackoff, event::Stopped>;
+                                 event::Arrived, event::FastBackoff, event::Stopped, event::FileDone>;
 
 using SessionNumber = std::uint64_t;
 

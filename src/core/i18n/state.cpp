@@ -22,6 +22,15 @@ std::string_view pick_form(const Entry& entry, PluralRule rule, std::optional<st
   return other != nullptr ? other->text : forms.front().text;
 }
 
+// The catalogue a source gives for a tag; empty when it gives none or a malformed one.
+Catalogue catalogue_of(const CatalogueSource& source, std::string_view tag) {
+  if (!source) return {};
+  const auto text = source(tag);
+  if (!text) return {};
+  ParseResult parsed = parse_catalogue(*text);
+  return parsed.ok() ? std::move(parsed.catalogue) : Catalogue{};
+}
+
 [[noreturn]] void broken_english(const std::string& why) {
   std::fprintf(stderr, "quillimar: the built-in catalogue en.txt %s\n", why.c_str());
   std::fflush(stderr);
@@ -44,6 +53,7 @@ const Catalogue& CatalogueState::english() const {
 }
 
 CatalogueState::Found CatalogueState::find(std::string_view key) const {
+  if (auto it = edition_.find(key); it != edition_.end()) return {&it->second, rule_};
   if (!current_.empty()) {
     if (auto it = current_.find(key); it != current_.end()) return {&it->second, rule_};
   }
@@ -126,21 +136,23 @@ std::string_view CatalogueState::choose_language(std::optional<std::string_view>
 
   // Parsed before the write lock, so readers wait only for the swap. A
   // missing or malformed translation leaves the map empty: English shows.
-  Catalogue map;
-  if (language->tag != "en" && source_) {
-    if (const auto text = source_(language->tag)) {
-      ParseResult parsed = parse_catalogue(*text);
-      if (parsed.ok()) map = std::move(parsed.catalogue);
-    }
-  }
-  {
-    std::unique_lock lock(lock_);
-    tag_ = language->tag;
-    rule_ = language->plural_rule;
-    current_.swap(map);
-    layout_ = layout_for(language->tag);
-  }
-  return language->tag;  // the old map is dropped here, outside the lock
+  Catalogue map = language->tag != "en" ? catalogue_of(source_, language->tag) : Catalogue{};
+  std::unique_lock lock(lock_);
+  Catalogue edition = catalogue_of(edition_source_, language->tag);
+  tag_ = language->tag;
+  rule_ = language->plural_rule;
+  current_.swap(map);
+  edition_.swap(edition);
+  layout_ = layout_for(language->tag);
+  lock.unlock();
+  return language->tag;  // the old maps are dropped here, outside the lock
+}
+
+void CatalogueState::set_edition_texts(CatalogueSource edition) {
+  std::unique_lock lock(lock_);
+  edition_source_ = std::move(edition);
+  Catalogue texts = catalogue_of(edition_source_, tag_);
+  edition_.swap(texts);
 }
 
 std::string_view CatalogueState::language() const {
@@ -178,6 +190,7 @@ std::string_view choose_language(std::optional<std::string_view> chosen, std::sp
   return catalogue_state().choose_language(chosen, preferred);
 }
 std::string_view current_language() { return catalogue_state().language(); }
+void set_edition_texts(CatalogueSource edition) { catalogue_state().set_edition_texts(std::move(edition)); }
 LanguageLayout current_layout() { return catalogue_state().layout(); }
 
 }  // namespace quillimar::i18n

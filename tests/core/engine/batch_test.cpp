@@ -149,6 +149,14 @@ TEST_F(BatchTest, AWholeBatchGoesOutTextsAndFoldersFirstThenFilesOneByOne) {
   auto last = events_of<event::Notify>().back();
   EXPECT_EQ(last.title, "Sent 2 files to Phone");
   EXPECT_EQ(last.body, "All 2 files were saved on Phone.");
+  // Each file that went out whole, as the progress names it, with its size.
+  const auto sent = events_of<event::FileDone>();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].direction, Direction::sending);
+  EXPECT_EQ(sent[0].name, "Trip/a.jpg");
+  EXPECT_EQ(sent[0].size, 3u);
+  EXPECT_EQ(sent[1].name, "Trip/b.png");
+  EXPECT_EQ(sent[1].size, 5u);
 }
 
 TEST_F(BatchTest, AFolderOfOnlyEmptyFoldersOffersNothingAndItsFoldersGoWithTheNextBatch) {
@@ -376,6 +384,13 @@ TEST_F(BatchTest, FilesAreSavedUnderSafeUniqueNamesWhetherCompleteBeforeOrAfterT
   EXPECT_EQ(arrived[0].path, folder.path());
   EXPECT_EQ(events_of<event::Notify>().back().title, "Received 4 files from Phone");
   EXPECT_FALSE(fs::exists(folder.path() / incoming_folder_name));
+  // One FileDone per saved file, in the order they were saved.
+  std::vector<std::uint64_t> sizes;
+  for (const auto& done : events_of<event::FileDone>()) {
+    EXPECT_EQ(done.direction, Direction::receiving);
+    sizes.push_back(done.size);
+  }
+  EXPECT_THAT(sizes, ElementsAre(3u, 3u, 5u, 4u));
 }
 
 TEST_F(BatchTest, NothingIsSavedUnderTheIncomingFoldersName) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -8,30 +7,15 @@
 #include "core/i18n/catalogue.h"
 #include "core/i18n/i18n.h"
 #include "core/i18n/languages.h"
+#include "support/catalogue_entries.h"
 
 namespace quillimar::i18n {
 namespace {
-
-std::set<std::string> placeholder_names(std::string_view text) {
-  std::set<std::string> names;
-  static const std::regex placeholder(R"(\{([A-Za-z0-9_]+)\})");
-  const std::string copy(text);
-  for (auto it = std::sregex_iterator(copy.begin(), copy.end(), placeholder); it != std::sregex_iterator(); ++it)
-    names.insert((*it)[1].str());
-  return names;
-}
 
 std::set<PluralCategory> reachable_categories(PluralRule rule) {
   std::set<PluralCategory> categories;
   for (std::uint64_t n = 0; n < 1000; ++n) categories.insert(plural_category(rule, n));
   return categories;
-}
-
-std::vector<std::string> entry_texts(const Entry& entry) {
-  if (const auto* text = std::get_if<std::string_view>(&entry)) return {std::string(*text)};
-  std::vector<std::string> texts;
-  for (const auto& form : std::get<std::vector<PluralForm>>(entry)) texts.emplace_back(form.text);
-  return texts;
 }
 
 const Catalogue& english() {

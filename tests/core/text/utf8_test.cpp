@@ -48,6 +48,11 @@ TEST(Utf16, ConvertsStrictlyBothWays) {
   EXPECT_EQ(utf16_from_utf8("\xC3"), std::nullopt);
 }
 
+TEST(Utf16, LossyConversionReplacesOnlyLoneSurrogates) {
+  EXPECT_EQ(utf8_from_utf16_lossy(u"K\u00FCche \U0001F600"), "K\xC3\xBC" "che \xF0\x9F\x98\x80");
+  EXPECT_EQ(utf8_from_utf16_lossy(u"a" + std::u16string(1, char16_t{0xD800}) + u"b"), "a\xEF\xBF\xBD" "b");
+}
+
 TEST(Paths, RoundTripAndShowWhatHasNoText) {
   EXPECT_EQ(path_to_utf8(path_from_utf8("Zo\xC3\xAB/x")), "Zo\xC3\xAB/x");
   EXPECT_EQ(path_text(path_from_utf8("Zo\xC3\xAB/x")), "Zo\xC3\xAB/x");

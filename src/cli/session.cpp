@@ -1,0 +1,228 @@
+#include "cli/session.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "cli/command.h"
+#include "cli/console_platform.h"
+#include "cli/os/console.h"
+#include "cli/progress_text.h"
+#include "cli/say.h"
+#include "cli/terminal_qr.h"
+#include "cli/typed_lines.h"
+#include "app/log/log_file.h"
+#include "app/settings/settings.h"
+#include "core/engine/engine.h"
+#include "core/qrcode/qrcode.h"
+#include "core/text/shown.h"
+#include "core/text/utf16.h"
+
+namespace quillimar::cli {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void on_interrupt(int) { interrupted.store(true); }
+
+// An event with the instant the engine gave it, so that speeds do not depend on when the
+// console got round to it.
+struct StampedEvent {
+  engine::EngineEvent event;
+  ProgressClock::time_point at;
+};
+
+class EventQueue {
+ public:
+  void push(engine::EngineEvent e) {
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back({std::move(e), ProgressClock::now()});
+    }
+    changed_.notify_one();
+  }
+  std::optional<StampedEvent> pop(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, wait, [&] { return !events_.empty(); });
+    if (events_.empty()) return std::nullopt;
+    StampedEvent e = std::move(events_.front());
+    events_.pop_front();
+    return e;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<StampedEvent> events_;
+};
+
+void print_code(const engine::StatusSnapshot& status) {
+  if (const auto symbol = qrcode::encode(*status.code_link)) print_out(terminal_qr(*symbol));
+  say(*status.code_link);
+  if (status.typed_code) say(*status.typed_code);
+}
+
+void print_message(const engine::event::MessagesArrived& messages) {
+  // What the other side sent is printed with its control characters made visible.
+  for (const std::string& t : messages.texts) {
+    say("Message from " + text::shown_line(messages.from) + ":");
+    say(text::shown_lines(t));
+  }
+}
+
+void print_notice(const engine::event::Notify& notice) {
+  say(text::shown_line(notice.title));
+  if (!notice.body.empty()) say(text::shown_line(notice.body));
+}
+
+// The console's side of one session: what it printed and what it learned, up to the exit code.
+class SessionView {
+ public:
+  SessionView(const SessionOptions& options, engine::Sender<engine::EngineMessage> engine)
+      : options_(options), engine_(std::move(engine)), progress_(error_output_is_terminal()) {}
+
+  // False once the session is over.
+  bool handle(const StampedEvent& stamped) {
+    const engine::EngineEvent& event = stamped.event;
+    if (const auto* problem = std::get_if<engine::event::Problem>(&event)) {
+      print_err(progress_.break_line());
+      complain(text::shown_line(problem->text), exit_failed);
+      failed_ = true;
+      return false;
+    }
+    if (const auto* file = std::get_if<engine::event::FileDone>(&event)) {
+      print_err(progress_.on_file_done(*file, stamped.at));
+    } else if (const auto* messages = std::get_if<engine::event::MessagesArrived>(&event)) {
+      print_err(progress_.break_line());
+      print_message(*messages);
+    } else if (const auto* notice = std::get_if<engine::event::Notify>(&event)) {
+      print_err(progress_.break_line());
+      print_notice(*notice);
+      leave_if_done();
+    } else if (const auto* status = std::get_if<engine::event::Status>(&event)) {
+      return show(status->snapshot, stamped.at);
+    }
+    return true;
+  }
+
+  void end_on_request() {
+    if (asked_to_end_) return;
+    asked_to_end_ = true;
+    engine_.send(engine::EngineMessage{engine::EngineCommand{engine::command::Disconnect{}}});
+  }
+
+  // 0 after a normal end; 1 when connecting failed, a batch fell short, or the other side
+  // left with work undone.
+  int exit_code() const {
+    if (failed_ || progress_.short_batches() > 0) return exit_failed;
+    if (asked_to_end_) return exit_ok;
+    return connected_ && !work_left_ ? exit_ok : exit_failed;
+  }
+
+  void finish() { print_err(progress_.break_line()); }
+
+ private:
+  bool show(const engine::StatusSnapshot& s, ProgressClock::time_point at) {
+    print_err(progress_.on_status(s.transfer, at));
+    if (s.transfer && s.transfer->direction == engine::Direction::sending) sent_something_ = true;
+    idle_after_sending_ = sent_something_ && !s.transfer && s.queued_files == 0 && s.queued_texts == 0;
+    work_left_ = s.transfer || s.queued_files > 0 || s.queued_texts > 0;
+    if (s.code_link && !code_printed_) {
+      print_err(progress_.break_line());
+      print_code(s);
+      code_printed_ = true;
+    }
+    if (!s.status_line.empty() && s.status_line != last_line_) {
+      print_err(progress_.break_line());
+      say(text::shown_line(s.status_line));
+    }
+    last_line_ = s.status_line;
+    if (s.phase != engine::Phase::Idle) started_ = true;
+    if (s.phase == engine::Phase::Connected) connected_ = true;
+    return !(started_ && s.phase == engine::Phase::Idle);
+  }
+
+  // With --leave-when-done, the notice after the last batch ends the session.
+  void leave_if_done() {
+    if (!options_.leave_when_done || !idle_after_sending_ || asked_to_end_) return;
+    end_on_request();
+  }
+
+  const SessionOptions& options_;
+  engine::Sender<engine::EngineMessage> engine_;
+  BatchProgress progress_;
+  std::string last_line_;
+  bool started_ = false, connected_ = false, code_printed_ = false, asked_to_end_ = false, failed_ = false;
+  bool sent_something_ = false, idle_after_sending_ = false, work_left_ = false;
+};
+
+std::vector<std::filesystem::path> paths_of(const std::vector<std::string>& texts) {
+  std::vector<std::filesystem::path> paths;
+  for (const std::string& t : texts) paths.push_back(text::path_from_utf8(t));
+  return paths;
+}
+
+// Says what the command line gives to send; a path that is not there ends the program before
+// anything starts.
+bool paths_to_send_exist(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (!std::filesystem::exists(text::path_from_utf8(path), error)) {
+      complain("no such file or folder: " + path, exit_usage);
+      return false;
+    }
+    say("Will send: " + path);
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, bool showing,
+                const SessionOptions& options) {
+  if (!paths_to_send_exist(options.send)) return exit_usage;
+  const app::Settings settings = app::load_settings();
+  EventQueue events;
+  auto [sender, receiver] = engine::make_channel<engine::EngineMessage>();
+  engine::Sender<engine::EngineMessage> commands = sender;
+  engine::StartRecord record{sender,
+                             std::move(receiver),
+                             settings.name,
+                             options.download_dir ? text::path_from_utf8(*options.download_dir) : settings.download_dir,
+                             settings.fast_skip_until,
+                             settings.fast_failures,
+                             settings.fast,
+                             std::make_shared<ConsolePlatform>(peer),
+                             [&events](engine::EngineEvent e) { events.push(std::move(e)); },
+                             [](std::string line) { app::write_log_line(line); }};
+  engine::EngineParts parts;
+  parts.announce_own_address = showing;
+  parts.log_salt = Bytes(app::process_log().salt().begin(), app::process_log().salt().end());
+  std::thread thread = engine::start_engine_thread(std::move(record), std::move(parts));
+
+  interrupted.store(false);
+  auto previous = std::signal(SIGINT, on_interrupt);
+  // What the command line gives waits in the queue until the other side is there.
+  if (!options.send.empty()) commands.send(engine::EngineMessage{engine::command::SendPaths{paths_of(options.send)}});
+  for (const std::string& t : options.texts) commands.send(engine::EngineMessage{engine::command::SendText{t}});
+  commands.send(engine::EngineMessage{std::move(first)});
+  start_reading_typed_lines(commands);
+
+  SessionView view(options, commands);
+  for (;;) {
+    if (interrupted.load()) view.end_on_request();
+    const auto event = events.pop(std::chrono::milliseconds(100));
+    if (event && !view.handle(*event)) break;
+  }
+  view.finish();
+  commands.send(engine::EngineMessage{engine::EngineCommand{engine::command::Quit{}}});
+  thread.join();
+  std::signal(SIGINT, previous);
+  return view.exit_code();
+}
+
+}  // namespace quillimar::cli
