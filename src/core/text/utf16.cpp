@@ -37,6 +37,8 @@ std::u16string_view native_text(const std::filesystem::path& path) {
 
 std::optional<std::string> utf8_from_utf16(std::u16string_view text) { return utf8_from_utf16(text, false); }
 
+std::string utf8_text_from_utf16(std::u16string_view text) { return *utf8_from_utf16(text, true); }
+
 std::optional<std::u16string> utf16_from_utf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());

@@ -11,6 +11,8 @@ namespace quillimar::text {
 
 // Nothing when the input holds a lone surrogate.
 std::optional<std::string> utf8_from_utf16(std::u16string_view text);
+// The same to show or log: a lone surrogate becomes U+FFFD.
+std::string utf8_text_from_utf16(std::u16string_view text);
 // Nothing when the input is not valid UTF-8.
 std::optional<std::u16string> utf16_from_utf8(std::string_view text);
 
