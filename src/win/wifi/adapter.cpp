@@ -59,10 +59,10 @@ bool is_our_profile(std::u16string_view profile) {
   return utf8_text(profile).starts_with(our_profile_prefix);
 }
 
-AdapterNetwork adapter_network(Wlan& wlan, WlanHandle handle, const Guid& interface) {
-  const auto state = wlan.interface_state(handle, interface);
+AdapterNetwork adapter_network(Wlan& wlan, WlanHandle handle, const Guid& interface_id) {
+  const auto state = wlan.interface_state(handle, interface_id);
   if (state.ok() && off(state.value)) return OnNoNetwork{};
-  const auto connection = wlan.current_connection(handle, interface);
+  const auto connection = wlan.current_connection(handle, interface_id);
   if (connection.code == error_invalid_state) return OnNoNetwork{};
   if (!connection.ok()) return NetworkUnknown{connection.code};
   if (off(connection.value.state)) return OnNoNetwork{};

@@ -17,7 +17,7 @@ struct ChosenAdapter {
   std::string description;  // UTF-8
 };
 
-// The first ready interface that is not a Wi-Fi Direct virtual one (any interface when all
+// The first ready interface_id that is not a Wi-Fi Direct virtual one (any interface_id when all
 // are), else the first such candidate; nothing when Windows lists none.
 std::optional<ChosenAdapter> choose_wifi_adapter(Wlan& wlan, WlanHandle handle);
 
@@ -32,7 +32,7 @@ struct NetworkUnknown {
 };
 using AdapterNetwork = std::variant<OnNoNetwork, OnOurNetwork, OnOtherNetwork, NetworkUnknown>;
 
-AdapterNetwork adapter_network(Wlan& wlan, WlanHandle handle, const Guid& interface);
+AdapterNetwork adapter_network(Wlan& wlan, WlanHandle handle, const Guid& interface_id);
 
 // Nothing when the adapter is free for the phone's network; else the refusal text, which
 // names the other network only in its hidden form.

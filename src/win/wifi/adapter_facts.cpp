@@ -14,9 +14,9 @@ std::vector<std::uint32_t> first_phy_types(std::vector<std::uint32_t> phy_types)
   return phy_types;
 }
 
-std::string interface_text(Wlan& wlan, WlanHandle handle, const WlanInterface& interface) {
-  const auto phys = wlan.phy_types(handle, interface.guid);
-  return "\"" + utf8_text(interface.description) + "\", " + (phys.ok() ? bands_text(phys.value) : "bands unknown");
+std::string interface_text(Wlan& wlan, WlanHandle handle, const WlanInterface& interface_id) {
+  const auto phys = wlan.phy_types(handle, interface_id.guid);
+  return "\"" + utf8_text(interface_id.description) + "\", " + (phys.ok() ? bands_text(phys.value) : "bands unknown");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ std::string_view phy_name(std::uint32_t phy_type);
 // "2.4 and 5 GHz (802.11 b/g/n/a/ac/ax)", "2.4 GHz only (802.11 b/g/n)".
 std::string bands_text(const std::vector<std::uint32_t>& phy_types);
 
-// "Wi-Fi adapter: " and every WLAN interface with its bands, or why there are none.
+// "Wi-Fi adapter: " and every WLAN interface_id with its bands, or why there are none.
 std::string adapter_line(Wlan& wlan);
 
 // Nothing when this PC may switch to the phone's network on this frequency (0: not given),

@@ -1,6 +1,6 @@
 #pragma once
 // The two IP Helper calls the Wi-Fi steps make (GetAdaptersAddresses, GetBestRoute2), as our
-// own interface. IPv4 addresses are in host order.
+// own interface_id. IPv4 addresses are in host order.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,7 +33,7 @@ class IpHelper {
   virtual ~IpHelper() = default;
   // GetAdaptersAddresses(AF_INET, GAA_FLAG_INCLUDE_GATEWAYS) into a zero-filled buffer of this size.
   virtual AdaptersAnswer adapters(std::uint32_t buffer_size) = 0;
-  // GetBestRoute2 with no interface and no source.
+  // GetBestRoute2 with no interface_id and no source.
   virtual Route best_route(std::uint32_t destination) = 0;
 };
 

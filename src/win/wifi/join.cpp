@@ -327,17 +327,17 @@ void PhoneNetwork::leave() {
   }
   if (!joined) return;
   Wlan& wlan = *wlan_;
-  const AdapterNetwork now = adapter_network(wlan, joined->handle, joined->interface);
+  const AdapterNetwork now = adapter_network(wlan, joined->handle, joined->interface_id);
   const auto* other = std::get_if<OnOtherNetwork>(&now);
-  if (!other) wlan.disconnect(joined->handle, joined->interface);
-  wlan.delete_profile(joined->handle, joined->interface, joined->profile);
+  if (!other) wlan.disconnect(joined->handle, joined->interface_id);
+  wlan.delete_profile(joined->handle, joined->interface_id, joined->profile);
   if (other) {
     log_.write("Left the phone's network; the Wi-Fi adapter is on \"" +
                log_.hide_network_name(utf8_text(other->profile)) + "\" by now and stays there");
   } else if (!joined->previous_profile) {
     log_.write("Left the phone's network");
   } else {
-    const std::uint32_t result = wlan.connect(joined->handle, joined->interface, *joined->previous_profile);
+    const std::uint32_t result = wlan.connect(joined->handle, joined->interface_id, *joined->previous_profile);
     log_.write("Left the phone's network; reconnecting to \"" +
                log_.hide_network_name(utf8_text(*joined->previous_profile)) + "\" (" + std::to_string(result) + ")");
   }

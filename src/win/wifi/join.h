@@ -53,7 +53,7 @@ class PhoneNetwork {
     std::u16string profile;
     std::optional<std::u16string> previous_profile;
     WlanHandle handle = 0;
-    Guid interface;
+    Guid interface_id;
   };
 
   void store(JoinedNetwork joined);

@@ -1,6 +1,6 @@
 #pragma once
 // The Wi-Fi Direct runtime classes the hosting steps use (advertisement publisher,
-// connection listener, device, password credential), as our own interface. Every call that
+// connection listener, device, password credential), as our own interface_id. Every call that
 // can fail gives its HRESULT (0 for success).
 #include <cstdint>
 #include <functional>

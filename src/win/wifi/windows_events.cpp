@@ -50,13 +50,13 @@ std::optional<std::string> windows_event_text(const WlanNotification& notificati
                                                                : acm_text(notification, wlan);
 }
 
-void WindowsEvents::watch(const Guid& interface) {
+void WindowsEvents::watch(const Guid& interface_id) {
   {
     std::lock_guard lock(list_lock_);
     texts_.clear();
   }
   std::lock_guard lock(watch_lock_);
-  watched_ = interface;
+  watched_ = interface_id;
 }
 
 void WindowsEvents::stop_watching() {
@@ -67,7 +67,7 @@ void WindowsEvents::stop_watching() {
 void WindowsEvents::receive(const WlanNotification& notification) {
   {
     std::lock_guard lock(watch_lock_);
-    if (watched_ != notification.interface) return;
+    if (watched_ != notification.interface_id) return;
   }
   std::optional<std::string> text = windows_event_text(notification, wlan_);
   if (!text) return;

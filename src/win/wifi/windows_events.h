@@ -1,5 +1,5 @@
 #pragma once
-// What Windows reports about the watched interface while a guarded join runs, as short
+// What Windows reports about the watched interface_id while a guarded join runs, as short
 // texts for the join's log.
 #include <mutex>
 #include <optional>
@@ -17,9 +17,9 @@ std::optional<std::string> windows_event_text(const WlanNotification& notificati
 class WindowsEvents {
  public:
   explicit WindowsEvents(Wlan& wlan) : wlan_(wlan) {}
-  void watch(const Guid& interface);
+  void watch(const Guid& interface_id);
   void stop_watching();
-  // The callback: keeps the texts of the watched interface's notifications.
+  // The callback: keeps the texts of the watched interface_id's notifications.
   void receive(const WlanNotification& notification);
   std::vector<std::string> take_all();
 

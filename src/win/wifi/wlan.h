@@ -1,5 +1,5 @@
 #pragma once
-// The few Native Wifi (wlanapi) calls the Wi-Fi steps make, as our own interface. The
+// The few Native Wifi (wlanapi) calls the Wi-Fi steps make, as our own interface_id. The
 // Windows side is in win/os; tests script a fake. Every call gives Windows' error code
 // (0 for success) and its answer.
 #include <array>
@@ -74,7 +74,7 @@ struct WlanNotification {
   enum class Source { acm, msm };
   Source source = Source::acm;
   std::uint32_t code = 0;
-  Guid interface;
+  Guid interface_id;
   std::uint32_t reason = 0;
 };
 
@@ -85,27 +85,27 @@ class Wlan {
   virtual WlanAnswer<WlanHandle> open() = 0;
   virtual void close(WlanHandle handle) = 0;
   virtual WlanAnswer<std::vector<WlanInterface>> interfaces(WlanHandle handle) = 0;
-  virtual WlanAnswer<InterfaceState> interface_state(WlanHandle handle, const Guid& interface) = 0;
-  virtual WlanAnswer<WlanConnection> current_connection(WlanHandle handle, const Guid& interface) = 0;
+  virtual WlanAnswer<InterfaceState> interface_state(WlanHandle handle, const Guid& interface_id) = 0;
+  virtual WlanAnswer<WlanConnection> current_connection(WlanHandle handle, const Guid& interface_id) = 0;
   // The dot11_phy_type values WlanGetInterfaceCapability lists, at most the first 64.
-  virtual WlanAnswer<std::vector<std::uint32_t>> phy_types(WlanHandle handle, const Guid& interface) = 0;
+  virtual WlanAnswer<std::vector<std::uint32_t>> phy_types(WlanHandle handle, const Guid& interface_id) = 0;
   // ACM and MSM notifications, duplicates ignored, go to `receive` on a Windows thread until
   // stop_notifications or close.
   virtual std::uint32_t watch_notifications(WlanHandle handle,
                                             std::function<void(const WlanNotification&)> receive) = 0;
   virtual void stop_notifications(WlanHandle handle) = 0;
-  virtual std::uint32_t scan(WlanHandle handle, const Guid& interface) = 0;
+  virtual std::uint32_t scan(WlanHandle handle, const Guid& interface_id) = 0;
   // The SSIDs (their bytes, length capped at 32) of the networks Windows lists.
-  virtual WlanAnswer<std::vector<std::string>> available_networks(WlanHandle handle, const Guid& interface) = 0;
+  virtual WlanAnswer<std::vector<std::string>> available_networks(WlanHandle handle, const Guid& interface_id) = 0;
   // Infrastructure networks with security by this SSID.
-  virtual WlanAnswer<std::vector<WlanBss>> bss_list(WlanHandle handle, const Guid& interface,
+  virtual WlanAnswer<std::vector<WlanBss>> bss_list(WlanHandle handle, const Guid& interface_id,
                                                     const std::string& ssid) = 0;
   // An all-user profile, overwriting one of the same name.
-  virtual ProfileAnswer set_profile(WlanHandle handle, const Guid& interface, const std::u16string& xml) = 0;
+  virtual ProfileAnswer set_profile(WlanHandle handle, const Guid& interface_id, const std::u16string& xml) = 0;
   // Profile mode, infrastructure, no SSID or BSSID list, flags 0.
-  virtual std::uint32_t connect(WlanHandle handle, const Guid& interface, const std::u16string& profile) = 0;
-  virtual std::uint32_t disconnect(WlanHandle handle, const Guid& interface) = 0;
-  virtual std::uint32_t delete_profile(WlanHandle handle, const Guid& interface, const std::u16string& profile) = 0;
+  virtual std::uint32_t connect(WlanHandle handle, const Guid& interface_id, const std::u16string& profile) = 0;
+  virtual std::uint32_t disconnect(WlanHandle handle, const Guid& interface_id) = 0;
+  virtual std::uint32_t delete_profile(WlanHandle handle, const Guid& interface_id, const std::u16string& profile) = 0;
   // WlanReasonCodeToString into 256 units; nothing when it fails.
   virtual std::optional<std::u16string> reason_text(std::uint32_t reason) = 0;
 };

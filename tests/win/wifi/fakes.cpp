@@ -76,9 +76,9 @@ WlanAnswer<InterfaceState> FakeWlan::interface_state(WlanHandle, const Guid&) { 
 
 WlanAnswer<WlanConnection> FakeWlan::current_connection(WlanHandle, const Guid&) { return connection; }
 
-WlanAnswer<std::vector<std::uint32_t>> FakeWlan::phy_types(WlanHandle, const Guid& interface) {
+WlanAnswer<std::vector<std::uint32_t>> FakeWlan::phy_types(WlanHandle, const Guid& interface_id) {
   calls.push_back("phy_types");
-  const auto found = phys.find(interface.data1);
+  const auto found = phys.find(interface_id.data1);
   if (found != phys.end()) return found->second;
   return {0, {5, 6, 7, 4, 8, 10}};
 }

@@ -74,7 +74,7 @@ class FakeWlan final : public Wlan {
   WlanAnswer<std::vector<WlanInterface>> interfaces(WlanHandle) override;
   WlanAnswer<InterfaceState> interface_state(WlanHandle, const Guid&) override;
   WlanAnswer<WlanConnection> current_connection(WlanHandle, const Guid&) override;
-  WlanAnswer<std::vector<std::uint32_t>> phy_types(WlanHandle, const Guid& interface) override;
+  WlanAnswer<std::vector<std::uint32_t>> phy_types(WlanHandle, const Guid& interface_id) override;
   std::uint32_t watch_notifications(WlanHandle, std::function<void(const WlanNotification&)> receive) override;
   void stop_notifications(WlanHandle) override;
   std::uint32_t scan(WlanHandle, const Guid&) override;

@@ -296,7 +296,7 @@ TEST_F(Joining, GuardedJoinLogsWhatWindowsReportsBeforeTheNextStep) {
   wlan->reasons[229380] = u"The network is gone.";
   pace.at(100ms, [this] {
     wlan->receiver({WlanNotification::Source::msm, 1, guid_of(1), 0});
-    wlan->receiver({WlanNotification::Source::msm, 1, guid_of(9), 0});  // another interface
+    wlan->receiver({WlanNotification::Source::msm, 1, guid_of(9), 0});  // another interface_id
     wlan->receiver({WlanNotification::Source::msm, 10, guid_of(1), 229380});
     wlan->receiver({WlanNotification::Source::acm, 11, guid_of(1), 7});
     wlan->receiver({WlanNotification::Source::msm, 8, guid_of(1), 0});  // not reported
