@@ -14,7 +14,8 @@ constexpr std::uint32_t first_adapters_buffer = 32 * 1024;
 constexpr int most_adapter_calls = 4;
 constexpr std::uint32_t internet_probe = 0x01010101;  // 1.1.1.1
 
-std::string ascii_lower(std::string text) {
+std::string ascii_lower(std::string_view view) {
+  std::string text(view);
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
@@ -42,7 +43,7 @@ std::optional<ChosenAdapter> choose_wifi_adapter(Wlan& wlan, WlanHandle handle) 
   if (!listed.ok() || listed.value.empty()) return std::nullopt;
   std::vector<const WlanInterface*> candidates;
   for (const WlanInterface& i : listed.value)
-    if (ascii_lower(utf8_text(i.description)).find("wi-fi direct") == std::string::npos) candidates.push_back(&i);
+    if (!names_wifi_direct(utf8_text(i.description))) candidates.push_back(&i);
   if (candidates.empty())
     for (const WlanInterface& i : listed.value) candidates.push_back(&i);
   const WlanInterface* chosen = candidates.front();
@@ -53,6 +54,10 @@ std::optional<ChosenAdapter> choose_wifi_adapter(Wlan& wlan, WlanHandle handle) 
     }
   }
   return ChosenAdapter{chosen->guid, utf8_text(chosen->description)};
+}
+
+bool names_wifi_direct(std::string_view description) {
+  return ascii_lower(description).find("wi-fi direct") != std::string::npos;
 }
 
 bool is_our_profile(std::u16string_view profile) {

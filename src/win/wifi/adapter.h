@@ -39,6 +39,9 @@ AdapterNetwork adapter_network(Wlan& wlan, WlanHandle handle, const Guid& interf
 std::optional<std::string> check_adapter_free(Wlan& wlan, WlanHandle handle, const ChosenAdapter& adapter,
                                               const WifiLog& log);
 
+// True for the description of a Wi-Fi Direct virtual adapter (letters in any case).
+bool names_wifi_direct(std::string_view description);
+
 // True for a profile this PC wrote ("Quillimar " and a network name).
 bool is_our_profile(std::u16string_view profile);
 

@@ -12,12 +12,6 @@ namespace quillimar::wifi {
 
 namespace {
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 // What a device that asks to join gets: a thread that accepts it.
 struct Acceptor {
   std::shared_ptr<HostState> state;
@@ -163,7 +157,7 @@ std::optional<std::uint32_t> Hosting::own_address() {
   const Instant deadline = pace_.now() + own_address_limit;
   for (;;) {
     for (const IpAdapter& adapter : list_ip_adapters(*ip_)) {
-      if (lower_ascii(adapter.description).find("wi-fi direct") == std::string::npos) continue;
+      if (!names_wifi_direct(adapter.description)) continue;
       const auto found = std::find_if(adapter.unicast.begin(), adapter.unicast.end(), is_routable);
       if (found != adapter.unicast.end()) return *found;
     }
