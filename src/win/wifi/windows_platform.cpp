@@ -1,0 +1,67 @@
+#include "win/wifi/windows_platform.h"
+
+#include <limits>
+#include <system_error>
+
+#include "app/log/log_file.h"
+#include "app/log/system_description.h"
+#include "win/wifi/adapter_facts.h"
+
+namespace quillimar::wifi {
+
+WindowsPlatform::WindowsPlatform(WifiBindings bindings, WifiLog log, Pace& pace, StartThread start_thread)
+    : bindings_(std::move(bindings)),
+      log_(std::move(log)),
+      phone_network_(bindings_.wlan, bindings_.ip, pace, log_),
+      hosting_(bindings_.direct, bindings_.ip, pace, log_, bindings_.message, std::move(start_thread)) {}
+
+engine::AddressResult WindowsPlatform::start_hosting(const std::string& network_name, const std::string& passphrase) {
+  return hosting_.start(network_name, passphrase);
+}
+
+void WindowsPlatform::stop_hosting() { hosting_.stop(); }
+
+void WindowsPlatform::stop_hosting_for_switch() { hosting_.stop(); }
+
+engine::AddressResult WindowsPlatform::join_phone_network(const codes::CodeInfo& phone) {
+  return phone_network_.join(phone);
+}
+
+engine::AddressResult WindowsPlatform::join_for_switch(const codes::CodeInfo& phone) {
+  return phone_network_.join_guarded(phone);
+}
+
+void WindowsPlatform::leave_phone_network() { phone_network_.leave(); }
+
+std::optional<engine::Instant> WindowsPlatform::last_device_joined() { return hosting_.last_device_joined(); }
+
+std::optional<std::string> WindowsPlatform::check_fast(std::uint32_t frequency_mhz) {
+  return wifi::check_fast(*bindings_.wlan, hosting_.connected_devices(), frequency_mhz, log_);
+}
+
+std::optional<std::uint64_t> WindowsPlatform::free_space(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path at = folder;
+  // The nearest folder on the path that exists.
+  while (!at.empty() && !std::filesystem::exists(at, error) && at != at.parent_path()) at = at.parent_path();
+  if (at.empty()) return std::nullopt;
+  const std::filesystem::space_info space = std::filesystem::space(at, error);
+  if (error || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+  constexpr auto most = static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::uint64_t>(std::min(space.available, most));
+}
+
+std::string WindowsPlatform::system_description() { return app::system_description(); }
+
+WifiLog program_wifi_log() {
+  return {[](std::string line) { app::write_log_line(line); },
+          [](std::string_view name) { return app::hide_network_name(name); }};
+}
+
+std::shared_ptr<engine::Platform> make_windows_platform(WifiBindings bindings, WifiLog log, Pace& pace) {
+  return std::make_shared<WindowsPlatform>(std::move(bindings), std::move(log), pace);
+}
+
+void log_wifi_adapters(Wlan& wlan, const WifiLog& log) { log.write(adapter_line(wlan)); }
+
+}  // namespace quillimar::wifi
