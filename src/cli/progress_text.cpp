@@ -36,7 +36,7 @@ std::string span_text(ProgressClock::duration span) {
   const double s = seconds(span);
   if (s >= 60) return duration_text(std::chrono::seconds(static_cast<std::int64_t>(s)));
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", s);
+  std::snprintf(text, sizeof text, s < 1 ? "%.2f s" : "%.1f s", s);
   return text;
 }
 

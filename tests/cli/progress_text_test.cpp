@@ -82,7 +82,7 @@ TEST(BatchProgress, WithoutATerminalOneLinePerFileAndASummary) {
             "Received note.txt (20 bytes)\n");
   EXPECT_EQ(progress.on_file_done(file_done(Direction::receiving, "", 0), t0 + 600ms),
             "Received (unnamed file) (0 bytes)\n");
-  EXPECT_EQ(progress.on_status(std::nullopt, t0 + 700ms), "Received 3 files (5.0 MB) in 0.6 s, 8.3 MB/s\n");
+  EXPECT_EQ(progress.on_status(std::nullopt, t0 + 700ms), "Received 3 files (5.0 MB) in 0.60 s, 8.3 MB/s\n");
   EXPECT_EQ(progress.short_batches(), 0u);
   EXPECT_EQ(progress.on_status(std::nullopt, t0 + 800ms), "") << "one summary per batch";
 }
@@ -91,7 +91,7 @@ TEST(BatchProgress, ABatchThatEndsShortSaysSoAndIsCounted) {
   BatchProgress progress(false);
   progress.on_status(transfer(Direction::sending, "a", 1, 3, 0, 300), t0);
   progress.on_file_done(file_done(Direction::sending, "a", 100), t0 + 100ms);
-  EXPECT_EQ(progress.on_status(std::nullopt, t0 + 2s), "Sent 1 of 3 files (100 bytes) in 0.1 s, 1 KB/s\n");
+  EXPECT_EQ(progress.on_status(std::nullopt, t0 + 2s), "Sent 1 of 3 files (100 bytes) in 0.10 s, 1 KB/s\n");
   EXPECT_EQ(progress.short_batches(), 1u);
 }
 

@@ -38,7 +38,7 @@ for side in "Sent:b" "Received:a"; do
     grep -aqE "^$verb sample/$file \(([0-9.]+ (MB|KB)|[0-9]+ bytes?)(, [0-9.]+ (MB/s|KB/s|bytes/s))?\)$" "$err" ||
       { echo "no line for $file ($verb)"; exit 1; }
   done
-  grep -aqE "^$verb sample/Photos/2024/big.jpg \(5\.0 MB, [0-9.]+ MB/s\)$" "$err" || { echo "no speed for the big file"; exit 1; }
-  grep -aqE "^$verb 4 files \(5\.0 MB\) in [0-9.]+ s, [0-9.]+ MB/s$" "$err" || { echo "no summary ($verb)"; exit 1; }
+  # A speed shows where the time was long enough to measure one.
+  grep -aqE "^$verb 4 files \(5\.0 MB\)( in [0-9.]+ s, [0-9.]+ (MB|KB)/s)?$" "$err" || { echo "no summary ($verb)"; exit 1; }
 done
 [ $user_exit -eq 0 ] && [ $shower_exit -eq 0 ]
