@@ -1,9 +1,7 @@
 #include "cli/console_platform.h"
 
-#include <limits>
-#include <system_error>
-
 #include "app/log/system_description.h"
+#include "app/util/free_space.h"
 
 namespace quillimar::cli {
 
@@ -21,18 +19,7 @@ engine::AddressResult ConsolePlatform::join_phone_network(const codes::CodeInfo&
 }
 
 std::optional<std::uint64_t> ConsolePlatform::free_space(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::path at = folder;
-  // The nearest folder on the path that exists.
-  while (!at.empty() && !std::filesystem::exists(at, error)) {
-    if (at == at.parent_path()) break;
-    at = at.parent_path();
-  }
-  if (at.empty()) at = ".";
-  const std::filesystem::space_info space = std::filesystem::space(at, error);
-  if (error || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
-  constexpr auto most = static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::uint64_t>(std::min(space.available, most));
+  return app::free_space(folder);
 }
 
 std::string ConsolePlatform::system_description() { return app::system_description(); }

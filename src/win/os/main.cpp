@@ -14,8 +14,7 @@
 #include "core/text/utf16.h"
 #include "win/arguments.h"
 #include "win/os/program.h"
-#include "win/os/shell.h"
-#include "win/program_platform.h"
+#include "win/os/wifi_bindings.h"
 #include "win/start_line.h"
 
 namespace quillimar::win::os {
@@ -70,7 +69,7 @@ bool packaged() {
 
 void log_line(std::string line) { app::write_log_line(line); }
 
-std::thread start_engine(UiState& state, const app::Settings& settings) {
+std::thread start_engine(UiState& state, const app::Settings& settings, wifi::WifiBindings wifi) {
   auto [sender, receiver] = engine::make_channel<engine::EngineMessage>();
   state.commands = sender;
   auto events = state.engine_events;
@@ -81,7 +80,7 @@ std::thread start_engine(UiState& state, const app::Settings& settings) {
                              settings.fast_skip_until,
                              settings.fast_failures,
                              settings.fast,
-                             make_program_platform(free_space, log_line),
+                             wifi::make_windows_platform(std::move(wifi)),
                              [events](engine::EngineEvent e) { events->push(std::move(e)); },
                              log_line};
   return engine::start_engine_thread(std::move(record));
@@ -108,10 +107,11 @@ int run(HINSTANCE instance) {
   Program& p = program();
   const bool store = packaged();
   log_line(start_line(store, app::system_description(), language));
-  // The Wi-Fi adapter facts come with the Wi-Fi platform.
+  wifi::WifiBindings wifi = wifi::os::system_wifi_bindings();
+  wifi::log_wifi_adapters(*wifi.wlan, wifi::program_wifi_log());
   HWND tray = p.tray;  // the sink runs on the engine thread
   p.state.engine_events = std::make_shared<EngineEventQueue>([tray] { PostMessageW(tray, wm_engine_events, 0, 0); });
-  std::thread engine_thread = start_engine(p.state, settings);
+  std::thread engine_thread = start_engine(p.state, settings, std::move(wifi));
   const bool at_login = has_switch(arguments, startup_switch);
   p.state.settings = settings;
   p.state.packaged = store;

@@ -1,7 +1,5 @@
 #include "win/os/shell.h"
 
-#include <limits>
-
 #include "core/text/utf16.h"
 
 namespace quillimar::win::os {
@@ -24,16 +22,6 @@ std::optional<std::string> clipboard_text(HWND owner) {
   }
   CloseClipboard();
   return text;
-}
-
-std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::path at = folder;
-  while (!at.empty() && !std::filesystem::exists(at, error) && at != at.parent_path()) at = at.parent_path();
-  ULARGE_INTEGER available{};
-  if (at.empty() || !GetDiskFreeSpaceExW(at.c_str(), &available, nullptr, nullptr)) return std::nullopt;
-  constexpr std::uint64_t most = std::numeric_limits<std::int64_t>::max();
-  return std::min<std::uint64_t>(available.QuadPart, most);
 }
 
 }  // namespace quillimar::win::os

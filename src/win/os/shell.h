@@ -1,7 +1,5 @@
 #pragma once
-// Shell helpers: opening a path or address, the clipboard, free disk space.
-#include <cstdint>
-#include <filesystem>
+// Shell helpers: opening a path or address, the clipboard.
 #include <optional>
 #include <string>
 
@@ -12,7 +10,5 @@ namespace quillimar::win::os {
 void shell_open(const std::wstring& target);
 // CF_UNICODETEXT up to its zero; nothing when there is none or the clipboard is busy.
 std::optional<std::string> clipboard_text(HWND owner);
-// Bytes this user may still write at the nearest existing folder on the path.
-std::optional<std::uint64_t> free_space(const std::filesystem::path& folder);
 
 }  // namespace quillimar::win::os

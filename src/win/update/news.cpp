@@ -1,14 +1,9 @@
 #include "win/update/news.h"
 
+#include "core/overloaded.h"
+
 namespace quillimar::update {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;  // clang 14 deduces no aggregate templates
 
 std::string_view rejected_name(Rejected kind) {
   switch (kind) {

@@ -1,10 +1,8 @@
 #include "win/wifi/windows_platform.h"
 
-#include <limits>
-#include <system_error>
-
 #include "app/log/log_file.h"
 #include "app/log/system_description.h"
+#include "app/util/free_space.h"
 #include "win/wifi/adapter_facts.h"
 
 namespace quillimar::wifi {
@@ -40,15 +38,7 @@ std::optional<std::string> WindowsPlatform::check_fast(std::uint32_t frequency_m
 }
 
 std::optional<std::uint64_t> WindowsPlatform::free_space(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::path at = folder;
-  // The nearest folder on the path that exists.
-  while (!at.empty() && !std::filesystem::exists(at, error) && at != at.parent_path()) at = at.parent_path();
-  if (at.empty()) return std::nullopt;
-  const std::filesystem::space_info space = std::filesystem::space(at, error);
-  if (error || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
-  constexpr auto most = static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::uint64_t>(std::min(space.available, most));
+  return app::free_space(folder);
 }
 
 std::string WindowsPlatform::system_description() { return app::system_description(); }
