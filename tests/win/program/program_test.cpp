@@ -89,6 +89,8 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
   const std::string log = log_text().substr(log_before);
   EXPECT_NE(log.find("---- Quillimar for Windows 1.0 (build 5) started (pc="), std::string::npos) << log;
   EXPECT_NE(log.find(" windows="), std::string::npos) << log;
+  // No Wi-Fi under Wine: the adapter line says so rather than nothing.
+  EXPECT_NE(log.find("Wi-Fi adapter: "), std::string::npos) << log;
   for (auto* p : {&first, &second}) {
     CloseHandle(p->hProcess);
     CloseHandle(p->hThread);
