@@ -17,14 +17,40 @@ bash scripts/wine-gui.sh cmd /c exit >/dev/null 2>&1  # makes the prefix
 driver="$root/build/windows/tests/win/scenes/scenes.exe"
 scenes=(home-idle home-connected tray-menu progress-sending progress-done)
 
+# A LOGFONTW (face, pixel height) as reg takes a REG_BINARY value.
+logfont() {
+  local face=$1 height=$2 hex i
+  hex=$(printf '%08x' $(((1 << 32) - height)) | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/')
+  hex+=000000000000000000000000 hex+=90010000 hex+=00000001 hex+=00000000  # weight 400, any charset
+  for ((i = 0; i < 32; i++)); do
+    if ((i < ${#face})); then hex+=$(printf '%02x00' "'${face:i:1}"); else hex+=0000; fi
+  done
+  echo "$hex"
+}
+
+# Windows draws a menu's letters that its font lacks from a font of their script; here the
+# menu font is that script's face.
+menu_face() {
+  case $1 in
+    ja) echo "Yu Gothic UI" ;;
+    hi) echo "Nirmala UI" ;;
+    *) echo Tahoma ;;
+  esac
+}
+
 # One X server and Wine session per DPI; the driver once per language, playing every scene
-# and waiting while each picture is taken.
+# and waiting while each picture is taken. The message font has Windows' own size (9 pt;
+# Wine's smaller default draws wider than it measures).
 shoot='
   dpi=$1 out=$2 driver=$3
   shift 3
+  metrics="HKCU\Control Panel\Desktop\WindowMetrics"
   wine reg add "HKCU\Control Panel\Desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  wine reg add "$metrics" /v MessageFont /t REG_BINARY /d "$message_font" /f >/dev/null 2>&1
   wineserver -k 2>/dev/null || true
   for language in en ar ja hi ru; do
+    menu_font=menu_font_$language
+    wine reg add "$metrics" /v MenuFont /t REG_BINARY /d "${!menu_font}" /f >/dev/null 2>&1
     coproc scene_driver { timeout 300 wine "$driver" "$language" "$@" 2>/dev/null; }
     pid=$scene_driver_PID
     exec {from}<&"${scene_driver[0]}" {to}>&"${scene_driver[1]}"
@@ -49,6 +75,12 @@ shoot='
   wineserver -k 2>/dev/null || true'
 
 for dpi in 96 144; do
+  size=$((12 * dpi / 96))
+  export message_font menu_font_en menu_font_ar menu_font_ja menu_font_hi menu_font_ru
+  message_font=$(logfont Tahoma "$size")
+  for language in en ar ja hi ru; do
+    printf -v "menu_font_$language" '%s' "$(logfont "$(menu_face "$language")" "$size")"
+  done
   WINEPREFIX="$QUILLIMAR_GUI_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$shoot" shoot "$dpi" "$out" "$driver" "${scenes[@]}"
 done
