@@ -74,13 +74,13 @@ shoot='
   done
   wineserver -k 2>/dev/null || true'
 
+# Heights at 96 DPI: Wine scales them to the DPI.
+export message_font menu_font_en menu_font_ar menu_font_ja menu_font_hi menu_font_ru
+message_font=$(logfont Tahoma 12)
+for language in en ar ja hi ru; do
+  printf -v "menu_font_$language" '%s' "$(logfont "$(menu_face "$language")" 12)"
+done
 for dpi in 96 144; do
-  size=$((12 * dpi / 96))
-  export message_font menu_font_en menu_font_ar menu_font_ja menu_font_hi menu_font_ru
-  message_font=$(logfont Tahoma "$size")
-  for language in en ar ja hi ru; do
-    printf -v "menu_font_$language" '%s' "$(logfont "$(menu_face "$language")" "$size")"
-  done
   WINEPREFIX="$QUILLIMAR_GUI_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$shoot" shoot "$dpi" "$out" "$driver" "${scenes[@]}"
 done
