@@ -25,7 +25,7 @@ using win::os::Program;
 using win::os::program;
 
 constexpr UINT wm_scene_task = WM_APP + 40;
-constexpr auto menu_wait = std::chrono::seconds(20);
+constexpr auto window_wait = std::chrono::seconds(20);
 constexpr auto paint_settle = std::chrono::milliseconds(400);
 
 DWORD ui_thread = 0;
@@ -79,7 +79,7 @@ HWND open_menu_window() {
 
 template <typename Ready>
 bool wait_for(Ready ready) {
-  const auto end = std::chrono::steady_clock::now() + menu_wait;
+  const auto end = std::chrono::steady_clock::now() + window_wait;
   while (!ready()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -93,10 +93,8 @@ RECT open_tray_menu() {
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const int x = work.right - 8, y = work.bottom;
-  on_ui<int>([x, y] {
-    win::os::post_ui_event(win::ui_event::TrayIcon{win::tray_context_menu, x, y});
-    return 0;
-  });
+  // Posted, not pumped: the menu's own loop runs once this task has returned.
+  on_ui<void>([x, y] { win::os::post_ui_event(win::ui_event::TrayIcon{win::tray_context_menu, x, y}); });
   RECT r{};
   if (!wait_for([] { return open_menu_window() != nullptr; })) return r;
   std::this_thread::sleep_for(paint_settle);
