@@ -76,10 +76,15 @@ TEST_P(Scenes, ReachTheStateTheirPictureShows) {
   GetParam().check(*this);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Scenes, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return std::to_string(info.index); });
+std::string test_name(const ::testing::TestParamInfo<Case>& param) {
+  std::string name(param.param.name);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
 
-TEST(SceneTable, EveryScenesCheckedAndUnknownNamesFound) {
+INSTANTIATE_TEST_SUITE_P(Table, Scenes, ::testing::ValuesIn(cases), test_name);
+
+TEST(SceneTable, EverySceneIsCheckedAndUnknownNamesAreNot) {
   EXPECT_EQ(std::size(cases), scenes::all_scenes().size());
   EXPECT_EQ(scenes::find_scene("no-such-scene"), nullptr);
 }
