@@ -1,36 +1,86 @@
 #!/usr/bin/env bash
-# Builds the Windows program and saves PNG screenshots of its real windows under
-# build/screenshots/: the Home screen as it starts, in English, Arabic, Japanese, Hindi and
-# Russian, at 96 and 144 DPI.
+# Builds the scene driver and saves PNG screenshots of the Windows program's real windows
+# under build/screenshots/, each cropped to its window and named SCENE-LANGUAGE-DPI.png:
+# Home idle, Home connected with two files queued, the tray menu, the progress window while
+# sending and at "Done.", in English, Arabic, Japanese, Hindi and Russian, at 96 and 144 DPI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out="$root/build/screenshots"
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target quillimar_program
+cmake --build --preset windows --target scenes
 bash scripts/wine-prefix.sh
+rm -rf "$out"
 mkdir -p "$out"
 export QUILLIMAR_GUI_WINEPREFIX="$root/build/wineprefix-shots"
 bash scripts/wine-gui.sh cmd /c exit >/dev/null 2>&1  # makes the prefix
-data="$(echo "$QUILLIMAR_GUI_WINEPREFIX"/drive_c/users/*/AppData/Local)/Quillimar"
-mkdir -p "$data"
+driver="$root/build/windows/tests/win/scenes/scenes.exe"
+scenes=(home-idle home-connected tray-menu progress-sending progress-done)
 
-# One run: the DPI, then the program, then the desktop's picture once Home is up.
-shoot='
-  wine reg add "HKCU\Control Panel\Desktop" /v LogPixels /t REG_DWORD /d "$0" /f >/dev/null 2>&1
-  wineserver -k 2>/dev/null || true
-  wine "$2" >/dev/null 2>&1 &
-  sleep 14
-  import -window root "$1"
-  wineserver -k 2>/dev/null || true
-  wait || true'
-
-for dpi in 96 144; do
-  for language in en ar ja hi ru; do
-    printf '{"language":"%s","welcomed":true}' "$language" >"$data/settings.json"
-    shot="$out/home-idle-$language-$dpi.png"
-    WINEPREFIX="$QUILLIMAR_GUI_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-      xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$shoot" "$dpi" "$shot" "$root/build/windows/src/cli/Quillimar.exe"
-    echo "screenshots: $shot"
+# A LOGFONTW (face, pixel height) as reg takes a REG_BINARY value.
+logfont() {
+  local face=$1 height=$2 hex i
+  hex=$(printf '%08x' $(((1 << 32) - height)) | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/')
+  hex+=000000000000000000000000 hex+=90010000 hex+=00000001 hex+=00000000  # weight 400, any charset
+  for ((i = 0; i < 32; i++)); do
+    if ((i < ${#face})); then hex+=$(printf '%02x00' "'${face:i:1}"); else hex+=0000; fi
   done
+  echo "$hex"
+}
+
+# Windows draws a menu's letters that its font lacks from a font of their script; here the
+# menu font is that script's face.
+menu_face() {
+  case $1 in
+    ja) echo "Yu Gothic UI" ;;
+    hi) echo "Nirmala UI" ;;
+    *) echo Tahoma ;;
+  esac
+}
+
+# One X server and Wine session per DPI; the driver once per language, playing every scene
+# and waiting while each picture is taken. The message font has Windows' own size (9 pt;
+# Wine's smaller default draws wider than it measures).
+shoot='
+  dpi=$1 out=$2 driver=$3
+  shift 3
+  metrics="HKCU\Control Panel\Desktop\WindowMetrics"
+  wine reg add "HKCU\Control Panel\Desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  wine reg add "$metrics" /v MessageFont /t REG_BINARY /d "$message_font" /f >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  for language in en ar ja hi ru; do
+    menu_font=menu_font_$language
+    wine reg add "$metrics" /v MenuFont /t REG_BINARY /d "${!menu_font}" /f >/dev/null 2>&1
+    coproc scene_driver { timeout 300 wine "$driver" "$language" "$@" 2>/dev/null; }
+    pid=$scene_driver_PID
+    exec {from}<&"${scene_driver[0]}" {to}>&"${scene_driver[1]}"
+    pictures=0
+    while read -r word name x y width height <&"$from"; do
+      [[ $word == picture ]] || continue
+      height=${height%$'\''\r'\''}
+      file="$out/$name-$language-$dpi.png"
+      if ((width > 0 && height > 0)); then
+        import -window root -crop "${width}x${height}+${x}+${y}" +repage "$file"
+        echo "screenshots: $file"
+        pictures=$((pictures + 1))
+      else
+        echo "screenshots: no window for $name in $language at $dpi DPI" >&2
+      fi
+      echo next >&"$to"
+    done
+    exec {from}<&- {to}>&-
+    wait "$pid" || true
+    (( pictures == $# )) || { wineserver -k 2>/dev/null; exit 1; }
+  done
+  wineserver -k 2>/dev/null || true'
+
+# Heights at 96 DPI: Wine scales them to the DPI.
+export message_font menu_font_en menu_font_ar menu_font_ja menu_font_hi menu_font_ru
+message_font=$(logfont Tahoma 12)
+for language in en ar ja hi ru; do
+  printf -v "menu_font_$language" '%s' "$(logfont "$(menu_face "$language")" 12)"
+done
+for dpi in 96 144; do
+  WINEPREFIX="$QUILLIMAR_GUI_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$shoot" shoot "$dpi" "$out" "$driver" "${scenes[@]}"
 done

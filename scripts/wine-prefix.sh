@@ -42,22 +42,21 @@ fi
 add_script_fonts() {
   local fonts="$WINEPREFIX/drive_c/windows/Fonts" key
   cp /usr/share/fonts/truetype/noto/NotoSans{Arabic,Devanagari}-{Regular,Bold}.ttf "$fonts/"
+  cp /usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf "$fonts/"
   cp /usr/share/fonts/opentype/noto/NotoSansCJK-{Regular,Bold}.ttc "$fonts/"
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Yu Gothic UI' /d 'Noto Sans CJK JP' /f
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Nirmala UI' /d 'Noto Sans Devanagari' /f
+  # Hindi texts hold Latin letters ("Quillimar™", "QR") that Wine draws from the Devanagari
+  # face alone, without its font links: that face must have both.
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Nirmala UI' /d 'Lohit Devanagari' /f
   key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
   for face in Tahoma 'Segoe UI'; do
     wine reg add "$key" /v "$face" /t REG_MULTI_SZ /f \
       /d 'NotoSansArabic-Regular.ttf,Noto Sans Arabic\0NotoSansDevanagari-Regular.ttf,Noto Sans Devanagari\0NotoSansCJK-Regular.ttc,Noto Sans CJK JP'
   done
-  # The Devanagari face has no Latin letters ("Quillimar", "QR"): they come from Tahoma.
-  for face in 'Nirmala UI' 'Noto Sans Devanagari'; do
-    wine reg add "$key" /v "$face" /t REG_MULTI_SZ /f /d 'tahoma.ttf,Tahoma'
-  done
 }
-if [[ ! -f "$WINEPREFIX/.quillimar-fonts" ]]; then
+if [[ ! -f "$WINEPREFIX/.quillimar-fonts-2" ]]; then
   (add_script_fonts) >>"$log" 2>&1
-  touch "$WINEPREFIX/.quillimar-fonts"
+  touch "$WINEPREFIX/.quillimar-fonts-2"
 fi
 wineserver -p </dev/null >/dev/null 2>&1 || true
 # Start Wine's own services now: started by the first test they would inherit ctest's

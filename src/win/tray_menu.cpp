@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n.h"
 #include "win/ids.h"
+#include "win/reading_order.h"
 #include "win/status_line.h"
 
 namespace quillimar::win {
@@ -12,8 +13,7 @@ std::string text(std::string_view key) { return std::string(i18n::text_for(key))
 
 // Right-to-left menus read correctly only inside an embedding.
 std::string for_menu(std::string text, bool right_to_left) {
-  if (!right_to_left) return text;
-  return "\u202B" + text + "\u202C";
+  return right_to_left ? right_to_left_embedding(std::move(text)) : text;
 }
 
 }  // namespace

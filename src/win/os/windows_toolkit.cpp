@@ -9,6 +9,7 @@
 #include "win/layout.h"
 #include "win/os/program.h"
 #include "win/os/shell.h"
+#include "win/reading_order.h"
 
 namespace quillimar::win::os {
 
@@ -51,8 +52,10 @@ HWND create_control(HWND parent, const wchar_t* cls, DWORD style, int id) {
   return control;
 }
 
+// Not every window system honours a static control's right-to-left reading style: an
+// embedding makes a right-to-left text read right to left wherever it is drawn.
 void set_text(HWND control, std::string_view text) {
-  const std::wstring now = wide(text);
+  const std::wstring now = wide(right_to_left() ? natural_reading(std::string(text)) : std::string(text));
   wchar_t current[1024] = {};
   GetWindowTextW(control, current, 1024);
   if (now != current) SetWindowTextW(control, now.c_str());

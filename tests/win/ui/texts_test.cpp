@@ -1,15 +1,35 @@
-// Balloon and tooltip texts, the message preview, and a second copy's hand-over text.
+// Balloon and tooltip texts, the message preview, right-to-left reading, and a second copy's hand-over text.
 #include <gtest/gtest.h>
 
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
 #include "win/arguments.h"
 #include "win/notification.h"
+#include "win/reading_order.h"
 
 namespace quillimar::win {
 namespace {
 
 std::string utf8(const std::u16string& s) { return text::utf8_from_utf16(s).value(); }
+
+TEST(ReadingOrder, TextsBeginningWithARightToLeftLetterAreEmbedded) {
+  const std::pair<std::string, bool> cases[] = {
+      {"\u0645\u062a\u0635\u0644 Nadia", true},  // Arabic first
+      {"2 \u0645\u0646 3", true},                // a digit decides nothing
+      {"\u05e9\u05dc\u05d5\u05dd.", true},       // Hebrew
+      {"Quillimar\u2122", false},                // Latin first: the sign stays on the right
+      {"Nadia \u0645\u062a\u0635\u0644", false},
+      {"\u30d5\u30a1\u30a4\u30eb", false},       // Japanese
+      {"\u0661\u0662 ...", false},               // Arabic digits alone
+      {"", false},
+  };
+
+  for (const auto& [text, embedded] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(win::natural_reading(text), embedded ? win::right_to_left_embedding(text) : text);
+  }
+  EXPECT_EQ(win::right_to_left_embedding("x"), "\xE2\x80\xABx\xE2\x80\xAC");  // U+202B x U+202C
+}
 
 TEST(Balloon, TitleAndBodyRule) {
   const std::string forty(40, 't'), sixty(60, 's');
