@@ -49,7 +49,7 @@ Engine::Engine(StartRecord record, EngineParts parts)
       platform_(std::move(record.platform)),
       event_sink_(std::move(record.event_sink)),
       log_sink_(std::move(record.log_sink)),
-      clock_(parts.clock != nullptr ? parts.clock : &system_engine_clock()),
+      clock_(parts.clock != nullptr ? parts.clock : &system_clock()),
       net_(parts.net != nullptr ? parts.net : &system_net()),
       workers_(std::move(parts.workers)),
       link_options_(std::move(parts.link_options)),

@@ -81,7 +81,7 @@ struct StartRecord {
 
 // What tests replace; empty members mean the real thing.
 struct EngineParts {
-  EngineClock* clock = nullptr;
+  Clock* clock = nullptr;
   Net* net = nullptr;
   std::unique_ptr<Workers> workers;
   link::LinkOptions link_options;
@@ -239,7 +239,7 @@ class Engine {
   std::function<void(EngineEvent)> event_sink_;
   std::function<void(std::string)> log_sink_;
 
-  EngineClock* clock_;
+  Clock* clock_;
   Net* net_;
   std::unique_ptr<Workers> workers_;
   link::LinkOptions link_options_;
