@@ -55,7 +55,7 @@ void Engine::show_code() {
   std::uint16_t bound_port = 0;
   std::vector<std::string> failures;
   for (std::uint16_t port : codes::typed_code_ports) {
-    os::SocketResult got = net_->listen(port);
+    os::SocketResult got = parts_.net->listen(port);
     if (got.ok()) {
       bound = std::move(got.socket);
       bound_port = port;
@@ -66,9 +66,9 @@ void Engine::show_code() {
   std::string last_error = failures.empty() ? std::string() : failures.back();
   if (!bound) {
     log("QR: port(s) for typed codes not available here: " + joined(failures, ", "));
-    const std::uint16_t fixed = platform_->fixed_port();
+    const std::uint16_t fixed = start_.platform->fixed_port();
     if (fixed != 0 && !is_typed_code_port(fixed)) {
-      os::SocketResult got = net_->listen(fixed);
+      os::SocketResult got = parts_.net->listen(fixed);
       if (got.ok()) {
         bound = std::move(got.socket);
         bound_port = fixed;
@@ -77,7 +77,7 @@ void Engine::show_code() {
       }
     }
     if (!bound) {
-      os::SocketResult got = net_->listen(0);
+      os::SocketResult got = parts_.net->listen(0);
       if (got.ok()) {
         bound = std::move(got.socket);
       } else {
@@ -92,14 +92,14 @@ void Engine::show_code() {
 
   listening_port_ = bound_port != 0 ? bound_port : bound->local_port();
   listener_stop_ = std::make_shared<std::atomic<bool>>(false);
-  workers_->start_listener(std::move(*bound), listener_stop_, session_);
+  parts_.workers->start_listener(std::move(*bound), listener_stop_, session_);
 
   codes::OwnNetwork own = codes::choose_own_network(listening_port_);
   ShownCode shown;
   shown.info.network_name = own.network_name;
   shown.info.passphrase = own.passphrase;
   shown.info.code_secret = own.code_secret;
-  shown.info.name = pc_name_;
+  shown.info.name = start_.pc_name;
   shown.info.port = listening_port_;
   shown.info.made_by_pc = true;
   shown.link = codes::build_code_link(shown.info);
@@ -108,7 +108,7 @@ void Engine::show_code() {
 
   log("QR: making a Wi-Fi network \"" + own.network_name + "\"; listening on port " +
       std::to_string(listening_port_));
-  workers_->start_hosting(session_, own.network_name, own.passphrase);
+  parts_.workers->start_hosting(session_, own.network_name, own.passphrase);
 }
 
 void Engine::stop_listening() {
@@ -119,7 +119,7 @@ void Engine::stop_listening() {
 
 void Engine::on_hosted(result::Hosted hosted) {
   if (hosted.session != session_ || phase_ != Phase::ShowingCode || !shown_) {
-    if (hosted.ok) workers_->take_down_hosting();
+    if (hosted.ok) parts_.workers->take_down_hosting();
     return;
   }
   if (!hosted.ok) {
@@ -128,7 +128,7 @@ void Engine::on_hosted(result::Hosted hosted) {
     return;
   }
   shown_->network_up = true;
-  if (announce_own_address_ && hosted.own_address && codes::is_private_or_link_local(*hosted.own_address)) {
+  if (parts_.announce_own_address && hosted.own_address && codes::is_private_or_link_local(*hosted.own_address)) {
     shown_->info.phone_address = hosted.own_address;
     shown_->link = codes::build_code_link(shown_->info);
   }
@@ -192,8 +192,8 @@ void Engine::use_code(const std::string& given) {
   }
   join_in_progress_ = true;
   join_started_ = now();
-  join_limit_seconds_ = platform_->join_time_limit();
-  workers_->start_join(session_, *join_target_);
+  join_limit_seconds_ = start_.platform->join_time_limit();
+  parts_.workers->start_join(session_, *join_target_);
 }
 
 void Engine::on_joined(result::Joined joined) {
@@ -201,7 +201,7 @@ void Engine::on_joined(result::Joined joined) {
   if (joined.session != session_ || hosting_ || phase_ == Phase::Idle || !join_in_progress_) {
     if (joined.phone_address) {
       log("QR: a join that was given up on finished after all; leaving that network");
-      workers_->leave_network();
+      parts_.workers->leave_network();
     }
     return;
   }
@@ -219,7 +219,7 @@ void Engine::on_joined(result::Joined joined) {
   const std::string address = codes::ipv4_text(*joined.phone_address);
   log("QR: joined the network; " + name + " is at " + address);
   if (!reconnect_) status_line_ = i18n::filled_text_for("core_status_connecting", {{"name", name}});
-  workers_->start_connect(session_, address, join_target_->port, typed_code_);
+  parts_.workers->start_connect(session_, address, join_target_->port, typed_code_);
 }
 
 void Engine::on_connected(result::Connected connected) {
@@ -252,9 +252,9 @@ void Engine::on_connected(result::Connected connected) {
 bool Engine::open_link(os::Socket socket, link::Role role) {
   const std::string peer = socket.peer_text();
   const std::uint32_t number = ++link_counter_;
-  auto sink = [sender = sender_](link::LinkMessage message) { sender.send(EngineMessage{std::move(message)}); };
+  auto sink = [sender = start_.sender](link::LinkMessage message) { sender.send(EngineMessage{std::move(message)}); };
   link::StartResult started =
-      link::start_link(std::move(socket), number, download_folder_ / incoming_folder_name, sink, link_options_);
+      link::start_link(std::move(socket), number, start_.download_folder / incoming_folder_name, sink, parts_.link_options);
   if (!started.link) {
     log("QR: couldn't start the link: " + started.error);
     return false;
@@ -263,7 +263,8 @@ bool Engine::open_link(os::Socket socket, link::Role role) {
   connection_arrived_ = true;
   const std::string& secret = role == link::Role::showing ? shown_->info.code_secret : join_target_->code_secret;
   pending_.push_back(PendingLink{started.link, number,
-                                 link::PairingCheck(role, secret, pc_name_, text("core_the_phone")), now(), peer});
+                                 link::PairingCheck(role, secret, start_.pc_name, text("core_the_phone")), now(),
+                                 peer});
   if (phase_ != Phase::Connected && !reconnect_) status_line_ = text("core_status_checking");
   if (role == link::Role::showing) {
     PendingLink& opened = pending_.back();
@@ -370,9 +371,9 @@ void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint3
     }
   }
 
-  const std::optional<std::uint64_t> space = platform_->free_space(download_folder_);
+  const std::optional<std::uint64_t> space = start_.platform->free_space(start_.download_folder);
   const std::string space_text = space ? std::to_string(*space) : std::string();
-  const std::string description = platform_->system_description();
+  const std::string description = start_.platform->system_description();
   session_link_->link->send_message(link::make_message(
       link::Keyword::HELLO, {app_version, protocol_number, description, pairing_role, space_text}));
 
@@ -449,7 +450,7 @@ void Engine::on_phone_hello(const std::string& message) {
 void Engine::check_connecting_timers(Instant at) {
   if (phase_ == Phase::ShowingCode && hosting_ && pending_.empty() && !session_link_ && !connection_arrived_ &&
       !firewall_hint_given_) {
-    const std::optional<Instant> joined = platform_->last_device_joined();
+    const std::optional<Instant> joined = start_.platform->last_device_joined();
     if (joined && at - *joined > firewall_hint_after) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(at - *joined).count();
       log("A device joined this PC's Wi-Fi network " + std::to_string(seconds) +

@@ -38,26 +38,12 @@ link::CloseTexts close_texts() {
 
 }  // namespace
 
-Engine::Engine(StartRecord record, EngineParts parts)
-    : sender_(std::move(record.sender)),
-      receiver_(std::move(record.receiver)),
-      pc_name_(std::move(record.pc_name)),
-      download_folder_(std::move(record.download_folder)),
-      fast_skip_until_(record.fast_skip_until),
-      fast_failures_(record.fast_failures),
-      fast_(record.fast),
-      platform_(std::move(record.platform)),
-      event_sink_(std::move(record.event_sink)),
-      log_sink_(std::move(record.log_sink)),
-      clock_(parts.clock != nullptr ? parts.clock : &system_clock()),
-      net_(parts.net != nullptr ? parts.net : &system_net()),
-      workers_(std::move(parts.workers)),
-      link_options_(std::move(parts.link_options)),
-      announce_own_address_(parts.announce_own_address) {
-  if (!workers_) workers_ = std::make_unique<ThreadWorkers>(platform_, sender_, *net_);
-  link_options_.texts = close_texts();
-  link_options_.only_accepted_files = true;
-  log_salt_ = std::move(parts.log_salt);
+Engine::Engine(StartRecord record, EngineParts parts) : start_(std::move(record)), parts_(std::move(parts)) {
+  if (parts_.clock == nullptr) parts_.clock = &system_clock();
+  if (parts_.net == nullptr) parts_.net = &system_net();
+  if (!parts_.workers) parts_.workers = std::make_unique<ThreadWorkers>(start_.platform, start_.sender, *parts_.net);
+  parts_.link_options.texts = close_texts();
+  parts_.link_options.only_accepted_files = true;
 }
 
 Engine::~Engine() {
@@ -79,7 +65,7 @@ void Engine::begin() {
 bool Engine::turn(std::chrono::milliseconds wait) {
   if (stopped_) return false;
   std::optional<EngineMessage> message;
-  const ReceiveStatus status = receiver_.receive_until(std::chrono::steady_clock::now() + wait, message);
+  const ReceiveStatus status = start_.receiver.receive_until(std::chrono::steady_clock::now() + wait, message);
   if (status == ReceiveStatus::disconnected) {
     stopped_ = true;
     return false;
@@ -155,7 +141,7 @@ void Engine::on_command(EngineCommand command) {
                  [&](command::SetName& c) { set_name(c.name); },
                  [&](command::SetDownloadFolder& c) {
                    clean_incoming_folder();
-                   download_folder_ = std::move(c.folder);
+                   start_.download_folder = std::move(c.folder);
                    clean_incoming_folder();
                  },
                  [&](command::SetFast& c) { set_fast(c.on); },
@@ -223,16 +209,16 @@ void Engine::send_text(const std::string& given) {
 void Engine::set_name(const std::string& name) {
   const std::string_view trimmed = text::trim_white_space(name);
   if (trimmed.empty()) return;
-  pc_name_ = std::string(text::first_characters(trimmed, max_pc_name_characters));
+  start_.pc_name = std::string(text::first_characters(trimmed, max_pc_name_characters));
 }
 
 void Engine::set_fast(bool on) {
-  if (on == fast_) return;
-  fast_ = on;
+  if (on == start_.fast) return;
+  start_.fast = on;
   log(std::string("FAST: ") + (on ? "turned on" : "turned off") + " in Settings");
   if (on) {
-    fast_failures_ = 0;
-    fast_skip_until_ = 0;
+    start_.fast_failures = 0;
+    start_.fast_skip_until = 0;
     emit(event::FastBackoff{0, 0});
   }
 }
@@ -248,11 +234,11 @@ void Engine::quit() {
 
 void Engine::log(std::string line) {
   // Lines quote what the phone sent (names, ids, HELLO fields, unexpected messages).
-  if (log_sink_) log_sink_(text::shown_line(line));
+  if (start_.log_sink) start_.log_sink(text::shown_line(line));
 }
 
 void Engine::emit(EngineEvent event) {
-  if (event_sink_) event_sink_(std::move(event));
+  if (start_.event_sink) start_.event_sink(std::move(event));
 }
 
 std::string Engine::text(std::string_view key) const { return std::string(i18n::text_for(key)); }

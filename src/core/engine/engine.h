@@ -19,6 +19,7 @@
 #include "core/engine/clock.h"
 #include "core/engine/platform.h"
 #include "core/engine/send_queue.h"
+#include "core/engine/start_record.h"
 #include "core/engine/types.h"
 #include "core/engine/workers.h"
 #include "core/link/link.h"
@@ -66,32 +67,6 @@ inline constexpr std::uint32_t rejoin_every = 4;
 // This PC takes an interrupted file again from its first byte; "finished" tells the phone so.
 inline constexpr const char* resume_index_finished = "2147483647";
 
-struct StartRecord {
-  Sender<EngineMessage> sender;
-  Receiver<EngineMessage> receiver;
-  std::string pc_name;
-  std::filesystem::path download_folder;
-  std::uint64_t fast_skip_until = 0;
-  std::uint32_t fast_failures = 0;
-  bool fast = true;
-  std::shared_ptr<Platform> platform;
-  std::function<void(EngineEvent)> event_sink;
-  std::function<void(std::string)> log_sink;
-};
-
-// What tests replace; empty members mean the real thing.
-struct EngineParts {
-  Clock* clock = nullptr;
-  Net* net = nullptr;
-  std::unique_ptr<Workers> workers;
-  link::LinkOptions link_options;
-  // The console edition puts this machine's own address (h) into the code it shows, so the
-  // other side knows where to connect on a shared network.
-  bool announce_own_address = false;
-  // The log's salt, for the hidden names of files and folders in the engine's own lines.
-  Bytes log_salt;
-};
-
 // Progress samples of one batch, for the speed shown.
 class SpeedSamples {
  public:
@@ -122,7 +97,7 @@ class Engine {
   bool stopped() const { return stopped_; }
   Phase phase() const { return phase_; }
   SessionNumber session() const { return session_; }
-  const std::string& pc_name() const { return pc_name_; }
+  const std::string& pc_name() const { return start_.pc_name; }
   std::uint16_t listening_port() const { return listening_port_; }
   StatusSnapshot snapshot(Instant now) const;
 
@@ -223,27 +198,15 @@ class Engine {
 
   void log(std::string line);
   void emit(EngineEvent event);
-  Instant now() const { return clock_->now(); }
+  Instant now() const { return parts_.clock->now(); }
   std::string peer_name_or_default() const;
   std::string text(std::string_view key) const;
 
-  // Start record.
-  Sender<EngineMessage> sender_;
-  Receiver<EngineMessage> receiver_;
-  std::string pc_name_;
-  std::filesystem::path download_folder_;
-  std::uint64_t fast_skip_until_ = 0;
-  std::uint32_t fast_failures_ = 0;
-  bool fast_ = true;
-  std::shared_ptr<Platform> platform_;
-  std::function<void(EngineEvent)> event_sink_;
-  std::function<void(std::string)> log_sink_;
-
-  Clock* clock_;
-  Net* net_;
-  std::unique_ptr<Workers> workers_;
-  link::LinkOptions link_options_;
-  bool announce_own_address_ = false;
+  // What the engine was started with, held once; the name, the folder and the fast-switch
+  // values change with commands.
+  StartRecord start_;
+  // What tests may replace, the real thing filled in where they left it empty.
+  EngineParts parts_;
 
   Phase phase_ = Phase::Idle;
   SessionNumber session_ = 0;
@@ -413,7 +376,6 @@ class Engine {
   std::optional<ReceivingBatch> receiving_;
   std::optional<FinishedBatch> last_finished_;
   bool peer_leaving_ = false;
-  Bytes log_salt_;
 
   // Fast switch to the phone's own 5 GHz network.
   struct FastSwitch {

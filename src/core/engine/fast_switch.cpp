@@ -58,10 +58,10 @@ std::optional<codes::CodeInfo> read_fast_go(const link::MessageParts& parts) {
 }  // namespace
 
 std::optional<std::string> Engine::fast_refusal() const {
-  if (!fast_) return std::string("turned off in Settings");
-  const std::uint64_t unix_now = clock_->unix_seconds();
-  if (fast_skip_until_ > unix_now) {
-    const std::uint64_t left = fast_skip_until_ - unix_now;
+  if (!start_.fast) return std::string("turned off in Settings");
+  const std::uint64_t unix_now = parts_.clock->unix_seconds();
+  if (start_.fast_skip_until > unix_now) {
+    const std::uint64_t left = start_.fast_skip_until - unix_now;
     const std::string wait = left < 7'200 ? std::to_string(std::max<std::uint64_t>(1, (left + 59) / 60)) + " min"
                                           : std::to_string((left + 3'599) / 3'600) + " h";
     return "a switch failed on this PC not long ago; trying again in " + wait;
@@ -136,7 +136,7 @@ void Engine::on_fast_go(const link::MessageParts& parts) {
   s.started = s.stage_at = now();
   s.cancel = std::make_shared<std::atomic<bool>>(false);
   switch_ = std::move(s);
-  workers_->start_fast_check(session_, switch_->phone.frequency, switch_->cancel);
+  parts_.workers->start_fast_check(session_, switch_->phone.frequency, switch_->cancel);
 }
 
 void Engine::on_fast_checked(result::FastChecked checked) {
@@ -158,14 +158,14 @@ void Engine::on_fast_checked(result::FastChecked checked) {
   switch_->moved_at = switch_->stage_at = now();
   switch_->join_running = true;
   log("FAST: leaving this PC's own network to join the phone's 5 GHz one (a Wi-Fi card is on one channel at a time)");
-  workers_->start_fast_join(session_, switch_->phone, switch_->cancel);
+  parts_.workers->start_fast_join(session_, switch_->phone, switch_->cancel);
 }
 
 void Engine::on_fast_joined(result::FastJoined joined) {
   if (joined.session != session_ || !switch_ || joined.of_switch != switch_->cancel || !switch_->join_running) {
     if (joined.phone_address) {
       log("FAST: a join that was given up on has finished; leaving that network");
-      workers_->leave_network();
+      parts_.workers->leave_network();
     } else {
       log("FAST: a join that was given up on has finished");
     }
@@ -185,7 +185,7 @@ void Engine::on_fast_joined(result::FastJoined joined) {
   set_switch_stage(1);
   const Instant deadline = switch_->started + switch_time_limit_after_move;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
-  workers_->start_switch_link(session_, address, switch_->phone.port, std::max(left, std::chrono::milliseconds(0)),
+  parts_.workers->start_switch_link(session_, address, switch_->phone.port, std::max(left, std::chrono::milliseconds(0)),
                               switch_->cancel);
 }
 
@@ -202,9 +202,9 @@ void Engine::on_fast_link_opened(result::FastLinkOpened opened) {
   }
   const std::string peer = opened.socket.peer_text();
   const std::uint32_t number = ++link_counter_;
-  auto sink = [sender = sender_](link::LinkMessage message) { sender.send(EngineMessage{std::move(message)}); };
+  auto sink = [sender = start_.sender](link::LinkMessage message) { sender.send(EngineMessage{std::move(message)}); };
   link::StartResult started = link::start_link(std::move(opened.socket), number,
-                                               download_folder_ / incoming_folder_name, sink, link_options_);
+                                               start_.download_folder / incoming_folder_name, sink, parts_.link_options);
   if (!started.link) {
     abandon_switch(std::string(reason::connect_failed),
                    "FAST: couldn't start the switch link (" + started.error + "); staying on 2.4 GHz");
@@ -215,7 +215,7 @@ void Engine::on_fast_link_opened(result::FastLinkOpened opened) {
   set_switch_stage(2);
   log("FAST: switch link " + std::to_string(number) + " open (" + peer + "); checking it");
   // On the phone's network the phone's code is the one in use: this PC proves it, and the session key.
-  switch_->check.emplace(link::Role::scanning, switch_->phone.code_secret, pc_name_, text("core_the_phone"));
+  switch_->check.emplace(link::Role::scanning, switch_->phone.code_secret, start_.pc_name, text("core_the_phone"));
   set_switch_stage(3);
 }
 
@@ -322,9 +322,9 @@ void Engine::switch_done() {
   connection_arrived_ = false;
   firewall_hint_given_ = false;
   hold_since_.reset();
-  if (fast_failures_ != 0 || fast_skip_until_ != 0) {
-    fast_failures_ = 0;
-    fast_skip_until_ = 0;
+  if (start_.fast_failures != 0 || start_.fast_skip_until != 0) {
+    start_.fast_failures = 0;
+    start_.fast_skip_until = 0;
     emit(event::FastBackoff{0, 0});
   }
   log("FAST: switched to the 5 GHz link in " + one_decimal(seconds_between(s.started, now())) + " s (" +
@@ -345,23 +345,23 @@ void Engine::abandon_switch(std::optional<std::string> code, const std::string& 
     }
     return;
   }
-  const std::uint32_t before = fast_failures_;
-  if (fast_failures_ < std::numeric_limits<std::uint32_t>::max()) ++fast_failures_;
-  fast_skip_until_ = clock_->unix_seconds() + (before == 0 ? first_skip_seconds : later_skip_seconds);
+  const std::uint32_t before = start_.fast_failures;
+  if (start_.fast_failures < std::numeric_limits<std::uint32_t>::max()) ++start_.fast_failures;
+  start_.fast_skip_until = parts_.clock->unix_seconds() + (before == 0 ? first_skip_seconds : later_skip_seconds);
   no_hold_ = true;
-  emit(event::FastBackoff{fast_skip_until_, fast_failures_});
+  emit(event::FastBackoff{start_.fast_skip_until, start_.fast_failures});
   if (after == AfterAbandon::session_ending) {
     // Nothing to bring back for a session that is over; the phone's network is left.
-    workers_->leave_network();
+    parts_.workers->leave_network();
   } else {
     log("FAST: bringing this PC's own network back; the phone reconnects to it");
   }
-  log("FAST: a switch failed here " + std::to_string(fast_failures_) + " time(s) in a row; not offering one for " +
-      (fast_failures_ == 1 ? "an hour" : "a week"));
+  log("FAST: a switch failed here " + std::to_string(start_.fast_failures) + " time(s) in a row; not offering one for " +
+      (start_.fast_failures == 1 ? "an hour" : "a week"));
   if (after == AfterAbandon::session_ending) return;
   if (shown_) {
     fast_restoring_ = true;
-    workers_->start_restore(session_, shown_->info.network_name, shown_->info.passphrase);
+    parts_.workers->start_restore(session_, shown_->info.network_name, shown_->info.passphrase);
   }
   const std::string why = "this PC left its network for the switch";
   if (session_link_) session_link_->link->close_link(why);
@@ -370,7 +370,7 @@ void Engine::abandon_switch(std::optional<std::string> code, const std::string& 
 
 void Engine::on_own_network_back(result::OwnNetworkBack back) {
   if (back.session != session_) {
-    if (back.ok) workers_->take_down_hosting();
+    if (back.ok) parts_.workers->take_down_hosting();
     return;
   }
   fast_restoring_ = false;
@@ -420,7 +420,7 @@ void Engine::check_fast_timers(Instant at) {
 
 bool Engine::holding_for_fast() {
   const std::uint64_t total = queue_.total_bytes();
-  const bool applies = total >= big_batch_bytes && fast_ && phone_can_offer_fast_ && !peer_is_pc_ && !switched_ &&
+  const bool applies = total >= big_batch_bytes && start_.fast && phone_can_offer_fast_ && !peer_is_pc_ && !switched_ &&
                        !no_hold_ && !reconnect_ && hosting_ && fast_offered_ && !fast_refusal();
   if (!applies) {
     hold_since_.reset();

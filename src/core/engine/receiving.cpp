@@ -127,7 +127,7 @@ void Engine::on_batch_offer(const link::Message& m) {
     put_back(mine, true);
   }
   const std::uint64_t needed = saturating_sum({total, largest, space_margin});
-  const std::optional<std::uint64_t> free = platform_->free_space(download_folder_);
+  const std::optional<std::uint64_t> free = start_.platform->free_space(start_.download_folder);
   if (free && *free < needed) {
     log("Batch " + id + " needs about " + std::to_string(needed) + " bytes free; this PC has " +
         std::to_string(*free) + ". Said no space");
@@ -208,7 +208,7 @@ void Engine::stop_receiving_over_bound(const std::string& what) {
 void Engine::on_dir(const link::Message& m) {
   if (!receiving_ || m.field(0) != receiving_->id) return;
   receiving_->last_data = now();
-  fs::path target = download_folder_;
+  fs::path target = start_.download_folder;
   bool top = true;
   for (const std::string& part : safe_parts(m.field(1))) {
     target /= text::path_from_utf8(top ? outside_incoming(part) : part);
@@ -309,7 +309,7 @@ void Engine::save_file(link::FileId id, const fs::path& part) {
   ReceivingBatch& r = *receiving_;
   ExpectedFile& f = r.files[id];
   mark_file_done(f);
-  fs::path folder = download_folder_;
+  fs::path folder = start_.download_folder;
   bool top = true;
   for (const std::string& p : safe_parts(f.folder_prefix)) {
     folder /= text::path_from_utf8(top ? outside_incoming(p) : p);
@@ -428,7 +428,7 @@ void Engine::on_file_in(const link::FileIn& report) {
       }
       break;
     case link::FileKind::Failed: {
-      const std::optional<std::uint64_t> free = platform_->free_space(download_folder_);
+      const std::optional<std::uint64_t> free = start_.platform->free_space(start_.download_folder);
       if (free && *free < low_space_during) {
         stop_receiving(reason::no_space_during, with_name("core_stop_no_space_receiving"), true);
       } else if (session_link_ && !session_link_->link->closed()) {
@@ -479,7 +479,7 @@ void Engine::finish_receiving() {
   const double speed = seconds > 0 ? static_cast<double>(r.bytes_received) / 1'000'000.0 / seconds : 0;
   log("Batch finished: " + std::to_string(r.saved_count) + " saved, " + std::to_string(r.failed) + " failed, " +
       one_decimal(speed) + " MB/s");
-  const std::optional<std::uint64_t> free = platform_->free_space(download_folder_);
+  const std::optional<std::uint64_t> free = start_.platform->free_space(start_.download_folder);
   const std::string free_text = free ? std::to_string(*free) : std::string();
   if (session_link_ && !session_link_->link->closed()) {
     session_link_->link->send_message(link::make_message(
@@ -491,7 +491,7 @@ void Engine::finish_receiving() {
   for (auto& [index, t] : r.texts)
     if (t.complete) texts.push_back(std::move(t.joined));
   if (!texts.empty()) emit(event::MessagesArrived{r.sender, texts});
-  if (r.saved_count > 0) emit(event::Arrived{r.saved.size() == 1 ? r.saved.front() : download_folder_});
+  if (r.saved_count > 0) emit(event::Arrived{r.saved.size() == 1 ? r.saved.front() : start_.download_folder});
 
   const std::string name = r.sender;
   const std::uint64_t n = r.file_count;
@@ -503,7 +503,7 @@ void Engine::finish_receiving() {
     all.insert(all.end(), more.begin(), more.end());
     return i18n::plural_text_for(key, count, std::span<const i18n::Placeholder>(all));
   };
-  const std::string folder = text::path_text(download_folder_);
+  const std::string folder = text::path_text(start_.download_folder);
   const std::string body = fill("core_received_body", 0, {{"folder", folder}});
   event::Notify notice;
   if (r.stop) {
@@ -570,7 +570,7 @@ void Engine::stop_batches_at_session_end() {
 void Engine::clean_incoming_folder() {
   if (receiving_) return;
   std::error_code ignored;
-  fs::remove_all(download_folder_ / incoming_folder_name, ignored);
+  fs::remove_all(start_.download_folder / incoming_folder_name, ignored);
 }
 
 }  // namespace quillimar::engine

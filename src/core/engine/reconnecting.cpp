@@ -68,7 +68,7 @@ void Engine::drop_arriving_files(ReceivingBatch& r) {
     }
     if (session_link_) {
       session_link_->link->cancel_file(it->first);
-      fs::remove(download_folder_ / incoming_folder_name / link::part_file_name(session_link_->number, it->first),
+      fs::remove(start_.download_folder / incoming_folder_name / link::part_file_name(session_link_->number, it->first),
                  ignored);
     }
     it = r.files.erase(it);
@@ -102,15 +102,15 @@ void Engine::start_attempt() {
   r.attempt_running = true;
   if (last_address_ && r.attempts % rejoin_every != 0) {
     log("Reconnecting (attempt " + std::to_string(r.attempts) + "): connecting to " + last_address_->host);
-    workers_->start_connect(session_, last_address_->host, last_address_->port, false);
+    parts_.workers->start_connect(session_, last_address_->host, last_address_->port, false);
     return;
   }
   log("Reconnecting (attempt " + std::to_string(r.attempts) + "): joining the phone's network again");
   join_in_progress_ = true;
   r.join_worker_out = true;
   join_started_ = now();
-  join_limit_seconds_ = platform_->join_time_limit();
-  workers_->start_rejoin(session_, *join_target_, switched_);
+  join_limit_seconds_ = start_.platform->join_time_limit();
+  parts_.workers->start_rejoin(session_, *join_target_, switched_);
 }
 
 void Engine::attempt_failed(Duration retry_after) {

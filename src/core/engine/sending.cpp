@@ -38,7 +38,7 @@ std::string new_batch_id() {
 }
 
 std::string Engine::hidden(std::string_view path, bool folder) const {
-  return anon::hide_path(log_salt_, path, folder ? anon::LastPart::folder : anon::LastPart::file);
+  return anon::hide_path(parts_.log_salt, path, folder ? anon::LastPart::folder : anon::LastPart::file);
 }
 
 std::string Engine::with_name(std::string_view key,

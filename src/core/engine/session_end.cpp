@@ -17,9 +17,9 @@ void Engine::end_session(std::optional<std::string> notification) {
   stop_listening();
   if (was != Phase::Idle) {
     if (hosting_) {
-      workers_->take_down_hosting();
+      parts_.workers->take_down_hosting();
     } else {
-      workers_->leave_network();
+      parts_.workers->leave_network();
     }
   }
 
