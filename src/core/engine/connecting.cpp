@@ -249,12 +249,17 @@ void Engine::on_connected(result::Connected connected) {
   }
 }
 
+link::StartResult Engine::start_link(os::Socket socket, std::uint32_t& number) {
+  number = ++link_counter_;
+  auto sink = [sender = start_.sender](link::LinkMessage message) { sender.send(EngineMessage{std::move(message)}); };
+  return link::start_link(std::move(socket), number, start_.download_folder / incoming_folder_name, sink,
+                          parts_.link_options);
+}
+
 bool Engine::open_link(os::Socket socket, link::Role role) {
   const std::string peer = socket.peer_text();
-  const std::uint32_t number = ++link_counter_;
-  auto sink = [sender = start_.sender](link::LinkMessage message) { sender.send(EngineMessage{std::move(message)}); };
-  link::StartResult started =
-      link::start_link(std::move(socket), number, start_.download_folder / incoming_folder_name, sink, parts_.link_options);
+  std::uint32_t number = 0;
+  link::StartResult started = start_link(std::move(socket), number);
   if (!started.link) {
     log("QR: couldn't start the link: " + started.error);
     return false;
@@ -309,7 +314,7 @@ void Engine::after_pending_closed(const std::string& reason) {
 }
 
 void Engine::on_link(link::LinkMessage message) {
-  if (on_switch_link(message)) return;
+  if (fast_switch_.on_link(message)) return;
   if (const auto pending = pending_link(message.link); pending != pending_.end()) {
     if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
       pending->heard = true;
@@ -348,9 +353,9 @@ void Engine::on_check_passed(std::uint32_t number, std::string peer_name) {
 void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint32_t number, std::string peer_name,
                                  link::Role role, const std::string& peer) {
   const bool returning = session_state_.established;
-  if (returning && switch_) {
-    abandon_switch(std::nullopt, "FAST: the phone came back on a new link; abandoned the switch",
-                   AfterAbandon::keep_link);
+  if (returning) {
+    fast_switch_.abandon(std::nullopt, "FAST: the phone came back on a new link; abandoned the switch",
+                         AfterAbandon::keep_link);
   }
   session_state_.established = true;
   if (role == link::Role::showing && !returning) link::send_new_session_key(session_state_, *checked);
@@ -378,7 +383,7 @@ void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint3
       link::Keyword::HELLO, {app_version, protocol_number, description, pairing_role, space_text}));
 
   // The phone learns once per session whether this PC can switch.
-  if (!returning) offer_fast();
+  if (!returning) fast_switch_.offer();
 
   phase_ = Phase::Connected;
   status_line_.clear();
@@ -411,7 +416,7 @@ void Engine::on_session_message(const link::MessageIn& message) {
     on_phone_hello(message.text);
   } else if (on_batch_message(message)) {
     return;
-  } else if (on_fast_message(message)) {
+  } else if (fast_switch_.on_message(message)) {
     return;
   } else if (keyword == "BYE") {
     on_bye();
@@ -425,7 +430,7 @@ void Engine::on_session_message(const link::MessageIn& message) {
 }
 
 void Engine::on_session_closed(const std::string& reason) {
-  if (old_link_closed_during_switch(reason)) return;
+  if (fast_switch_.old_link_closed(reason)) return;
   session_link_lost(reason);
 }
 
@@ -438,7 +443,7 @@ void Engine::on_phone_hello(const std::string& message) {
   const std::string& name = session_link_->peer_name;
   session_link_->peer_version = version;
   // Another PC describes itself the way this one does.
-  peer_is_pc_ = description.starts_with("pc=\"");
+  fast_switch_.set_peer_is_pc(description.starts_with("pc=\""));
   log("\"" + name + "\": Quillimar " + version + ", protocol " + protocol + ", role " + role + ", " + description);
   if (parts.head.size() < 3 || protocol != protocol_number) {
     const std::string shown_version = parts.head.size() < 2 ? std::string("?") : text::shown_line(version);

@@ -51,7 +51,7 @@ Engine::~Engine() {
   std::vector<std::shared_ptr<link::Link>> links;
   for (const PendingLink& p : pending_) links.push_back(p.link);
   if (session_link_) links.push_back(session_link_->link);
-  if (switch_ && switch_->link) links.push_back(switch_->link);
+  if (auto switching = fast_switch_.link()) links.push_back(std::move(switching));
   for (auto& entry : lingering_) links.push_back(entry.first);
   for (auto& l : links) l->close_link("session ended");
   for (auto& l : links) l->wait_until_stopped(std::chrono::seconds(5));
@@ -89,10 +89,10 @@ void Engine::handle(EngineMessage message) {
                  [&](result::Hosted& r) { on_hosted(std::move(r)); },
                  [&](result::Joined& r) { on_joined(std::move(r)); },
                  [&](result::Connected& r) { on_connected(std::move(r)); },
-                 [&](result::FastChecked& r) { on_fast_checked(std::move(r)); },
-                 [&](result::FastJoined& r) { on_fast_joined(std::move(r)); },
-                 [&](result::FastLinkOpened& r) { on_fast_link_opened(std::move(r)); },
-                 [&](result::OwnNetworkBack& r) { on_own_network_back(std::move(r)); },
+                 [&](result::FastChecked& r) { fast_switch_.on_checked(std::move(r)); },
+                 [&](result::FastJoined& r) { fast_switch_.on_joined(std::move(r)); },
+                 [&](result::FastLinkOpened& r) { fast_switch_.on_link_opened(std::move(r)); },
+                 [&](result::OwnNetworkBack& r) { fast_switch_.on_own_network_back(std::move(r)); },
                  [&](auto&) {},
              },
              message.value);
@@ -101,7 +101,7 @@ void Engine::handle(EngineMessage message) {
 void Engine::check_timers(Instant now) {
   check_connecting_timers(now);
   check_reconnect_timers(now);
-  check_fast_timers(now);
+  fast_switch_.check_timers(now);
   check_sending_timers(now);
   check_receiving_timers(now);
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
@@ -144,7 +144,7 @@ void Engine::on_command(EngineCommand command) {
                    start_.download_folder = std::move(c.folder);
                    clean_incoming_folder();
                  },
-                 [&](command::SetFast& c) { set_fast(c.on); },
+                 [&](command::SetFast& c) { fast_switch_.set_on(c.on); },
                  [&](command::Quit&) { quit(); },
                  [&](auto&) {},
              },
@@ -161,10 +161,10 @@ void Engine::disconnect() {
   if (phase_ == Phase::Connected) {
     if (goodbye_at_) return;
     log("User disconnected; saying goodbye");
-    if (switch_) {
-      const bool moved = switch_->moved;
-      abandon_switch(std::string(reason::busy), "FAST: disconnecting; abandoned the switch",
-                     moved ? AfterAbandon::session_ending : AfterAbandon::lose_link);
+    if (fast_switch_.under_way()) {
+      const bool moved = fast_switch_.moved();
+      fast_switch_.abandon(std::string(reason::busy), "FAST: disconnecting; abandoned the switch",
+                           moved ? AfterAbandon::session_ending : AfterAbandon::lose_link);
       // Off its own network this PC cannot say goodbye on the old link.
       if (moved) {
         end_session(text("core_you_disconnected"));
@@ -212,17 +212,6 @@ void Engine::set_name(const std::string& name) {
   start_.pc_name = std::string(text::first_characters(trimmed, max_pc_name_characters));
 }
 
-void Engine::set_fast(bool on) {
-  if (on == start_.fast) return;
-  start_.fast = on;
-  log(std::string("FAST: ") + (on ? "turned on" : "turned off") + " in Settings");
-  if (on) {
-    start_.fast_failures = 0;
-    start_.fast_skip_until = 0;
-    emit(event::FastBackoff{0, 0});
-  }
-}
-
 void Engine::quit() {
   quitting_ = true;
   if (phase_ == Phase::Connected) {
@@ -240,6 +229,12 @@ void Engine::log(std::string line) {
 void Engine::emit(EngineEvent event) {
   if (start_.event_sink) start_.event_sink(std::move(event));
 }
+
+void Engine::send(std::string message) {
+  if (session_link_) session_link_->link->send_message(std::move(message));
+}
+
+bool Engine::session_link_open() const { return session_link_ && !session_link_->link->closed(); }
 
 std::string Engine::text(std::string_view key) const { return std::string(i18n::text_for(key)); }
 

@@ -17,6 +17,8 @@
 
 #include "core/engine/channel.h"
 #include "core/engine/clock.h"
+#include "core/engine/engine_context.h"
+#include "core/engine/fast_switch.h"
 #include "core/engine/platform.h"
 #include "core/engine/send_queue.h"
 #include "core/engine/start_record.h"
@@ -77,7 +79,7 @@ class SpeedSamples {
   std::deque<std::pair<Instant, std::uint64_t>> samples_;
 };
 
-class Engine {
+class Engine : private EngineContext, private FastSwitch::Host {
  public:
   Engine(StartRecord record, EngineParts parts = {});
   ~Engine();
@@ -96,7 +98,7 @@ class Engine {
 
   bool stopped() const { return stopped_; }
   Phase phase() const { return phase_; }
-  SessionNumber session() const { return session_; }
+  SessionNumber session() const override { return session_; }
   const std::string& pc_name() const { return start_.pc_name; }
   std::uint16_t listening_port() const { return listening_port_; }
   StatusSnapshot snapshot(Instant now) const;
@@ -137,7 +139,6 @@ class Engine {
   void disconnect();
   void send_text(const std::string& text);
   void set_name(const std::string& name);
-  void set_fast(bool on);
   void quit();
 
   // Connecting.
@@ -161,7 +162,6 @@ class Engine {
   void on_session_closed(const std::string& reason);
   void on_bye();
   void on_phone_hello(const std::string& text);
-  void offer_fast();
   void check_connecting_timers(Instant now);
 
   // Losing the session link and getting the phone back.
@@ -196,9 +196,28 @@ class Engine {
   void report_problem(const std::string& text);
   void clean_incoming_folder();
 
-  void log(std::string line);
-  void emit(EngineEvent event);
-  Instant now() const { return parts_.clock->now(); }
+  // What the parts reach of the rest.
+  Instant now() const override { return parts_.clock->now(); }
+  std::uint64_t unix_seconds() const override { return parts_.clock->unix_seconds(); }
+  void log(std::string line) override;
+  void emit(EngineEvent event) override;
+  Workers& workers() override { return *parts_.workers; }
+  StartRecord& start() override { return start_; }
+  void send(std::string message) override;
+  bool has_session_link() const override { return session_link_.has_value(); }
+  bool session_link_open() const override;
+  // What the fast switch reaches of the session.
+  FastSwitch::Host::Conditions conditions() const override;
+  std::string session_peer_name() const override { return session_link_->peer_name; }
+  const link::SessionState& session_state() const override { return session_state_; }
+  std::uint64_t queued_bytes() const override { return queue_.total_bytes(); }
+  const codes::CodeInfo* own_network() const override { return shown_ ? &shown_->info : nullptr; }
+  link::StartResult start_link(os::Socket socket, std::uint32_t& number) override;
+  void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const codes::CodeInfo& phone,
+                    std::uint32_t phone_address) override;
+  void close_session_link(const std::string& why) override;
+  void lose_session_link(const std::string& why) override { session_link_lost(why); }
+  void offer_next_batch() override { start_offer(); }
   std::string peer_name_or_default() const;
   std::string text(std::string_view key) const;
 
@@ -239,11 +258,8 @@ class Engine {
   std::optional<Instant> goodbye_at_;
   // Links let go of that may still deliver a last answer (BYEOK) before they are closed.
   std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
-  bool fast_offered_ = false;
   std::optional<Reconnect> reconnect_;
   std::optional<PhoneAddress> last_address_;
-  // The session moved to the phone's faster network: rejoins go there.
-  bool switched_ = false;
 
   // Sending.
   struct SendingBatch {
@@ -377,52 +393,7 @@ class Engine {
   std::optional<FinishedBatch> last_finished_;
   bool peer_leaving_ = false;
 
-  // Fast switch to the phone's own 5 GHz network.
-  struct FastSwitch {
-    codes::CodeInfo phone;  // from FASTGO; frequency 0 when not given
-    int stage = 0;
-    Instant started{};
-    Instant stage_at{};
-    bool moved = false;  // FASTMOVE sent: this PC left its own network
-    Instant moved_at{};
-    bool join_running = false;
-    std::shared_ptr<link::Link> link;
-    std::uint32_t link_number = 0;
-    std::optional<link::PairingCheck> check;
-    bool old_link_closed = false;
-    std::optional<Instant> waiting_since_old_closed;
-    std::string old_link_reason;
-    SwitchCancel cancel;
-    std::optional<std::uint32_t> joined_address;
-  };
-  // What happens to the session link when a switch that moved is abandoned.
-  enum class AfterAbandon { lose_link, keep_link, session_ending };
-  bool on_fast_message(const link::MessageIn& message);
-  void on_fast_go(const link::MessageParts& parts);
-  std::optional<std::string> fast_refusal() const;
-  void on_fast_checked(result::FastChecked checked);
-  void on_fast_joined(result::FastJoined joined);
-  void on_fast_link_opened(result::FastLinkOpened opened);
-  void on_own_network_back(result::OwnNetworkBack back);
-  bool on_switch_link(const link::LinkMessage& message);
-  void on_switch_check(link::CheckResult result);
-  // The session link closed during a switch; false when the loss handling is to follow.
-  bool old_link_closed_during_switch(const std::string& reason);
-  void switch_done();
-  void abandon_switch(std::optional<std::string> code, const std::string& log_text,
-                      AfterAbandon after = AfterAbandon::lose_link);
-  void set_switch_stage(int stage);
-  void check_fast_timers(Instant now);
-  // True while a big batch waits for the faster network.
-  bool holding_for_fast();
-  void fast_session_ended();
-
-  std::optional<FastSwitch> switch_;
-  bool phone_can_offer_fast_ = false;
-  bool peer_is_pc_ = false;
-  bool no_hold_ = false;
-  std::optional<Instant> hold_since_;
-  bool fast_restoring_ = false;
+  FastSwitch fast_switch_{*this, *this};
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};

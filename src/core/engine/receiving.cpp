@@ -88,8 +88,9 @@ void Engine::on_batch_offer(const link::Message& m) {
   }
   const std::uint64_t total = *total_field;
   const std::uint64_t largest = *largest_field;
-  if (switch_) {
-    abandon_switch(std::string(reason::busy), "FAST: the phone offered a batch during the switch; abandoned the switch");
+  if (fast_switch_.under_way()) {
+    fast_switch_.abandon(std::string(reason::busy),
+                         "FAST: the phone offered a batch during the switch; abandoned the switch");
     // A switch that had taken this PC off its network took the session link with it.
     if (!session_link_ || session_link_->link->closed()) return;
   }

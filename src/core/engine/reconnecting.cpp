@@ -110,7 +110,7 @@ void Engine::start_attempt() {
   r.join_worker_out = true;
   join_started_ = now();
   join_limit_seconds_ = start_.platform->join_time_limit();
-  parts_.workers->start_rejoin(session_, *join_target_, switched_);
+  parts_.workers->start_rejoin(session_, *join_target_, fast_switch_.switched());
 }
 
 void Engine::attempt_failed(Duration retry_after) {

@@ -81,7 +81,7 @@ void Engine::start_offer() {
     return;
   }
   if (queue_.files.empty() && queue_.texts.empty()) return;
-  if (switch_ || holding_for_fast()) return;
+  if (fast_switch_.under_way() || fast_switch_.holds_batch()) return;
   SendingBatch batch;
   batch.files = std::move(queue_.files);
   batch.texts = std::move(queue_.texts);

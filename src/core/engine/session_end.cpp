@@ -5,7 +5,7 @@ namespace quillimar::engine {
 void Engine::end_session(std::optional<std::string> notification) {
   const Phase was = phase_;
   const std::string peer = peer_name_or_default();
-  fast_session_ended();
+  fast_switch_.session_ended();
   // The outgoing batch goes back to the front of the queue, paused; the incoming one stops.
   stop_batches_at_session_end();
 
@@ -36,7 +36,6 @@ void Engine::end_session(std::optional<std::string> notification) {
   connection_arrived_ = false;
   firewall_hint_given_ = false;
   session_state_ = {};
-  fast_offered_ = false;
   peer_name_.clear();
   peer_leaving_ = false;
   reconnect_.reset();
@@ -44,7 +43,6 @@ void Engine::end_session(std::optional<std::string> notification) {
   last_finished_.reset();
   sent_titles_.clear();
   last_address_.reset();
-  switched_ = false;
 
   if (was == Phase::Connected || was == Phase::Reconnecting) {
     log("Session with \"" + peer + "\" ended");
