@@ -197,7 +197,7 @@ void Engine::use_code(const std::string& given) {
 }
 
 void Engine::on_joined(result::Joined joined) {
-  if (reconnect_ && joined.session == session_) reconnect_->join_worker_out = false;
+  if (joined.session == session_) reconnecting_.join_returned();
   if (joined.session != session_ || hosting_ || phase_ == Phase::Idle || !join_in_progress_) {
     if (joined.phone_address) {
       log("QR: a join that was given up on finished after all; leaving that network");
@@ -209,8 +209,8 @@ void Engine::on_joined(result::Joined joined) {
   const std::string name = peer_name_or_default();
   if (!joined.phone_address) {
     log("QR: couldn't join: " + joined.error);
-    if (reconnect_) {
-      attempt_failed(attempt_after_failed_join);
+    if (reconnecting_.active()) {
+      reconnecting_.attempt_failed(attempt_after_failed_join);
       return;
     }
     report_problem(problem_from(joined.error, "core_problem_join", {{"name", name}, {"e", joined.error}}));
@@ -218,30 +218,29 @@ void Engine::on_joined(result::Joined joined) {
   }
   const std::string address = codes::ipv4_text(*joined.phone_address);
   log("QR: joined the network; " + name + " is at " + address);
-  if (!reconnect_) status_line_ = i18n::filled_text_for("core_status_connecting", {{"name", name}});
+  if (!reconnecting_.active()) status_line_ = i18n::filled_text_for("core_status_connecting", {{"name", name}});
   parts_.workers->start_connect(session_, address, join_target_->port, typed_code_);
 }
 
 void Engine::on_connected(result::Connected connected) {
-  if (connected.session != session_ || hosting_ || (phase_ != Phase::Joining && !reconnect_) || !pending_.empty()) {
+  if (connected.session != session_ || hosting_ || (phase_ != Phase::Joining && !reconnecting_.active()) ||
+      !pending_.empty()) {
     connected.socket.close();
     return;
   }
-  if (reconnect_) reconnect_->attempt_running = false;
+  reconnecting_.connect_returned();
   if (!connected.socket.valid()) {
     log("QR: couldn't connect: " + connected.error);
-    if (reconnect_) {
-      // Straight on with a rejoin: the phone may have moved to another address.
-      reconnect_->attempts += rejoin_every - reconnect_->attempts % rejoin_every - 1;
-      start_attempt();
+    if (reconnecting_.active()) {
+      reconnecting_.rejoin_now();
       return;
     }
     report_problem(i18n::filled_text_for("core_problem_reach", {{"name", peer_name_or_default()}}));
     return;
   }
   if (!open_link(std::move(connected.socket), link::Role::scanning)) {
-    if (reconnect_) {
-      attempt_failed(attempt_after_early_close);
+    if (reconnecting_.active()) {
+      reconnecting_.attempt_failed(attempt_after_early_close);
       return;
     }
     // Nothing else would move this session on.
@@ -270,7 +269,7 @@ bool Engine::open_link(os::Socket socket, link::Role role) {
   pending_.push_back(PendingLink{started.link, number,
                                  link::PairingCheck(role, secret, start_.pc_name, text("core_the_phone")), now(),
                                  peer});
-  if (phase_ != Phase::Connected && !reconnect_) status_line_ = text("core_status_checking");
+  if (phase_ != Phase::Connected && !reconnecting_.active()) status_line_ = text("core_status_checking");
   if (role == link::Role::showing) {
     PendingLink& opened = pending_.back();
     apply_check_result(number, opened.check.begin(*opened.link));
@@ -303,8 +302,8 @@ void Engine::apply_check_result(std::uint32_t number, link::CheckResult result) 
 
 void Engine::after_pending_closed(const std::string& reason) {
   log("QR: link closed before the check finished (" + reason + ")");
-  if (reconnect_) {
-    if (!hosting_) attempt_failed(attempt_after_early_close);
+  if (reconnecting_.active()) {
+    if (!hosting_) reconnecting_.attempt_failed(attempt_after_early_close);
   } else if (phase_ == Phase::ShowingCode) {
     if (shown_ && shown_->network_up) status_line_ = text("core_status_waiting_scan");
   } else if (phase_ == Phase::Joining) {
@@ -372,7 +371,7 @@ void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint3
     const std::size_t colon = peer.rfind(':');
     const auto port = colon == std::string::npos ? 0 : std::atoi(peer.c_str() + colon + 1);
     if (port > 0 && port <= 65'535) {
-      last_address_ = PhoneAddress{peer.substr(0, colon), static_cast<std::uint16_t>(port)};
+      reconnecting_.remember(PhoneAddress{peer.substr(0, colon), static_cast<std::uint16_t>(port)});
     }
   }
 
@@ -469,8 +468,8 @@ void Engine::check_connecting_timers(Instant at) {
     join_in_progress_ = false;
     log("QR: joining the phone's network didn't finish in " + std::to_string(join_limit_seconds_) +
         " s; gave up on it");
-    if (reconnect_) {
-      attempt_failed(attempt_after_failed_join);
+    if (reconnecting_.active()) {
+      reconnecting_.attempt_failed(attempt_after_failed_join);
     } else if (phase_ == Phase::Joining) {
       report_problem(i18n::filled_text_for(
           "core_problem_join", {{"name", peer_name_or_default()}, {"e", text("win_phone_network_not_found")}}));

@@ -100,7 +100,7 @@ void Engine::handle(EngineMessage message) {
 
 void Engine::check_timers(Instant now) {
   check_connecting_timers(now);
-  check_reconnect_timers(now);
+  reconnecting_.check_timers(now);
   fast_switch_.check_timers(now);
   check_sending_timers(now);
   check_receiving_timers(now);

@@ -20,6 +20,7 @@
 #include "core/engine/engine_context.h"
 #include "core/engine/fast_switch.h"
 #include "core/engine/platform.h"
+#include "core/engine/reconnecting.h"
 #include "core/engine/send_queue.h"
 #include "core/engine/start_record.h"
 #include "core/engine/types.h"
@@ -59,13 +60,7 @@ inline constexpr std::chrono::seconds done_time_limit{30};
 inline constexpr std::chrono::seconds stall_time_limit{30};
 inline constexpr std::uint64_t space_margin = 50'000'000;
 inline constexpr std::uint64_t low_space_during = 60'000'000;
-inline constexpr std::chrono::seconds reconnect_give_up{600};
 inline constexpr std::chrono::seconds resume_time_limit{30};
-inline constexpr std::chrono::seconds first_attempt_after{1};
-inline constexpr std::chrono::seconds attempt_after_early_close{3};
-inline constexpr std::chrono::seconds attempt_after_failed_join{5};
-// Every this-many-th attempt rejoins the phone's network instead of connecting straight.
-inline constexpr std::uint32_t rejoin_every = 4;
 // This PC takes an interrupted file again from its first byte; "finished" tells the phone so.
 inline constexpr const char* resume_index_finished = "2147483647";
 
@@ -79,7 +74,7 @@ class SpeedSamples {
   std::deque<std::pair<Instant, std::uint64_t>> samples_;
 };
 
-class Engine : private EngineContext, private FastSwitch::Host {
+class Engine : private EngineContext, private FastSwitch::Host, private Reconnecting::Host {
  public:
   Engine(StartRecord record, EngineParts parts = {});
   ~Engine();
@@ -165,27 +160,12 @@ class Engine : private EngineContext, private FastSwitch::Host {
   void check_connecting_timers(Instant now);
 
   // Losing the session link and getting the phone back.
-  struct Reconnect {
-    Instant lost_at{};
-    std::uint32_t attempts = 0;
-    Instant next_attempt{};
-    bool attempt_running = false;
-    // A join given up on may still finish; the next one waits for it, so results don't cross.
-    bool join_worker_out = false;
-  };
-  struct PhoneAddress {
-    std::string host;
-    std::uint16_t port = 0;
-  };
   // Takes the lost session link out; ends a session that never got going, else reconnects.
   // Does nothing unless a session link is up.
   void session_link_lost(const std::string& reason);
   void stop_listening();
   void pause_batches();
   void pause_receiving();
-  void check_reconnect_timers(Instant now);
-  void start_attempt();
-  void attempt_failed(Duration retry_after);
   void on_back(const std::string& peer_name);
   void on_resume(const link::Message& m);
   void on_resume_ok(const link::Message& m);
@@ -218,6 +198,11 @@ class Engine : private EngineContext, private FastSwitch::Host {
   void close_session_link(const std::string& why) override;
   void lose_session_link(const std::string& why) override { session_link_lost(why); }
   void offer_next_batch() override { start_offer(); }
+  // What reconnecting reaches of the session.
+  bool may_attempt() const override;
+  void rejoin() override;
+  void give_up() override;
+
   std::string peer_name_or_default() const;
   std::string text(std::string_view key) const;
 
@@ -258,8 +243,6 @@ class Engine : private EngineContext, private FastSwitch::Host {
   std::optional<Instant> goodbye_at_;
   // Links let go of that may still deliver a last answer (BYEOK) before they are closed.
   std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
-  std::optional<Reconnect> reconnect_;
-  std::optional<PhoneAddress> last_address_;
 
   // Sending.
   struct SendingBatch {
@@ -394,6 +377,7 @@ class Engine : private EngineContext, private FastSwitch::Host {
   bool peer_leaving_ = false;
 
   FastSwitch fast_switch_{*this, *this};
+  Reconnecting reconnecting_{*this, *this};
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};

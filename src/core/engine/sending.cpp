@@ -368,7 +368,7 @@ void Engine::fill_transfer_status(StatusSnapshot& s, Instant at) const {
     TransferStatus t;
     t.peer_name = peer_name_or_default();
     t.direction = Direction::sending;
-    if (reconnect_) {
+    if (reconnecting_.active()) {
       t.note = with_name("core_reconnecting");
     } else if (!b.accepted) {
       t.note = with_name("core_asking");
@@ -385,7 +385,7 @@ void Engine::fill_transfer_status(StatusSnapshot& s, Instant at) const {
     TransferStatus t;
     t.peer_name = r.sender;
     t.direction = Direction::receiving;
-    if (reconnect_) t.note = with_name("core_reconnecting");
+    if (reconnecting_.active()) t.note = with_name("core_reconnecting");
     t.item_count = static_cast<std::uint32_t>(r.file_count);
     t.item_number = std::min<std::uint32_t>(r.saved_count + r.failed + r.skipped + 1,
                                             static_cast<std::uint32_t>(r.file_count));

@@ -38,11 +38,10 @@ void Engine::end_session(std::optional<std::string> notification) {
   session_state_ = {};
   peer_name_.clear();
   peer_leaving_ = false;
-  reconnect_.reset();
+  reconnecting_.session_ended();
   // A later session's RESUME must not be answered from this one's batches.
   last_finished_.reset();
   sent_titles_.clear();
-  last_address_.reset();
 
   if (was == Phase::Connected || was == Phase::Reconnecting) {
     log("Session with \"" + peer + "\" ended");

@@ -9,7 +9,7 @@ FastSwitch::Host::Conditions Engine::conditions() const {
   FastSwitch::Host::Conditions c;
   c.hosting = hosting_;
   c.connected = phase_ == Phase::Connected;
-  c.reconnecting = reconnect_.has_value();
+  c.reconnecting = reconnecting_.active();
   c.checks_pending = !pending_.empty();
   c.leaving = goodbye_at_.has_value() || peer_leaving_;
   c.transferring = sending_ || receiving_ || handed_over_;
@@ -30,7 +30,7 @@ void Engine::move_session(std::shared_ptr<link::Link> link, std::uint32_t number
   stop_listening();
   join_target_ = phone;
   typed_code_ = false;
-  last_address_ = PhoneAddress{codes::ipv4_text(phone_address), phone.port};
+  reconnecting_.remember(PhoneAddress{codes::ipv4_text(phone_address), phone.port});
   hosting_ = false;
   connection_arrived_ = false;
   firewall_hint_given_ = false;
