@@ -58,7 +58,7 @@ Engine::~Engine() {
 }
 
 void Engine::begin() {
-  clean_incoming_folder();
+  receiving_.clean_incoming_folder();
   publish_status(now());
 }
 
@@ -103,7 +103,7 @@ void Engine::check_timers(Instant now) {
   reconnecting_.check_timers(now);
   fast_switch_.check_timers(now);
   check_sending_timers(now);
-  check_receiving_timers(now);
+  receiving_.check_timers(now);
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
     end_session(text("core_you_disconnected"));
   }
@@ -134,15 +134,13 @@ void Engine::on_command(EngineCommand command) {
                  },
                  [&](command::CancelTransfer&) {
                    if (sending_) stop_sending(reason::canceled_by_user, with_name("core_stop_you_canceled"), false);
-                   if (receiving_) {
-                     stop_receiving(reason::canceled_by_user, with_name("core_stop_you_canceled"), true);
-                   }
+                   receiving_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), true);
                  },
                  [&](command::SetName& c) { set_name(c.name); },
                  [&](command::SetDownloadFolder& c) {
-                   clean_incoming_folder();
+                   receiving_.clean_incoming_folder();
                    start_.download_folder = std::move(c.folder);
-                   clean_incoming_folder();
+                   receiving_.clean_incoming_folder();
                  },
                  [&](command::SetFast& c) { fast_switch_.set_on(c.on); },
                  [&](command::Quit&) { quit(); },
@@ -180,7 +178,7 @@ void Engine::disconnect() {
           link::make_message(link::Keyword::CANCEL, {sending_->id, reason::canceled_by_user}));
       sending_.reset();
     }
-    if (receiving_) stop_receiving(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
+    receiving_.stop(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
     session_link_->link->send_message(link::make_message(link::Keyword::BYE, {}));
     return;
   }

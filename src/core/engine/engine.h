@@ -20,8 +20,10 @@
 #include "core/engine/engine_context.h"
 #include "core/engine/fast_switch.h"
 #include "core/engine/platform.h"
+#include "core/engine/receiving.h"
 #include "core/engine/reconnecting.h"
 #include "core/engine/send_queue.h"
+#include "core/engine/speed_samples.h"
 #include "core/engine/start_record.h"
 #include "core/engine/types.h"
 #include "core/engine/workers.h"
@@ -41,40 +43,17 @@ inline constexpr std::size_t max_pending_checks = 4;
 inline constexpr std::chrono::seconds goodbye_time_limit{6};
 inline constexpr std::chrono::seconds linger_time{2};
 inline constexpr std::size_t max_pc_name_characters = 40;
-inline constexpr std::size_t max_text_characters = 1'000'000;
 inline constexpr std::size_t max_queued_text_characters = max_text_characters;
-// What one received batch may make this PC hold; going past a bound stops the batch.
-inline constexpr std::size_t max_incomplete_texts = 4;
-inline constexpr std::size_t max_texts_held = 1'000;
-inline constexpr std::uint64_t max_text_characters_held = 10 * max_text_characters;
-// Files announced but not finished, and files finished before their details came.
-inline constexpr std::size_t max_files_arriving = 16;
-// The longest path a system takes (32,767 UTF-16 units), in UTF-8 bytes.
-inline constexpr std::size_t max_folder_prefix_bytes = 32'767 * 3;
 inline constexpr const char* app_version = "1.0";
 inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
-inline constexpr const char* incoming_folder_name = ".quillimar-incoming";
 inline constexpr std::chrono::seconds offer_time_limit{30};
 inline constexpr std::chrono::seconds done_time_limit{30};
-inline constexpr std::chrono::seconds stall_time_limit{30};
-inline constexpr std::uint64_t space_margin = 50'000'000;
-inline constexpr std::uint64_t low_space_during = 60'000'000;
-inline constexpr std::chrono::seconds resume_time_limit{30};
-// This PC takes an interrupted file again from its first byte; "finished" tells the phone so.
-inline constexpr const char* resume_index_finished = "2147483647";
 
-// Progress samples of one batch, for the speed shown.
-class SpeedSamples {
- public:
-  void add(Instant at, std::uint64_t bytes);
-  double mb_per_second(Instant now) const;
-
- private:
-  std::deque<std::pair<Instant, std::uint64_t>> samples_;
-};
-
-class Engine : private EngineContext, private FastSwitch::Host, private Reconnecting::Host {
+class Engine : private EngineContext,
+               private FastSwitch::Host,
+               private Reconnecting::Host,
+               private Receiving::Host {
  public:
   Engine(StartRecord record, EngineParts parts = {});
   ~Engine();
@@ -165,16 +144,13 @@ class Engine : private EngineContext, private FastSwitch::Host, private Reconnec
   void session_link_lost(const std::string& reason);
   void stop_listening();
   void pause_batches();
-  void pause_receiving();
   void on_back(const std::string& peer_name);
-  void on_resume(const link::Message& m);
   void on_resume_ok(const link::Message& m);
   void on_resume_no(const link::Message& m);
 
   // Ending.
   void end_session(std::optional<std::string> notification);
   void report_problem(const std::string& text);
-  void clean_incoming_folder();
 
   // What the parts reach of the rest.
   Instant now() const override { return parts_.clock->now(); }
@@ -202,8 +178,11 @@ class Engine : private EngineContext, private FastSwitch::Host, private Reconnec
   bool may_attempt() const override;
   void rejoin() override;
   void give_up() override;
+  // What receiving reaches of the session.
+  link::Link* session_link() override { return session_link_ ? session_link_->link.get() : nullptr; }
+  std::uint32_t session_link_number() const override { return session_link_ ? session_link_->number : 0; }
 
-  std::string peer_name_or_default() const;
+  std::string peer_name_or_default() const override;
   std::string text(std::string_view key) const;
 
   // What the engine was started with, held once; the name, the folder and the fast-switch
@@ -288,82 +267,12 @@ class Engine : private EngineContext, private FastSwitch::Host, private Reconnec
   void check_sending_timers(Instant now);
   void fill_transfer_status(StatusSnapshot& s, Instant now) const;
 
-  // Receiving.
-  struct ExpectedFile {
-    std::uint32_t index = 0;
-    std::string folder_prefix;
-    std::string safe_name;
-    std::uint64_t size = 0;
-    std::uint64_t received = 0;
-    bool done = false;
-    // Shown in the status: the prefix is the phone's text as sent.
-    std::string display_name() const;
-  };
-  struct IncomingText {
-    std::uint64_t part_count = 0;
-    std::map<std::uint64_t, std::string> parts;
-    bool complete = false;
-    std::string joined;
-  };
-  struct ReceivingBatch {
-    std::string id;
-    std::string sender;
-    std::int64_t number = 0;
-    std::uint64_t file_count = 0;
-    std::uint64_t total = 0;
-    std::uint64_t text_count = 0;
-    std::map<link::FileId, ExpectedFile> files;
-    std::map<link::FileId, std::filesystem::path> early;  // complete before their FILE
-    std::vector<std::filesystem::path> saved;
-    std::uint32_t saved_count = 0;
-    std::uint32_t failed = 0;
-    std::uint32_t skipped = 0;
-    std::map<std::uint64_t, IncomingText> texts;  // by index; only those that came
-    std::size_t incomplete_texts = 0;
-    std::uint64_t text_characters = 0;  // of complete texts
-    std::uint64_t room = 0;             // the bytes the free-space check allowed for
-    std::size_t arriving = 0;           // files announced and not done
-    std::uint64_t arriving_bytes = 0;   // their announced sizes
-    std::set<std::uint64_t> skipped_indexes;
-    std::uint64_t bytes_received = 0;  // of files finished
-    Instant last_data{};
-    Instant began{};
-    SpeedSamples samples;
-    std::optional<link::FileId> current;
-    std::optional<std::pair<std::string, std::string>> stop;  // code, sentence
-    bool paused = false;
-    std::optional<Instant> resume_wait_since;
-  };
-  struct FinishedBatch {
-    std::string id;
-    std::string result;
-    std::uint32_t saved = 0;
-    std::uint32_t failed = 0;
-    std::string free_space;
-  };
-  void on_batch_offer(const link::Message& m);
-  void on_text_piece(const link::Message& m);
-  void on_dir(const link::Message& m);
-  void on_file_header(const link::Message& m);
-  void on_skip(const link::Message& m);
-  void on_cancel(const link::Message& m);
-  void on_file_in(const link::FileIn& report);
-  void save_file(link::FileId id, const std::filesystem::path& part);
-  void mark_file_done(ExpectedFile& f);
-  // Counts a file as failed; the batch goes on.
-  void fail_file(link::FileId id, const std::string& why);
-  void stop_receiving_over_bound(const std::string& what);
-  void maybe_finish_receiving();
-  void stop_receiving(const std::string& code, const std::string& sentence, bool tell_phone);
-  // Cancels the files still arriving and deletes their part files; saved ones stay.
-  void drop_arriving_files(ReceivingBatch& r);
-  void finish_receiving();
-  void check_receiving_timers(Instant now);
-  std::uint64_t received_bytes() const;
-
+  // Batches of either side.
   bool on_batch_message(const link::MessageIn& message);
+  void on_batch_offer(const link::Message& m);
+  void on_cancel(const link::Message& m);
   void stop_batches_at_session_end();
-  std::string hidden(std::string_view path, bool folder) const;
+  std::string hidden(std::string_view path, bool folder) const override;
   std::string with_name(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
   std::string plural_with_name(std::string_view key, std::uint64_t n,
                                std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
@@ -372,12 +281,11 @@ class Engine : private EngineContext, private FastSwitch::Host, private Reconnec
   std::optional<SendingBatch> sending_;
   std::optional<HandedOver> handed_over_;
   std::map<std::string, std::pair<std::string, std::size_t>> sent_titles_;  // title, file count
-  std::optional<ReceivingBatch> receiving_;
-  std::optional<FinishedBatch> last_finished_;
   bool peer_leaving_ = false;
 
   FastSwitch fast_switch_{*this, *this};
   Reconnecting reconnecting_{*this, *this};
+  Receiving receiving_{*this, *this};
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};

@@ -5,8 +5,6 @@
 
 namespace quillimar::engine {
 
-namespace fs = std::filesystem;
-
 void Engine::session_link_lost(const std::string& reason) {
   if (!session_link_ || phase_ != Phase::Connected || reconnecting_.active()) return;
   const std::string name = session_link_->peer_name;
@@ -46,39 +44,7 @@ void Engine::pause_batches() {
     b.current_bytes = 0;
     b.resume_asked.reset();
   }
-  pause_receiving();
-}
-
-void Engine::pause_receiving() {
-  if (!receiving_ || receiving_->paused) return;
-  ReceivingBatch& r = *receiving_;
-  r.paused = true;
-  r.resume_wait_since.reset();
-  log("Receiving batch " + r.id + " paused: " + std::to_string(r.saved_count + r.failed + r.skipped) + " of " +
-      std::to_string(r.file_count) + " file(s) done; waiting for the phone to carry on");
-  // Files still arriving come again from their first byte, under new ids.
-  drop_arriving_files(r);
-}
-
-void Engine::drop_arriving_files(ReceivingBatch& r) {
-  std::error_code ignored;
-  for (auto it = r.files.begin(); it != r.files.end();) {
-    if (it->second.done) {
-      ++it;
-      continue;
-    }
-    if (session_link_) {
-      session_link_->link->cancel_file(it->first);
-      fs::remove(start_.download_folder / incoming_folder_name / link::part_file_name(session_link_->number, it->first),
-                 ignored);
-    }
-    it = r.files.erase(it);
-  }
-  r.arriving = 0;
-  r.arriving_bytes = 0;
-  for (const auto& [id, path] : r.early) fs::remove(path, ignored);
-  r.early.clear();
-  r.current.reset();
+  receiving_.pause();
 }
 
 void Engine::on_back(const std::string& peer_name) {
@@ -89,49 +55,8 @@ void Engine::on_back(const std::string& peer_name) {
     sending_->resume_asked = now();
     session_link_->link->send_message(link::make_message(link::Keyword::RESUME, {sending_->id}));
   }
-  if (receiving_ && receiving_->paused) {
-    log("Waiting for " + peer_name + " to carry on batch " + receiving_->id);
-    receiving_->resume_wait_since = now();
-  }
+  receiving_.wait_for_phone(peer_name);
   start_offer();
-}
-
-void Engine::on_resume(const link::Message& m) {
-  const std::string id(m.field(0));
-  if (receiving_ && receiving_->id == id) {
-    pause_receiving();
-    ReceivingBatch& r = *receiving_;
-    std::set<std::uint64_t> finished = r.skipped_indexes;
-    for (const auto& [file_id, f] : r.files)
-      if (f.done) finished.insert(f.index);
-    std::uint64_t next = 0;
-    while (finished.contains(next)) ++next;
-    std::uint64_t complete_texts = 0;
-    for (const auto& [index, t] : r.texts) complete_texts += t.complete ? 1 : 0;
-    const bool texts_done = complete_texts >= r.text_count;
-    session_link_->link->send_message(
-        link::make_message(link::Keyword::RESUMEOK, {id, std::to_string(next), "0", texts_done ? "1" : "0"}));
-    r.paused = false;
-    r.resume_wait_since.reset();
-    r.last_data = now();
-    log("\"" + peer_name_or_default() + "\" carries on batch " + id + " from file " + std::to_string(next + 1) + "/" +
-        std::to_string(r.file_count));
-    maybe_finish_receiving();
-    return;
-  }
-  if (last_finished_ && last_finished_->id == id) {
-    const FinishedBatch& f = *last_finished_;
-    if (f.result == "success" || f.result == "partial") {
-      session_link_->link->send_message(
-          link::make_message(link::Keyword::RESUMEOK, {id, resume_index_finished, "0", "1"}));
-      session_link_->link->send_message(link::make_message(
-          link::Keyword::DONE, {id, std::to_string(f.saved), std::to_string(f.failed), f.result, f.free_space}));
-    } else {
-      session_link_->link->send_message(link::make_message(link::Keyword::RESUMENO, {id, "stopped"}));
-    }
-    return;
-  }
-  session_link_->link->send_message(link::make_message(link::Keyword::RESUMENO, {id, reason::none}));
 }
 
 void Engine::on_resume_ok(const link::Message& m) {
@@ -180,7 +105,7 @@ void Engine::on_bye() {
   peer_leaving_ = true;
   log("\"" + name + "\" is leaving");
   if (sending_) stop_sending(reason::disconnected_by_other_phone, with_name("core_stop_peer_leaving"), true);
-  if (receiving_) stop_receiving(reason::disconnected_by_other_phone, with_name("core_stop_peer_leaving"), false);
+  receiving_.stop(reason::disconnected_by_other_phone, with_name("core_stop_peer_leaving"), false);
   session_link_->link->send_message(link::make_message(link::Keyword::BYEOK, {}));
   // Closing at once would drop the answer still queued; the phone closes it soon anyway.
   lingering_.emplace_back(session_link_->link, now() + linger_time);

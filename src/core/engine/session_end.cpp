@@ -39,15 +39,13 @@ void Engine::end_session(std::optional<std::string> notification) {
   peer_name_.clear();
   peer_leaving_ = false;
   reconnecting_.session_ended();
-  // A later session's RESUME must not be answered from this one's batches.
-  last_finished_.reset();
   sent_titles_.clear();
 
   if (was == Phase::Connected || was == Phase::Reconnecting) {
     log("Session with \"" + peer + "\" ended");
     if (notification) emit(event::Notify{std::move(*notification), {}, ClickAction::none});
   }
-  clean_incoming_folder();
+  receiving_.clean_incoming_folder();
 }
 
 void Engine::report_problem(const std::string& text) {
