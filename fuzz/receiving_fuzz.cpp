@@ -76,7 +76,7 @@ class Session {
   }
 
   fs::path downloads_ = fuzz_root() / "downloads";
-  testing::ManualEngineClock clock_;
+  testing::ManualClock clock_;
   std::shared_ptr<testing::FakeLink> phone_ = std::make_shared<testing::FakeLink>(link_number);
   std::unique_ptr<engine::Engine> engine_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the engine's surroundings: a platform whose answers a test sets, a clock it
-// steps, sockets that refuse chosen ports, and workers that only record what was asked.
+// steps (the manual one), sockets that refuse chosen ports, and workers that only record what
+// was asked.
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "core/engine/clock.h"
 #include "core/engine/platform.h"
 #include "core/engine/workers.h"
+#include "support/manual_clock.h"
 
 namespace quillimar::testing {
 
@@ -65,21 +67,6 @@ class FakePlatform final : public engine::Platform {
   std::optional<std::string> check_fast_ = std::string("not-supported");
   engine::AddressResult join_for_switch_ = engine::AddressResult::failure("not supported here");
   std::uint32_t checked_frequency_ = 0;
-};
-
-class ManualEngineClock final : public engine::EngineClock {
- public:
-  engine::Instant now() const override { return now_; }
-  std::uint64_t unix_seconds() const override { return unix_; }
-  void advance(engine::Duration step) {
-    now_ += step;
-    unix_ += static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(step).count());
-  }
-  void set_unix_seconds(std::uint64_t s) { unix_ = s; }
-
- private:
-  engine::Instant now_ = engine::Instant{} + std::chrono::hours(1);
-  std::uint64_t unix_ = 1'800'000'000;
 };
 
 // Listens for real (on any free port, standing in for the one asked) unless the port is

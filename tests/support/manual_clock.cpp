@@ -4,13 +4,23 @@
 
 namespace quillimar::testing {
 
-ManualClock::time_point ManualClock::now() const {
+Instant ManualClock::now() const {
   std::lock_guard lock(mutex_);
   return now_;
 }
 
+std::uint64_t ManualClock::unix_seconds() const {
+  std::lock_guard lock(mutex_);
+  return unix_;
+}
+
+void ManualClock::set_unix_seconds(std::uint64_t s) {
+  std::lock_guard lock(mutex_);
+  unix_ = s;
+}
+
 bool ManualClock::wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-                             time_point deadline, const std::function<bool()>& ready) {
+                             Instant deadline, const std::function<bool()>& ready) {
   {
     std::lock_guard own(mutex_);
     waiters_.push_back(Waiter{&cv, lock.mutex()});
@@ -27,11 +37,12 @@ bool ManualClock::wait_until(std::condition_variable& cv, std::unique_lock<std::
   return ready();
 }
 
-void ManualClock::advance(duration step) {
+void ManualClock::advance(Duration step) {
   std::vector<Waiter> waiting;
   {
     std::lock_guard own(mutex_);
     now_ += step;
+    unix_ += static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(step).count());
     waiting = waiters_;
   }
   // Taking each waiter's lock before notifying means none of them misses the step.

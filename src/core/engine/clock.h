@@ -1,24 +1,13 @@
 #pragma once
-// The engine's sense of time: a monotonic instant for its timers and Unix seconds for the
-// settings values it keeps. Tests step a manual one.
-#include <chrono>
-#include <cstdint>
+// The engine reads time through the core's clock; these write it in log lines.
 #include <string>
+
+#include "core/clock.h"
 
 namespace quillimar::engine {
 
-using Instant = std::chrono::steady_clock::time_point;
-using Duration = std::chrono::steady_clock::duration;
-
-class EngineClock {
- public:
-  virtual ~EngineClock() = default;
-  virtual Instant now() const = 0;
-  virtual std::uint64_t unix_seconds() const = 0;
-};
-
-// The process's real clocks.
-EngineClock& system_engine_clock();
+using quillimar::Duration;
+using quillimar::Instant;
 
 // Seconds as a floating-point number, for log lines and speeds.
 inline double seconds_between(Instant from, Instant to) {

@@ -55,7 +55,7 @@ void Engine::show_code() {
   std::uint16_t bound_port = 0;
   std::vector<std::string> failures;
   for (std::uint16_t port : codes::typed_code_ports) {
-    os::SocketResult got = net_->listen(port);
+    os::SocketResult got = parts_.net->listen(port);
     if (got.ok()) {
       bound = std::move(got.socket);
       bound_port = port;
@@ -66,9 +66,9 @@ void Engine::show_code() {
   std::string last_error = failures.empty() ? std::string() : failures.back();
   if (!bound) {
     log("QR: port(s) for typed codes not available here: " + joined(failures, ", "));
-    const std::uint16_t fixed = platform_->fixed_port();
+    const std::uint16_t fixed = start_.platform->fixed_port();
     if (fixed != 0 && !is_typed_code_port(fixed)) {
-      os::SocketResult got = net_->listen(fixed);
+      os::SocketResult got = parts_.net->listen(fixed);
       if (got.ok()) {
         bound = std::move(got.socket);
         bound_port = fixed;
@@ -77,7 +77,7 @@ void Engine::show_code() {
       }
     }
     if (!bound) {
-      os::SocketResult got = net_->listen(0);
+      os::SocketResult got = parts_.net->listen(0);
       if (got.ok()) {
         bound = std::move(got.socket);
       } else {
@@ -92,14 +92,14 @@ void Engine::show_code() {
 
   listening_port_ = bound_port != 0 ? bound_port : bound->local_port();
   listener_stop_ = std::make_shared<std::atomic<bool>>(false);
-  workers_->start_listener(std::move(*bound), listener_stop_, session_);
+  parts_.workers->start_listener(std::move(*bound), listener_stop_, session_);
 
   codes::OwnNetwork own = codes::choose_own_network(listening_port_);
   ShownCode shown;
   shown.info.network_name = own.network_name;
   shown.info.passphrase = own.passphrase;
   shown.info.code_secret = own.code_secret;
-  shown.info.name = pc_name_;
+  shown.info.name = start_.pc_name;
   shown.info.port = listening_port_;
   shown.info.made_by_pc = true;
   shown.link = codes::build_code_link(shown.info);
@@ -108,7 +108,7 @@ void Engine::show_code() {
 
   log("QR: making a Wi-Fi network \"" + own.network_name + "\"; listening on port " +
       std::to_string(listening_port_));
-  workers_->start_hosting(session_, own.network_name, own.passphrase);
+  parts_.workers->start_hosting(session_, own.network_name, own.passphrase);
 }
 
 void Engine::stop_listening() {
@@ -119,7 +119,7 @@ void Engine::stop_listening() {
 
 void Engine::on_hosted(result::Hosted hosted) {
   if (hosted.session != session_ || phase_ != Phase::ShowingCode || !shown_) {
-    if (hosted.ok) workers_->take_down_hosting();
+    if (hosted.ok) parts_.workers->take_down_hosting();
     return;
   }
   if (!hosted.ok) {
@@ -128,7 +128,7 @@ void Engine::on_hosted(result::Hosted hosted) {
     return;
   }
   shown_->network_up = true;
-  if (announce_own_address_ && hosted.own_address && codes::is_private_or_link_local(*hosted.own_address)) {
+  if (parts_.announce_own_address && hosted.own_address && codes::is_private_or_link_local(*hosted.own_address)) {
     shown_->info.phone_address = hosted.own_address;
     shown_->link = codes::build_code_link(shown_->info);
   }
@@ -192,16 +192,16 @@ void Engine::use_code(const std::string& given) {
   }
   join_in_progress_ = true;
   join_started_ = now();
-  join_limit_seconds_ = platform_->join_time_limit();
-  workers_->start_join(session_, *join_target_);
+  join_limit_seconds_ = start_.platform->join_time_limit();
+  parts_.workers->start_join(session_, *join_target_);
 }
 
 void Engine::on_joined(result::Joined joined) {
-  if (reconnect_ && joined.session == session_) reconnect_->join_worker_out = false;
+  if (joined.session == session_) reconnecting_.join_returned();
   if (joined.session != session_ || hosting_ || phase_ == Phase::Idle || !join_in_progress_) {
     if (joined.phone_address) {
       log("QR: a join that was given up on finished after all; leaving that network");
-      workers_->leave_network();
+      parts_.workers->leave_network();
     }
     return;
   }
@@ -209,8 +209,8 @@ void Engine::on_joined(result::Joined joined) {
   const std::string name = peer_name_or_default();
   if (!joined.phone_address) {
     log("QR: couldn't join: " + joined.error);
-    if (reconnect_) {
-      attempt_failed(attempt_after_failed_join);
+    if (reconnecting_.active()) {
+      reconnecting_.attempt_failed(attempt_after_failed_join);
       return;
     }
     report_problem(problem_from(joined.error, "core_problem_join", {{"name", name}, {"e", joined.error}}));
@@ -218,30 +218,29 @@ void Engine::on_joined(result::Joined joined) {
   }
   const std::string address = codes::ipv4_text(*joined.phone_address);
   log("QR: joined the network; " + name + " is at " + address);
-  if (!reconnect_) status_line_ = i18n::filled_text_for("core_status_connecting", {{"name", name}});
-  workers_->start_connect(session_, address, join_target_->port, typed_code_);
+  if (!reconnecting_.active()) status_line_ = i18n::filled_text_for("core_status_connecting", {{"name", name}});
+  parts_.workers->start_connect(session_, address, join_target_->port, typed_code_);
 }
 
 void Engine::on_connected(result::Connected connected) {
-  if (connected.session != session_ || hosting_ || (phase_ != Phase::Joining && !reconnect_) || !pending_.empty()) {
+  if (connected.session != session_ || hosting_ || (phase_ != Phase::Joining && !reconnecting_.active()) ||
+      !pending_.empty()) {
     connected.socket.close();
     return;
   }
-  if (reconnect_) reconnect_->attempt_running = false;
+  reconnecting_.connect_returned();
   if (!connected.socket.valid()) {
     log("QR: couldn't connect: " + connected.error);
-    if (reconnect_) {
-      // Straight on with a rejoin: the phone may have moved to another address.
-      reconnect_->attempts += rejoin_every - reconnect_->attempts % rejoin_every - 1;
-      start_attempt();
+    if (reconnecting_.active()) {
+      reconnecting_.rejoin_now();
       return;
     }
     report_problem(i18n::filled_text_for("core_problem_reach", {{"name", peer_name_or_default()}}));
     return;
   }
   if (!open_link(std::move(connected.socket), link::Role::scanning)) {
-    if (reconnect_) {
-      attempt_failed(attempt_after_early_close);
+    if (reconnecting_.active()) {
+      reconnecting_.attempt_failed(attempt_after_early_close);
       return;
     }
     // Nothing else would move this session on.
@@ -249,12 +248,17 @@ void Engine::on_connected(result::Connected connected) {
   }
 }
 
+link::StartResult Engine::start_link(os::Socket socket, std::uint32_t& number) {
+  number = ++link_counter_;
+  auto sink = [sender = start_.sender](link::LinkMessage message) { sender.send(EngineMessage{std::move(message)}); };
+  return link::start_link(std::move(socket), number, start_.download_folder / incoming_folder_name, sink,
+                          parts_.link_options);
+}
+
 bool Engine::open_link(os::Socket socket, link::Role role) {
   const std::string peer = socket.peer_text();
-  const std::uint32_t number = ++link_counter_;
-  auto sink = [sender = sender_](link::LinkMessage message) { sender.send(EngineMessage{std::move(message)}); };
-  link::StartResult started =
-      link::start_link(std::move(socket), number, download_folder_ / incoming_folder_name, sink, link_options_);
+  std::uint32_t number = 0;
+  link::StartResult started = start_link(std::move(socket), number);
   if (!started.link) {
     log("QR: couldn't start the link: " + started.error);
     return false;
@@ -263,8 +267,9 @@ bool Engine::open_link(os::Socket socket, link::Role role) {
   connection_arrived_ = true;
   const std::string& secret = role == link::Role::showing ? shown_->info.code_secret : join_target_->code_secret;
   pending_.push_back(PendingLink{started.link, number,
-                                 link::PairingCheck(role, secret, pc_name_, text("core_the_phone")), now(), peer});
-  if (phase_ != Phase::Connected && !reconnect_) status_line_ = text("core_status_checking");
+                                 link::PairingCheck(role, secret, start_.pc_name, text("core_the_phone")), now(),
+                                 peer});
+  if (phase_ != Phase::Connected && !reconnecting_.active()) status_line_ = text("core_status_checking");
   if (role == link::Role::showing) {
     PendingLink& opened = pending_.back();
     apply_check_result(number, opened.check.begin(*opened.link));
@@ -297,8 +302,8 @@ void Engine::apply_check_result(std::uint32_t number, link::CheckResult result) 
 
 void Engine::after_pending_closed(const std::string& reason) {
   log("QR: link closed before the check finished (" + reason + ")");
-  if (reconnect_) {
-    if (!hosting_) attempt_failed(attempt_after_early_close);
+  if (reconnecting_.active()) {
+    if (!hosting_) reconnecting_.attempt_failed(attempt_after_early_close);
   } else if (phase_ == Phase::ShowingCode) {
     if (shown_ && shown_->network_up) status_line_ = text("core_status_waiting_scan");
   } else if (phase_ == Phase::Joining) {
@@ -308,7 +313,7 @@ void Engine::after_pending_closed(const std::string& reason) {
 }
 
 void Engine::on_link(link::LinkMessage message) {
-  if (on_switch_link(message)) return;
+  if (fast_switch_.on_link(message)) return;
   if (const auto pending = pending_link(message.link); pending != pending_.end()) {
     if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
       pending->heard = true;
@@ -329,7 +334,7 @@ void Engine::on_link(link::LinkMessage message) {
     } else if (auto* out = std::get_if<link::FileOut>(&message.report)) {
       on_file_out(*out);
     } else if (auto* file_in = std::get_if<link::FileIn>(&message.report)) {
-      on_file_in(*file_in);
+      receiving_.on_file_in(*file_in);
     } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
       on_session_closed(closed->reason);
     }
@@ -347,9 +352,9 @@ void Engine::on_check_passed(std::uint32_t number, std::string peer_name) {
 void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint32_t number, std::string peer_name,
                                  link::Role role, const std::string& peer) {
   const bool returning = session_state_.established;
-  if (returning && switch_) {
-    abandon_switch(std::nullopt, "FAST: the phone came back on a new link; abandoned the switch",
-                   AfterAbandon::keep_link);
+  if (returning) {
+    fast_switch_.abandon(std::nullopt, "FAST: the phone came back on a new link; abandoned the switch",
+                         AfterAbandon::keep_link);
   }
   session_state_.established = true;
   if (role == link::Role::showing && !returning) link::send_new_session_key(session_state_, *checked);
@@ -366,18 +371,18 @@ void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint3
     const std::size_t colon = peer.rfind(':');
     const auto port = colon == std::string::npos ? 0 : std::atoi(peer.c_str() + colon + 1);
     if (port > 0 && port <= 65'535) {
-      last_address_ = PhoneAddress{peer.substr(0, colon), static_cast<std::uint16_t>(port)};
+      reconnecting_.remember(PhoneAddress{peer.substr(0, colon), static_cast<std::uint16_t>(port)});
     }
   }
 
-  const std::optional<std::uint64_t> space = platform_->free_space(download_folder_);
+  const std::optional<std::uint64_t> space = start_.platform->free_space(start_.download_folder);
   const std::string space_text = space ? std::to_string(*space) : std::string();
-  const std::string description = platform_->system_description();
+  const std::string description = start_.platform->system_description();
   session_link_->link->send_message(link::make_message(
       link::Keyword::HELLO, {app_version, protocol_number, description, pairing_role, space_text}));
 
   // The phone learns once per session whether this PC can switch.
-  if (!returning) offer_fast();
+  if (!returning) fast_switch_.offer();
 
   phase_ = Phase::Connected;
   status_line_.clear();
@@ -410,7 +415,7 @@ void Engine::on_session_message(const link::MessageIn& message) {
     on_phone_hello(message.text);
   } else if (on_batch_message(message)) {
     return;
-  } else if (on_fast_message(message)) {
+  } else if (fast_switch_.on_message(message)) {
     return;
   } else if (keyword == "BYE") {
     on_bye();
@@ -424,7 +429,7 @@ void Engine::on_session_message(const link::MessageIn& message) {
 }
 
 void Engine::on_session_closed(const std::string& reason) {
-  if (old_link_closed_during_switch(reason)) return;
+  if (fast_switch_.old_link_closed(reason)) return;
   session_link_lost(reason);
 }
 
@@ -437,7 +442,7 @@ void Engine::on_phone_hello(const std::string& message) {
   const std::string& name = session_link_->peer_name;
   session_link_->peer_version = version;
   // Another PC describes itself the way this one does.
-  peer_is_pc_ = description.starts_with("pc=\"");
+  fast_switch_.set_peer_is_pc(description.starts_with("pc=\""));
   log("\"" + name + "\": Quillimar " + version + ", protocol " + protocol + ", role " + role + ", " + description);
   if (parts.head.size() < 3 || protocol != protocol_number) {
     const std::string shown_version = parts.head.size() < 2 ? std::string("?") : text::shown_line(version);
@@ -449,7 +454,7 @@ void Engine::on_phone_hello(const std::string& message) {
 void Engine::check_connecting_timers(Instant at) {
   if (phase_ == Phase::ShowingCode && hosting_ && pending_.empty() && !session_link_ && !connection_arrived_ &&
       !firewall_hint_given_) {
-    const std::optional<Instant> joined = platform_->last_device_joined();
+    const std::optional<Instant> joined = start_.platform->last_device_joined();
     if (joined && at - *joined > firewall_hint_after) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(at - *joined).count();
       log("A device joined this PC's Wi-Fi network " + std::to_string(seconds) +
@@ -463,8 +468,8 @@ void Engine::check_connecting_timers(Instant at) {
     join_in_progress_ = false;
     log("QR: joining the phone's network didn't finish in " + std::to_string(join_limit_seconds_) +
         " s; gave up on it");
-    if (reconnect_) {
-      attempt_failed(attempt_after_failed_join);
+    if (reconnecting_.active()) {
+      reconnecting_.attempt_failed(attempt_after_failed_join);
     } else if (phase_ == Phase::Joining) {
       report_problem(i18n::filled_text_for(
           "core_problem_join", {{"name", peer_name_or_default()}, {"e", text("win_phone_network_not_found")}}));

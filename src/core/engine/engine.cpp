@@ -38,26 +38,12 @@ link::CloseTexts close_texts() {
 
 }  // namespace
 
-Engine::Engine(StartRecord record, EngineParts parts)
-    : sender_(std::move(record.sender)),
-      receiver_(std::move(record.receiver)),
-      pc_name_(std::move(record.pc_name)),
-      download_folder_(std::move(record.download_folder)),
-      fast_skip_until_(record.fast_skip_until),
-      fast_failures_(record.fast_failures),
-      fast_(record.fast),
-      platform_(std::move(record.platform)),
-      event_sink_(std::move(record.event_sink)),
-      log_sink_(std::move(record.log_sink)),
-      clock_(parts.clock != nullptr ? parts.clock : &system_engine_clock()),
-      net_(parts.net != nullptr ? parts.net : &system_net()),
-      workers_(std::move(parts.workers)),
-      link_options_(std::move(parts.link_options)),
-      announce_own_address_(parts.announce_own_address) {
-  if (!workers_) workers_ = std::make_unique<ThreadWorkers>(platform_, sender_, *net_);
-  link_options_.texts = close_texts();
-  link_options_.only_accepted_files = true;
-  log_salt_ = std::move(parts.log_salt);
+Engine::Engine(StartRecord record, EngineParts parts) : start_(std::move(record)), parts_(std::move(parts)) {
+  if (parts_.clock == nullptr) parts_.clock = &system_clock();
+  if (parts_.net == nullptr) parts_.net = &system_net();
+  if (!parts_.workers) parts_.workers = std::make_unique<ThreadWorkers>(start_.platform, start_.sender, *parts_.net);
+  parts_.link_options.texts = close_texts();
+  parts_.link_options.only_accepted_files = true;
 }
 
 Engine::~Engine() {
@@ -65,21 +51,21 @@ Engine::~Engine() {
   std::vector<std::shared_ptr<link::Link>> links;
   for (const PendingLink& p : pending_) links.push_back(p.link);
   if (session_link_) links.push_back(session_link_->link);
-  if (switch_ && switch_->link) links.push_back(switch_->link);
+  if (auto switching = fast_switch_.link()) links.push_back(std::move(switching));
   for (auto& entry : lingering_) links.push_back(entry.first);
   for (auto& l : links) l->close_link("session ended");
   for (auto& l : links) l->wait_until_stopped(std::chrono::seconds(5));
 }
 
 void Engine::begin() {
-  clean_incoming_folder();
+  receiving_.clean_incoming_folder();
   publish_status(now());
 }
 
 bool Engine::turn(std::chrono::milliseconds wait) {
   if (stopped_) return false;
   std::optional<EngineMessage> message;
-  const ReceiveStatus status = receiver_.receive_until(std::chrono::steady_clock::now() + wait, message);
+  const ReceiveStatus status = start_.receiver.receive_until(std::chrono::steady_clock::now() + wait, message);
   if (status == ReceiveStatus::disconnected) {
     stopped_ = true;
     return false;
@@ -103,10 +89,10 @@ void Engine::handle(EngineMessage message) {
                  [&](result::Hosted& r) { on_hosted(std::move(r)); },
                  [&](result::Joined& r) { on_joined(std::move(r)); },
                  [&](result::Connected& r) { on_connected(std::move(r)); },
-                 [&](result::FastChecked& r) { on_fast_checked(std::move(r)); },
-                 [&](result::FastJoined& r) { on_fast_joined(std::move(r)); },
-                 [&](result::FastLinkOpened& r) { on_fast_link_opened(std::move(r)); },
-                 [&](result::OwnNetworkBack& r) { on_own_network_back(std::move(r)); },
+                 [&](result::FastChecked& r) { fast_switch_.on_checked(std::move(r)); },
+                 [&](result::FastJoined& r) { fast_switch_.on_joined(std::move(r)); },
+                 [&](result::FastLinkOpened& r) { fast_switch_.on_link_opened(std::move(r)); },
+                 [&](result::OwnNetworkBack& r) { fast_switch_.on_own_network_back(std::move(r)); },
                  [&](auto&) {},
              },
              message.value);
@@ -114,10 +100,10 @@ void Engine::handle(EngineMessage message) {
 
 void Engine::check_timers(Instant now) {
   check_connecting_timers(now);
-  check_reconnect_timers(now);
-  check_fast_timers(now);
+  reconnecting_.check_timers(now);
+  fast_switch_.check_timers(now);
   check_sending_timers(now);
-  check_receiving_timers(now);
+  receiving_.check_timers(now);
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
     end_session(text("core_you_disconnected"));
   }
@@ -148,17 +134,15 @@ void Engine::on_command(EngineCommand command) {
                  },
                  [&](command::CancelTransfer&) {
                    if (sending_) stop_sending(reason::canceled_by_user, with_name("core_stop_you_canceled"), false);
-                   if (receiving_) {
-                     stop_receiving(reason::canceled_by_user, with_name("core_stop_you_canceled"), true);
-                   }
+                   receiving_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), true);
                  },
                  [&](command::SetName& c) { set_name(c.name); },
                  [&](command::SetDownloadFolder& c) {
-                   clean_incoming_folder();
-                   download_folder_ = std::move(c.folder);
-                   clean_incoming_folder();
+                   receiving_.clean_incoming_folder();
+                   start_.download_folder = std::move(c.folder);
+                   receiving_.clean_incoming_folder();
                  },
-                 [&](command::SetFast& c) { set_fast(c.on); },
+                 [&](command::SetFast& c) { fast_switch_.set_on(c.on); },
                  [&](command::Quit&) { quit(); },
                  [&](auto&) {},
              },
@@ -175,10 +159,10 @@ void Engine::disconnect() {
   if (phase_ == Phase::Connected) {
     if (goodbye_at_) return;
     log("User disconnected; saying goodbye");
-    if (switch_) {
-      const bool moved = switch_->moved;
-      abandon_switch(std::string(reason::busy), "FAST: disconnecting; abandoned the switch",
-                     moved ? AfterAbandon::session_ending : AfterAbandon::lose_link);
+    if (fast_switch_.under_way()) {
+      const bool moved = fast_switch_.moved();
+      fast_switch_.abandon(std::string(reason::busy), "FAST: disconnecting; abandoned the switch",
+                           moved ? AfterAbandon::session_ending : AfterAbandon::lose_link);
       // Off its own network this PC cannot say goodbye on the old link.
       if (moved) {
         end_session(text("core_you_disconnected"));
@@ -194,7 +178,7 @@ void Engine::disconnect() {
           link::make_message(link::Keyword::CANCEL, {sending_->id, reason::canceled_by_user}));
       sending_.reset();
     }
-    if (receiving_) stop_receiving(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
+    receiving_.stop(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
     session_link_->link->send_message(link::make_message(link::Keyword::BYE, {}));
     return;
   }
@@ -223,18 +207,7 @@ void Engine::send_text(const std::string& given) {
 void Engine::set_name(const std::string& name) {
   const std::string_view trimmed = text::trim_white_space(name);
   if (trimmed.empty()) return;
-  pc_name_ = std::string(text::first_characters(trimmed, max_pc_name_characters));
-}
-
-void Engine::set_fast(bool on) {
-  if (on == fast_) return;
-  fast_ = on;
-  log(std::string("FAST: ") + (on ? "turned on" : "turned off") + " in Settings");
-  if (on) {
-    fast_failures_ = 0;
-    fast_skip_until_ = 0;
-    emit(event::FastBackoff{0, 0});
-  }
+  start_.pc_name = std::string(text::first_characters(trimmed, max_pc_name_characters));
 }
 
 void Engine::quit() {
@@ -248,12 +221,18 @@ void Engine::quit() {
 
 void Engine::log(std::string line) {
   // Lines quote what the phone sent (names, ids, HELLO fields, unexpected messages).
-  if (log_sink_) log_sink_(text::shown_line(line));
+  if (start_.log_sink) start_.log_sink(text::shown_line(line));
 }
 
 void Engine::emit(EngineEvent event) {
-  if (event_sink_) event_sink_(std::move(event));
+  if (start_.event_sink) start_.event_sink(std::move(event));
 }
+
+void Engine::send(std::string message) {
+  if (session_link_) session_link_->link->send_message(std::move(message));
+}
+
+bool Engine::session_link_open() const { return session_link_ && !session_link_->link->closed(); }
 
 std::string Engine::text(std::string_view key) const { return std::string(i18n::text_for(key)); }
 

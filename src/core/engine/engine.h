@@ -17,8 +17,14 @@
 
 #include "core/engine/channel.h"
 #include "core/engine/clock.h"
+#include "core/engine/engine_context.h"
+#include "core/engine/fast_switch.h"
 #include "core/engine/platform.h"
+#include "core/engine/receiving.h"
+#include "core/engine/reconnecting.h"
 #include "core/engine/send_queue.h"
+#include "core/engine/speed_samples.h"
+#include "core/engine/start_record.h"
 #include "core/engine/types.h"
 #include "core/engine/workers.h"
 #include "core/link/link.h"
@@ -37,72 +43,17 @@ inline constexpr std::size_t max_pending_checks = 4;
 inline constexpr std::chrono::seconds goodbye_time_limit{6};
 inline constexpr std::chrono::seconds linger_time{2};
 inline constexpr std::size_t max_pc_name_characters = 40;
-inline constexpr std::size_t max_text_characters = 1'000'000;
 inline constexpr std::size_t max_queued_text_characters = max_text_characters;
-// What one received batch may make this PC hold; going past a bound stops the batch.
-inline constexpr std::size_t max_incomplete_texts = 4;
-inline constexpr std::size_t max_texts_held = 1'000;
-inline constexpr std::uint64_t max_text_characters_held = 10 * max_text_characters;
-// Files announced but not finished, and files finished before their details came.
-inline constexpr std::size_t max_files_arriving = 16;
-// The longest path a system takes (32,767 UTF-16 units), in UTF-8 bytes.
-inline constexpr std::size_t max_folder_prefix_bytes = 32'767 * 3;
 inline constexpr const char* app_version = "1.0";
 inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
-inline constexpr const char* incoming_folder_name = ".quillimar-incoming";
 inline constexpr std::chrono::seconds offer_time_limit{30};
 inline constexpr std::chrono::seconds done_time_limit{30};
-inline constexpr std::chrono::seconds stall_time_limit{30};
-inline constexpr std::uint64_t space_margin = 50'000'000;
-inline constexpr std::uint64_t low_space_during = 60'000'000;
-inline constexpr std::chrono::seconds reconnect_give_up{600};
-inline constexpr std::chrono::seconds resume_time_limit{30};
-inline constexpr std::chrono::seconds first_attempt_after{1};
-inline constexpr std::chrono::seconds attempt_after_early_close{3};
-inline constexpr std::chrono::seconds attempt_after_failed_join{5};
-// Every this-many-th attempt rejoins the phone's network instead of connecting straight.
-inline constexpr std::uint32_t rejoin_every = 4;
-// This PC takes an interrupted file again from its first byte; "finished" tells the phone so.
-inline constexpr const char* resume_index_finished = "2147483647";
 
-struct StartRecord {
-  Sender<EngineMessage> sender;
-  Receiver<EngineMessage> receiver;
-  std::string pc_name;
-  std::filesystem::path download_folder;
-  std::uint64_t fast_skip_until = 0;
-  std::uint32_t fast_failures = 0;
-  bool fast = true;
-  std::shared_ptr<Platform> platform;
-  std::function<void(EngineEvent)> event_sink;
-  std::function<void(std::string)> log_sink;
-};
-
-// What tests replace; empty members mean the real thing.
-struct EngineParts {
-  EngineClock* clock = nullptr;
-  Net* net = nullptr;
-  std::unique_ptr<Workers> workers;
-  link::LinkOptions link_options;
-  // The console edition puts this machine's own address (h) into the code it shows, so the
-  // other side knows where to connect on a shared network.
-  bool announce_own_address = false;
-  // The log's salt, for the hidden names of files and folders in the engine's own lines.
-  Bytes log_salt;
-};
-
-// Progress samples of one batch, for the speed shown.
-class SpeedSamples {
- public:
-  void add(Instant at, std::uint64_t bytes);
-  double mb_per_second(Instant now) const;
-
- private:
-  std::deque<std::pair<Instant, std::uint64_t>> samples_;
-};
-
-class Engine {
+class Engine : private EngineContext,
+               private FastSwitch::Host,
+               private Reconnecting::Host,
+               private Receiving::Host {
  public:
   Engine(StartRecord record, EngineParts parts = {});
   ~Engine();
@@ -121,8 +72,8 @@ class Engine {
 
   bool stopped() const { return stopped_; }
   Phase phase() const { return phase_; }
-  SessionNumber session() const { return session_; }
-  const std::string& pc_name() const { return pc_name_; }
+  SessionNumber session() const override { return session_; }
+  const std::string& pc_name() const { return start_.pc_name; }
   std::uint16_t listening_port() const { return listening_port_; }
   StatusSnapshot snapshot(Instant now) const;
 
@@ -162,7 +113,6 @@ class Engine {
   void disconnect();
   void send_text(const std::string& text);
   void set_name(const std::string& name);
-  void set_fast(bool on);
   void quit();
 
   // Connecting.
@@ -186,64 +136,60 @@ class Engine {
   void on_session_closed(const std::string& reason);
   void on_bye();
   void on_phone_hello(const std::string& text);
-  void offer_fast();
   void check_connecting_timers(Instant now);
 
   // Losing the session link and getting the phone back.
-  struct Reconnect {
-    Instant lost_at{};
-    std::uint32_t attempts = 0;
-    Instant next_attempt{};
-    bool attempt_running = false;
-    // A join given up on may still finish; the next one waits for it, so results don't cross.
-    bool join_worker_out = false;
-  };
-  struct PhoneAddress {
-    std::string host;
-    std::uint16_t port = 0;
-  };
   // Takes the lost session link out; ends a session that never got going, else reconnects.
   // Does nothing unless a session link is up.
   void session_link_lost(const std::string& reason);
   void stop_listening();
   void pause_batches();
-  void pause_receiving();
-  void check_reconnect_timers(Instant now);
-  void start_attempt();
-  void attempt_failed(Duration retry_after);
   void on_back(const std::string& peer_name);
-  void on_resume(const link::Message& m);
   void on_resume_ok(const link::Message& m);
   void on_resume_no(const link::Message& m);
 
   // Ending.
   void end_session(std::optional<std::string> notification);
   void report_problem(const std::string& text);
-  void clean_incoming_folder();
 
-  void log(std::string line);
-  void emit(EngineEvent event);
-  Instant now() const { return clock_->now(); }
-  std::string peer_name_or_default() const;
+  // What the parts reach of the rest.
+  Instant now() const override { return parts_.clock->now(); }
+  std::uint64_t unix_seconds() const override { return parts_.clock->unix_seconds(); }
+  void log(std::string line) override;
+  void emit(EngineEvent event) override;
+  Workers& workers() override { return *parts_.workers; }
+  StartRecord& start() override { return start_; }
+  void send(std::string message) override;
+  bool has_session_link() const override { return session_link_.has_value(); }
+  bool session_link_open() const override;
+  // What the fast switch reaches of the session.
+  FastSwitch::Host::Conditions conditions() const override;
+  std::string session_peer_name() const override { return session_link_->peer_name; }
+  const link::SessionState& session_state() const override { return session_state_; }
+  std::uint64_t queued_bytes() const override { return queue_.total_bytes(); }
+  const codes::CodeInfo* own_network() const override { return shown_ ? &shown_->info : nullptr; }
+  link::StartResult start_link(os::Socket socket, std::uint32_t& number) override;
+  void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const codes::CodeInfo& phone,
+                    std::uint32_t phone_address) override;
+  void close_session_link(const std::string& why) override;
+  void lose_session_link(const std::string& why) override { session_link_lost(why); }
+  void offer_next_batch() override { start_offer(); }
+  // What reconnecting reaches of the session.
+  bool may_attempt() const override;
+  void rejoin() override;
+  void give_up() override;
+  // What receiving reaches of the session.
+  link::Link* session_link() override { return session_link_ ? session_link_->link.get() : nullptr; }
+  std::uint32_t session_link_number() const override { return session_link_ ? session_link_->number : 0; }
+
+  std::string peer_name_or_default() const override;
   std::string text(std::string_view key) const;
 
-  // Start record.
-  Sender<EngineMessage> sender_;
-  Receiver<EngineMessage> receiver_;
-  std::string pc_name_;
-  std::filesystem::path download_folder_;
-  std::uint64_t fast_skip_until_ = 0;
-  std::uint32_t fast_failures_ = 0;
-  bool fast_ = true;
-  std::shared_ptr<Platform> platform_;
-  std::function<void(EngineEvent)> event_sink_;
-  std::function<void(std::string)> log_sink_;
-
-  EngineClock* clock_;
-  Net* net_;
-  std::unique_ptr<Workers> workers_;
-  link::LinkOptions link_options_;
-  bool announce_own_address_ = false;
+  // What the engine was started with, held once; the name, the folder and the fast-switch
+  // values change with commands.
+  StartRecord start_;
+  // What tests may replace, the real thing filled in where they left it empty.
+  EngineParts parts_;
 
   Phase phase_ = Phase::Idle;
   SessionNumber session_ = 0;
@@ -276,11 +222,6 @@ class Engine {
   std::optional<Instant> goodbye_at_;
   // Links let go of that may still deliver a last answer (BYEOK) before they are closed.
   std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
-  bool fast_offered_ = false;
-  std::optional<Reconnect> reconnect_;
-  std::optional<PhoneAddress> last_address_;
-  // The session moved to the phone's faster network: rejoins go there.
-  bool switched_ = false;
 
   // Sending.
   struct SendingBatch {
@@ -326,82 +267,12 @@ class Engine {
   void check_sending_timers(Instant now);
   void fill_transfer_status(StatusSnapshot& s, Instant now) const;
 
-  // Receiving.
-  struct ExpectedFile {
-    std::uint32_t index = 0;
-    std::string folder_prefix;
-    std::string safe_name;
-    std::uint64_t size = 0;
-    std::uint64_t received = 0;
-    bool done = false;
-    // Shown in the status: the prefix is the phone's text as sent.
-    std::string display_name() const;
-  };
-  struct IncomingText {
-    std::uint64_t part_count = 0;
-    std::map<std::uint64_t, std::string> parts;
-    bool complete = false;
-    std::string joined;
-  };
-  struct ReceivingBatch {
-    std::string id;
-    std::string sender;
-    std::int64_t number = 0;
-    std::uint64_t file_count = 0;
-    std::uint64_t total = 0;
-    std::uint64_t text_count = 0;
-    std::map<link::FileId, ExpectedFile> files;
-    std::map<link::FileId, std::filesystem::path> early;  // complete before their FILE
-    std::vector<std::filesystem::path> saved;
-    std::uint32_t saved_count = 0;
-    std::uint32_t failed = 0;
-    std::uint32_t skipped = 0;
-    std::map<std::uint64_t, IncomingText> texts;  // by index; only those that came
-    std::size_t incomplete_texts = 0;
-    std::uint64_t text_characters = 0;  // of complete texts
-    std::uint64_t room = 0;             // the bytes the free-space check allowed for
-    std::size_t arriving = 0;           // files announced and not done
-    std::uint64_t arriving_bytes = 0;   // their announced sizes
-    std::set<std::uint64_t> skipped_indexes;
-    std::uint64_t bytes_received = 0;  // of files finished
-    Instant last_data{};
-    Instant began{};
-    SpeedSamples samples;
-    std::optional<link::FileId> current;
-    std::optional<std::pair<std::string, std::string>> stop;  // code, sentence
-    bool paused = false;
-    std::optional<Instant> resume_wait_since;
-  };
-  struct FinishedBatch {
-    std::string id;
-    std::string result;
-    std::uint32_t saved = 0;
-    std::uint32_t failed = 0;
-    std::string free_space;
-  };
-  void on_batch_offer(const link::Message& m);
-  void on_text_piece(const link::Message& m);
-  void on_dir(const link::Message& m);
-  void on_file_header(const link::Message& m);
-  void on_skip(const link::Message& m);
-  void on_cancel(const link::Message& m);
-  void on_file_in(const link::FileIn& report);
-  void save_file(link::FileId id, const std::filesystem::path& part);
-  void mark_file_done(ExpectedFile& f);
-  // Counts a file as failed; the batch goes on.
-  void fail_file(link::FileId id, const std::string& why);
-  void stop_receiving_over_bound(const std::string& what);
-  void maybe_finish_receiving();
-  void stop_receiving(const std::string& code, const std::string& sentence, bool tell_phone);
-  // Cancels the files still arriving and deletes their part files; saved ones stay.
-  void drop_arriving_files(ReceivingBatch& r);
-  void finish_receiving();
-  void check_receiving_timers(Instant now);
-  std::uint64_t received_bytes() const;
-
+  // Batches of either side.
   bool on_batch_message(const link::MessageIn& message);
+  void on_batch_offer(const link::Message& m);
+  void on_cancel(const link::Message& m);
   void stop_batches_at_session_end();
-  std::string hidden(std::string_view path, bool folder) const;
+  std::string hidden(std::string_view path, bool folder) const override;
   std::string with_name(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
   std::string plural_with_name(std::string_view key, std::uint64_t n,
                                std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
@@ -410,57 +281,11 @@ class Engine {
   std::optional<SendingBatch> sending_;
   std::optional<HandedOver> handed_over_;
   std::map<std::string, std::pair<std::string, std::size_t>> sent_titles_;  // title, file count
-  std::optional<ReceivingBatch> receiving_;
-  std::optional<FinishedBatch> last_finished_;
   bool peer_leaving_ = false;
-  Bytes log_salt_;
 
-  // Fast switch to the phone's own 5 GHz network.
-  struct FastSwitch {
-    codes::CodeInfo phone;  // from FASTGO; frequency 0 when not given
-    int stage = 0;
-    Instant started{};
-    Instant stage_at{};
-    bool moved = false;  // FASTMOVE sent: this PC left its own network
-    Instant moved_at{};
-    bool join_running = false;
-    std::shared_ptr<link::Link> link;
-    std::uint32_t link_number = 0;
-    std::optional<link::PairingCheck> check;
-    bool old_link_closed = false;
-    std::optional<Instant> waiting_since_old_closed;
-    std::string old_link_reason;
-    SwitchCancel cancel;
-    std::optional<std::uint32_t> joined_address;
-  };
-  // What happens to the session link when a switch that moved is abandoned.
-  enum class AfterAbandon { lose_link, keep_link, session_ending };
-  bool on_fast_message(const link::MessageIn& message);
-  void on_fast_go(const link::MessageParts& parts);
-  std::optional<std::string> fast_refusal() const;
-  void on_fast_checked(result::FastChecked checked);
-  void on_fast_joined(result::FastJoined joined);
-  void on_fast_link_opened(result::FastLinkOpened opened);
-  void on_own_network_back(result::OwnNetworkBack back);
-  bool on_switch_link(const link::LinkMessage& message);
-  void on_switch_check(link::CheckResult result);
-  // The session link closed during a switch; false when the loss handling is to follow.
-  bool old_link_closed_during_switch(const std::string& reason);
-  void switch_done();
-  void abandon_switch(std::optional<std::string> code, const std::string& log_text,
-                      AfterAbandon after = AfterAbandon::lose_link);
-  void set_switch_stage(int stage);
-  void check_fast_timers(Instant now);
-  // True while a big batch waits for the faster network.
-  bool holding_for_fast();
-  void fast_session_ended();
-
-  std::optional<FastSwitch> switch_;
-  bool phone_can_offer_fast_ = false;
-  bool peer_is_pc_ = false;
-  bool no_hold_ = false;
-  std::optional<Instant> hold_since_;
-  bool fast_restoring_ = false;
+  FastSwitch fast_switch_{*this, *this};
+  Reconnecting reconnecting_{*this, *this};
+  Receiving receiving_{*this, *this};
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};

@@ -1,8 +1,11 @@
+#include "core/engine/receiving.h"
+
+#include <algorithm>
 #include <limits>
 #include <system_error>
 
-#include "core/engine/engine.h"
 #include "core/engine/free_target.h"
+#include "core/engine/named_text.h"
 #include "core/engine/safe_name.h"
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
@@ -39,141 +42,60 @@ std::string outside_incoming(std::string part) {
 
 }  // namespace
 
-std::string new_batch_id();
-
-std::string Engine::ExpectedFile::display_name() const {
+std::string Receiving::ExpectedFile::display_name() const {
   const std::string prefix = text::shown_line(folder_prefix);
   return prefix.empty() ? safe_name : prefix + "/" + safe_name;
 }
 
-bool Engine::on_batch_message(const link::MessageIn& in) {
-  const link::MessageParts parts = link::split_message(in.text);
-  const std::string_view word = parts.head.front();
-  const std::optional<link::Message> m = link::read_message(in.text);
-  if (!m) {
-    if (word == "FILE") {
-      log("Unreadable file details");
-      return true;
-    }
-    return false;
-  }
-  switch (m->keyword) {
-    case link::Keyword::BATCH: on_batch_offer(*m); return true;
-    case link::Keyword::GO: on_go(*m); return true;
-    case link::Keyword::BUSY: on_busy(*m); return true;
-    case link::Keyword::FILE: on_file_header(*m); return true;
-    case link::Keyword::SKIP: on_skip(*m); return true;
-    case link::Keyword::TEXT: on_text_piece(*m); return true;
-    case link::Keyword::DIR: on_dir(*m); return true;
-    case link::Keyword::DONE: on_sent_done(*m); return true;
-    case link::Keyword::CANCEL: on_cancel(*m); return true;
-    case link::Keyword::RESUME: on_resume(*m); return true;
-    case link::Keyword::RESUMEOK: on_resume_ok(*m); return true;
-    case link::Keyword::RESUMENO: on_resume_no(*m); return true;
-    default: return false;
-  }
-}
-
-void Engine::on_batch_offer(const link::Message& m) {
-  const std::string id(m.field(0));
-  const std::int64_t number = m.signed_field(1).value_or(0);
-  const std::uint64_t file_count = m.unsigned_field(2).value_or(0);
-  const std::optional<std::uint64_t> total_field = m.unsigned_field(3);
-  const std::optional<std::uint64_t> largest_field = m.unsigned_field(4);
-  const std::uint64_t text_count = m.unsigned_field(5).value_or(0);
-  if (!total_field || !largest_field) {
-    // Read as 0 they would pass the space check: ignored like an offer with fields missing.
-    log("Batch " + id + " offered with sizes that can't be read; ignored");
-    return;
-  }
-  const std::uint64_t total = *total_field;
-  const std::uint64_t largest = *largest_field;
-  if (switch_) {
-    abandon_switch(std::string(reason::busy), "FAST: the phone offered a batch during the switch; abandoned the switch");
-    // A switch that had taken this PC off its network took the session link with it.
-    if (!session_link_ || session_link_->link->closed()) return;
-  }
-  auto busy = [&](const char* why, std::initializer_list<std::string_view> more = {}) {
-    std::vector<std::string> fields{id, why};
-    for (auto f : more) fields.emplace_back(f);
-    session_link_->link->send_message(
-        fields.size() == 2 ? link::make_message(link::Keyword::BUSY, {fields[0], fields[1]})
-                           : link::make_message(link::Keyword::BUSY, {fields[0], fields[1], fields[2], fields[3]}));
-  };
-  if (goodbye_at_ || peer_leaving_) {
-    log("Batch " + id + " offered while one side is leaving; said busy");
-    busy(reason::leaving);
-    return;
-  }
-  if (receiving_) {
-    log("Batch " + id + " offered while still receiving; said busy");
-    busy(reason::receiving);
-    return;
-  }
-  if (sending_ || handed_over_) {
-    if (!sending_ || sending_->accepted) {
-      log("Batch " + id + " offered while this PC is sending; said busy");
-      busy(reason::sending);
-      return;
-    }
-    if (sending_->number >= number) {
-      log("Batch " + id + " offered while this PC offers its own; this PC goes first");
-      busy(reason::sending);
-      return;
-    }
-    log("\"" + peer_name_or_default() + "\" offered a batch at the same moment; it goes first");
-    SendingBatch mine = std::move(*sending_);
-    sending_.reset();
-    put_back(mine, true);
-  }
+void Receiving::take_offer(const std::string& id, std::int64_t number, std::uint64_t file_count, std::uint64_t total,
+                           std::uint64_t largest, std::uint64_t text_count) {
   const std::uint64_t needed = saturating_sum({total, largest, space_margin});
-  const std::optional<std::uint64_t> free = platform_->free_space(download_folder_);
+  const std::optional<std::uint64_t> free = context_.start().platform->free_space(context_.start().download_folder);
   if (free && *free < needed) {
-    log("Batch " + id + " needs about " + std::to_string(needed) + " bytes free; this PC has " +
-        std::to_string(*free) + ". Said no space");
-    const std::string need_text = std::to_string(needed);
-    const std::string free_text = std::to_string(*free);
-    busy(reason::no_space, {need_text, free_text});
-    emit(event::Notify{with_name("core_notice_no_space_here",
-                                 {{"total", i18n::format_size(total)}, {"free", i18n::format_size(*free)}}),
-                       {}, ClickAction::none});
+    context_.log("Batch " + id + " needs about " + std::to_string(needed) + " bytes free; this PC has " +
+                 std::to_string(*free) + ". Said no space");
+    context_.send(link::make_message(link::Keyword::BUSY,
+                                     {id, reason::no_space, std::to_string(needed), std::to_string(*free)}));
+    context_.emit(event::Notify{with_name("core_notice_no_space_here",
+                                          {{"total", i18n::format_size(total)}, {"free", i18n::format_size(*free)}}),
+                                {}, ClickAction::none});
     return;
   }
-  ReceivingBatch batch;
+  Batch batch;
   batch.id = id;
-  batch.sender = peer_name_or_default();
+  batch.sender = host_.peer_name_or_default();
   batch.number = number;
   batch.file_count = file_count;
   batch.total = total;
   batch.room = total;
   batch.text_count = text_count;
   // The announced count is the phone's word; slots are made as pieces arrive, not up front.
-  batch.began = batch.last_data = now();
-  log("Batch " + id + " from \"" + batch.sender + "\": " + std::to_string(file_count) + " file(s), " +
-      std::to_string(total) + " bytes, " + std::to_string(text_count) + " text(s)");
-  receiving_ = std::move(batch);
-  session_link_->link->send_message(link::make_message(link::Keyword::GO, {id}));
-  maybe_finish_receiving();
+  batch.began = batch.last_data = context_.now();
+  context_.log("Batch " + id + " from \"" + batch.sender + "\": " + std::to_string(file_count) + " file(s), " +
+               std::to_string(total) + " bytes, " + std::to_string(text_count) + " text(s)");
+  batch_ = std::move(batch);
+  context_.send(link::make_message(link::Keyword::GO, {id}));
+  maybe_finish();
 }
 
-void Engine::on_text_piece(const link::Message& m) {
-  if (!receiving_ || m.field(0) != receiving_->id) return;
+void Receiving::on_text_piece(const link::Message& m) {
+  if (!batch_ || m.field(0) != batch_->id) return;
   for (std::size_t i = 1; i <= 3; ++i)
     if (!all_digits(m.field(i))) return;
   const auto index = m.unsigned_field(1);
   const auto part = m.unsigned_field(2);
   const auto count = m.unsigned_field(3);
   if (!index || !part || !count) return;
-  ReceivingBatch& r = *receiving_;
+  Batch& r = *batch_;
   if (*index >= r.text_count || *count < 1 || *count > 101 || *part >= *count) return;
   const auto known = r.texts.find(*index);
   if (known != r.texts.end() && known->second.complete) return;
   if (text::utf16_length(m.body) > link::max_text_piece_units) {
-    stop_receiving_over_bound("a text piece");
+    stop_over_bound("a text piece");
     return;
   }
   if (known == r.texts.end() && (r.incomplete_texts >= max_incomplete_texts || r.texts.size() >= max_texts_held)) {
-    stop_receiving_over_bound("texts");
+    stop_over_bound("texts");
     return;
   }
   IncomingText& t = known != r.texts.end() ? known->second : r.texts[*index];
@@ -183,7 +105,7 @@ void Engine::on_text_piece(const link::Message& m) {
   }
   if (t.part_count != *count) return;
   t.parts[*part] = m.body;
-  r.last_data = now();
+  r.last_data = context_.now();
   if (t.parts.size() == t.part_count) {
     for (auto& [n, piece] : t.parts) t.joined += piece;
     t.parts.clear();
@@ -193,22 +115,22 @@ void Engine::on_text_piece(const link::Message& m) {
     for (std::size_t at = 0; at < t.joined.size(); ++characters) text::next_code_point(t.joined, at);
     r.text_characters += characters;
     if (characters > max_text_characters || r.text_characters > max_text_characters_held) {
-      stop_receiving_over_bound("a text");
+      stop_over_bound("a text");
       return;
     }
-    maybe_finish_receiving();
+    maybe_finish();
   }
 }
 
-void Engine::stop_receiving_over_bound(const std::string& what) {
-  log("Receiving: " + what + " went past what this PC takes");
-  stop_receiving(reason::transfer_failed, with_name("core_stop_file_failed"), true);
+void Receiving::stop_over_bound(const std::string& what) {
+  context_.log("Receiving: " + what + " went past what this PC takes");
+  stop(reason::transfer_failed, with_name("core_stop_file_failed"), true);
 }
 
-void Engine::on_dir(const link::Message& m) {
-  if (!receiving_ || m.field(0) != receiving_->id) return;
-  receiving_->last_data = now();
-  fs::path target = download_folder_;
+void Receiving::on_dir(const link::Message& m) {
+  if (!batch_ || m.field(0) != batch_->id) return;
+  batch_->last_data = context_.now();
+  fs::path target = context_.start().download_folder;
   bool top = true;
   for (const std::string& part : safe_parts(m.field(1))) {
     target /= text::path_from_utf8(top ? outside_incoming(part) : part);
@@ -217,24 +139,24 @@ void Engine::on_dir(const link::Message& m) {
   std::error_code error;
   fs::create_directories(target, error);
   if (error) {
-    log("Couldn't make an empty folder that came in a sent folder: " + error.message());
+    context_.log("Couldn't make an empty folder that came in a sent folder: " + error.message());
   } else {
-    log("Made an empty folder that came in a sent folder");
+    context_.log("Made an empty folder that came in a sent folder");
   }
 }
 
-void Engine::on_file_header(const link::Message& m) {
+void Receiving::on_file_header(const link::Message& m) {
   const auto id = m.signed_field(0);
   const auto index = m.unsigned_field(1);
-  link::Link& wire = *session_link_->link;
-  if (!receiving_) {
+  link::Link& wire = *host_.session_link();
+  if (!batch_) {
     // Data for no batch never reaches the disk.
     if (id) wire.cancel_file(*id);
     return;
   }
-  ReceivingBatch& r = *receiving_;
+  Batch& r = *batch_;
   if (!id || !index) {
-    log("Unreadable file details");
+    context_.log("Unreadable file details");
     return;
   }
   const auto known = r.files.find(*id);
@@ -244,18 +166,18 @@ void Engine::on_file_header(const link::Message& m) {
     if (known != r.files.end() && !known->second.done) fail_file(*id, "its details came twice");
     return;
   }
-  r.last_data = now();
+  r.last_data = context_.now();
   if (!m.field(6).empty()) {
     const auto offset = m.unsigned_field(6);
     if (offset && *offset > 0) {
       wire.cancel_file(*id);
-      stop_receiving(reason::transfer_failed, with_name("core_stop_file_failed"), true);
+      stop(reason::transfer_failed, with_name("core_stop_file_failed"), true);
       return;
     }
   }
   if (m.field(4).size() > max_folder_prefix_bytes || r.arriving >= max_files_arriving) {
     wire.cancel_file(*id);
-    stop_receiving_over_bound(r.arriving >= max_files_arriving ? "files arriving at once" : "a folder prefix");
+    stop_over_bound(r.arriving >= max_files_arriving ? "files arriving at once" : "a folder prefix");
     return;
   }
   ExpectedFile f;
@@ -263,8 +185,9 @@ void Engine::on_file_header(const link::Message& m) {
   f.folder_prefix = std::string(m.field(4));
   f.safe_name = safe_part(m.field(5));
   f.size = m.unsigned_field(2).value_or(0);
-  log("FILE " + std::to_string(*index + 1) + "/" + std::to_string(r.file_count) + " incoming \"" +
-      hidden(f.display_name(), false) + "\" " + std::to_string(f.size) + " bytes " + std::string(m.field(3)));
+  context_.log("FILE " + std::to_string(*index + 1) + "/" + std::to_string(r.file_count) + " incoming \"" +
+               host_.hidden(f.display_name(), false) + "\" " + std::to_string(f.size) + " bytes " +
+               std::string(m.field(3)));
   // What the free-space check allowed for bounds what may be written.
   const std::uint64_t taken = r.bytes_received + r.arriving_bytes;
   const bool fits = taken <= r.room && f.size <= r.room - taken;
@@ -287,8 +210,8 @@ void Engine::on_file_header(const link::Message& m) {
   save_file(*id, part);
 }
 
-void Engine::mark_file_done(ExpectedFile& f) {
-  ReceivingBatch& r = *receiving_;
+void Receiving::mark_file_done(ExpectedFile& f) {
+  Batch& r = *batch_;
   f.done = true;
   --r.arriving;
   r.arriving_bytes -= f.size;
@@ -296,20 +219,20 @@ void Engine::mark_file_done(ExpectedFile& f) {
   f.received = 0;
 }
 
-void Engine::fail_file(link::FileId id, const std::string& why) {
-  ReceivingBatch& r = *receiving_;
+void Receiving::fail_file(link::FileId id, const std::string& why) {
+  Batch& r = *batch_;
   ExpectedFile& f = r.files[id];
   mark_file_done(f);
-  log("FILE " + std::to_string(f.index + 1) + " couldn't be saved: " + why);
+  context_.log("FILE " + std::to_string(f.index + 1) + " couldn't be saved: " + why);
   ++r.failed;
-  maybe_finish_receiving();
+  maybe_finish();
 }
 
-void Engine::save_file(link::FileId id, const fs::path& part) {
-  ReceivingBatch& r = *receiving_;
+void Receiving::save_file(link::FileId id, const fs::path& part) {
+  Batch& r = *batch_;
   ExpectedFile& f = r.files[id];
   mark_file_done(f);
-  fs::path folder = download_folder_;
+  fs::path folder = context_.start().download_folder;
   bool top = true;
   for (const std::string& p : safe_parts(f.folder_prefix)) {
     folder /= text::path_from_utf8(top ? outside_incoming(p) : p);
@@ -340,67 +263,29 @@ void Engine::save_file(link::FileId id, const fs::path& part) {
     fail_file(id, error.message());
     return;
   }
-  log("FILE " + std::to_string(f.index + 1) + " saved as \"" + hidden(target.name, false) + "\"");
+  context_.log("FILE " + std::to_string(f.index + 1) + " saved as \"" + host_.hidden(target.name, false) + "\"");
   r.saved.push_back(target.path);
   ++r.saved_count;
-  emit(event::FileDone{Direction::receiving, f.display_name(), f.size});
-  maybe_finish_receiving();
+  context_.emit(event::FileDone{Direction::receiving, f.display_name(), f.size});
+  maybe_finish();
 }
 
-void Engine::on_skip(const link::Message& m) {
-  if (!receiving_) return;
-  ReceivingBatch& r = *receiving_;
+void Receiving::on_skip(const link::Message& m) {
+  if (!batch_) return;
+  Batch& r = *batch_;
   ++r.skipped;
   if (const auto index = m.unsigned_field(0)) r.skipped_indexes.insert(*index);
   const std::uint64_t size = m.unsigned_field(1).value_or(0);
   r.total -= std::min(r.total, size);
-  r.last_data = now();
+  r.last_data = context_.now();
   const std::string name(m.field(2));
-  log("The phone couldn't open \"" + (name.empty() ? std::string("?") : hidden(name, false)) + "\"; skipped");
-  maybe_finish_receiving();
+  context_.log("The phone couldn't open \"" + (name.empty() ? std::string("?") : host_.hidden(name, false)) +
+               "\"; skipped");
+  maybe_finish();
 }
 
-void Engine::on_cancel(const link::Message& m) {
-  const std::string id(m.field(0));
-  const std::string why(m.field(1));
-  const bool mine = (sending_ && sending_->id == id) || (handed_over_ && handed_over_->batch.id == id);
-  const bool theirs = receiving_ && receiving_->id == id;
-  if (!mine && !theirs) return;
-  log("\"" + peer_name_or_default() + "\" stopped batch " + id + " (" + why + ")");
-  if (theirs) {
-    stop_receiving(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled_sending"), false);
-    return;
-  }
-  std::string code = reason::canceled_by_other_phone;
-  std::string sentence = with_name("core_stop_peer_canceled");
-  bool keep = true;
-  if (why == reason::stalled) {
-    code = reason::stalled;
-    sentence = with_name("core_stop_peer_stalled");
-  } else if (why.starts_with("no-space")) {
-    code = reason::other_phone_no_space;
-    sentence = with_name("core_stop_peer_no_space");
-  } else if (why == reason::transfer_failed) {
-    code = reason::transfer_failed;
-    sentence = with_name("core_stop_transfer_failed");
-  } else {
-    keep = false;
-  }
-  if (sending_) {
-    stop_sending(code, sentence, keep);
-    return;
-  }
-  // Every file was handed over already: nothing goes back, but the person learns why no
-  // summary comes.
-  handed_over_.reset();
-  sent_titles_.erase(id);
-  log("Sending stopped (" + code + "): " + sentence);
-  emit(event::Notify{sentence, {}, ClickAction::none});
-  start_offer();
-}
-
-void Engine::on_file_in(const link::FileIn& report) {
-  if (!receiving_) {
+void Receiving::on_file_in(const link::FileIn& report) {
+  if (!batch_) {
     // A file the engine already stopped: only its part file is left to remove.
     if (report.kind == link::FileKind::Done) {
       std::error_code ignored;
@@ -408,8 +293,8 @@ void Engine::on_file_in(const link::FileIn& report) {
     }
     return;
   }
-  ReceivingBatch& r = *receiving_;
-  r.last_data = now();
+  Batch& r = *batch_;
+  r.last_data = context_.now();
   const auto known = r.files.find(report.id);
   switch (report.kind) {
     case link::FileKind::Progress:
@@ -417,72 +302,149 @@ void Engine::on_file_in(const link::FileIn& report) {
         known->second.received = report.bytes;
         r.current = report.id;
       }
-      r.samples.add(now(), received_bytes());
+      r.samples.add(context_.now(), received_bytes());
       break;
     case link::FileKind::Done:
       if (known == r.files.end()) {
         r.early[report.id] = report.path;
-        if (r.early.size() > max_files_arriving) stop_receiving_over_bound("files finished before their details");
+        if (r.early.size() > max_files_arriving) stop_over_bound("files finished before their details");
       } else if (!known->second.done) {
         save_file(report.id, report.path);
       }
       break;
     case link::FileKind::Failed: {
-      const std::optional<std::uint64_t> free = platform_->free_space(download_folder_);
+      const std::optional<std::uint64_t> free = context_.start().platform->free_space(context_.start().download_folder);
       if (free && *free < low_space_during) {
-        stop_receiving(reason::no_space_during, with_name("core_stop_no_space_receiving"), true);
-      } else if (session_link_ && !session_link_->link->closed()) {
-        stop_receiving(reason::transfer_failed, with_name("core_stop_file_failed"), true);
+        stop(reason::no_space_during, with_name("core_stop_no_space_receiving"), true);
+      } else if (context_.session_link_open()) {
+        stop(reason::transfer_failed, with_name("core_stop_file_failed"), true);
       }
       break;
     }
     case link::FileKind::Canceled:
-      stop_receiving(reason::transfer_canceled, with_name("core_stop_peer_canceled_sending"), false);
+      stop(reason::transfer_canceled, with_name("core_stop_peer_canceled_sending"), false);
       break;
   }
 }
 
-std::uint64_t Engine::received_bytes() const {
-  std::uint64_t bytes = receiving_->bytes_received;
-  for (const auto& [id, f] : receiving_->files)
+void Receiving::on_resume(const link::Message& m) {
+  const std::string id(m.field(0));
+  if (batch_ && batch_->id == id) {
+    pause();
+    Batch& r = *batch_;
+    std::set<std::uint64_t> finished = r.skipped_indexes;
+    for (const auto& [file_id, f] : r.files)
+      if (f.done) finished.insert(f.index);
+    std::uint64_t next = 0;
+    while (finished.contains(next)) ++next;
+    std::uint64_t complete_texts = 0;
+    for (const auto& [index, t] : r.texts) complete_texts += t.complete ? 1 : 0;
+    const bool texts_done = complete_texts >= r.text_count;
+    context_.send(
+        link::make_message(link::Keyword::RESUMEOK, {id, std::to_string(next), "0", texts_done ? "1" : "0"}));
+    r.paused = false;
+    r.resume_wait_since.reset();
+    r.last_data = context_.now();
+    context_.log("\"" + host_.peer_name_or_default() + "\" carries on batch " + id + " from file " +
+                 std::to_string(next + 1) + "/" + std::to_string(r.file_count));
+    maybe_finish();
+    return;
+  }
+  if (last_finished_ && last_finished_->id == id) {
+    const FinishedBatch& f = *last_finished_;
+    if (f.result == "success" || f.result == "partial") {
+      context_.send(link::make_message(link::Keyword::RESUMEOK, {id, resume_index_finished, "0", "1"}));
+      context_.send(link::make_message(
+          link::Keyword::DONE, {id, std::to_string(f.saved), std::to_string(f.failed), f.result, f.free_space}));
+    } else {
+      context_.send(link::make_message(link::Keyword::RESUMENO, {id, "stopped"}));
+    }
+    return;
+  }
+  context_.send(link::make_message(link::Keyword::RESUMENO, {id, reason::none}));
+}
+
+void Receiving::pause() {
+  if (!batch_ || batch_->paused) return;
+  Batch& r = *batch_;
+  r.paused = true;
+  r.resume_wait_since.reset();
+  context_.log("Receiving batch " + r.id + " paused: " + std::to_string(r.saved_count + r.failed + r.skipped) +
+               " of " + std::to_string(r.file_count) + " file(s) done; waiting for the phone to carry on");
+  // Files still arriving come again from their first byte, under new ids.
+  drop_arriving_files();
+}
+
+void Receiving::drop_arriving_files() {
+  Batch& r = *batch_;
+  std::error_code ignored;
+  for (auto it = r.files.begin(); it != r.files.end();) {
+    if (it->second.done) {
+      ++it;
+      continue;
+    }
+    if (link::Link* wire = host_.session_link()) {
+      wire->cancel_file(it->first);
+      fs::remove(context_.start().download_folder / incoming_folder_name /
+                     link::part_file_name(host_.session_link_number(), it->first),
+                 ignored);
+    }
+    it = r.files.erase(it);
+  }
+  r.arriving = 0;
+  r.arriving_bytes = 0;
+  for (const auto& [id, path] : r.early) fs::remove(path, ignored);
+  r.early.clear();
+  r.current.reset();
+}
+
+void Receiving::wait_for_phone(const std::string& peer_name) {
+  if (!batch_ || !batch_->paused) return;
+  context_.log("Waiting for " + peer_name + " to carry on batch " + batch_->id);
+  batch_->resume_wait_since = context_.now();
+}
+
+std::uint64_t Receiving::received_bytes() const {
+  std::uint64_t bytes = batch_->bytes_received;
+  for (const auto& [id, f] : batch_->files)
     if (!f.done) bytes += f.received;
   return bytes;
 }
 
-void Engine::maybe_finish_receiving() {
-  if (!receiving_) return;
-  const ReceivingBatch& r = *receiving_;
+void Receiving::maybe_finish() {
+  if (!batch_) return;
+  const Batch& r = *batch_;
   if (r.saved_count + r.failed + r.skipped < r.file_count) return;
   std::uint64_t complete = 0;
   for (const auto& [index, t] : r.texts) complete += t.complete ? 1 : 0;
   if (complete < r.text_count) return;
-  finish_receiving();
+  finish();
 }
 
-void Engine::stop_receiving(const std::string& code, const std::string& sentence, bool tell_phone) {
-  if (!receiving_) return;
-  ReceivingBatch& r = *receiving_;
-  drop_arriving_files(r);
-  log("Receiving stopped (" + code + "): " + sentence);
-  if (tell_phone && session_link_ && !session_link_->link->closed()) {
-    session_link_->link->send_message(link::make_message(link::Keyword::CANCEL, {r.id, code}));
+void Receiving::stop(const std::string& code, const std::string& sentence, bool tell_phone) {
+  if (!batch_) return;
+  Batch& r = *batch_;
+  drop_arriving_files();
+  context_.log("Receiving stopped (" + code + "): " + sentence);
+  if (tell_phone && context_.session_link_open()) {
+    context_.send(link::make_message(link::Keyword::CANCEL, {r.id, code}));
   }
   r.stop = std::make_pair(code, sentence);
-  finish_receiving();
+  finish();
 }
 
-void Engine::finish_receiving() {
-  ReceivingBatch r = std::move(*receiving_);
-  receiving_.reset();
+void Receiving::finish() {
+  Batch r = std::move(*batch_);
+  batch_.reset();
   const std::string result = r.stop ? r.stop->first : (r.failed == 0 ? "success" : "partial");
-  const double seconds = seconds_between(r.began, now());
+  const double seconds = seconds_between(r.began, context_.now());
   const double speed = seconds > 0 ? static_cast<double>(r.bytes_received) / 1'000'000.0 / seconds : 0;
-  log("Batch finished: " + std::to_string(r.saved_count) + " saved, " + std::to_string(r.failed) + " failed, " +
-      one_decimal(speed) + " MB/s");
-  const std::optional<std::uint64_t> free = platform_->free_space(download_folder_);
+  context_.log("Batch finished: " + std::to_string(r.saved_count) + " saved, " + std::to_string(r.failed) +
+               " failed, " + one_decimal(speed) + " MB/s");
+  const std::optional<std::uint64_t> free = context_.start().platform->free_space(context_.start().download_folder);
   const std::string free_text = free ? std::to_string(*free) : std::string();
-  if (session_link_ && !session_link_->link->closed()) {
-    session_link_->link->send_message(link::make_message(
+  if (context_.session_link_open()) {
+    context_.send(link::make_message(
         link::Keyword::DONE,
         {r.id, std::to_string(r.saved_count), std::to_string(r.failed), result, free_text}));
   }
@@ -490,8 +452,10 @@ void Engine::finish_receiving() {
   std::vector<std::string> texts;
   for (auto& [index, t] : r.texts)
     if (t.complete) texts.push_back(std::move(t.joined));
-  if (!texts.empty()) emit(event::MessagesArrived{r.sender, texts});
-  if (r.saved_count > 0) emit(event::Arrived{r.saved.size() == 1 ? r.saved.front() : download_folder_});
+  if (!texts.empty()) context_.emit(event::MessagesArrived{r.sender, texts});
+  if (r.saved_count > 0) {
+    context_.emit(event::Arrived{r.saved.size() == 1 ? r.saved.front() : context_.start().download_folder});
+  }
 
   const std::string name = r.sender;
   const std::uint64_t n = r.file_count;
@@ -503,7 +467,7 @@ void Engine::finish_receiving() {
     all.insert(all.end(), more.begin(), more.end());
     return i18n::plural_text_for(key, count, std::span<const i18n::Placeholder>(all));
   };
-  const std::string folder = text::path_text(download_folder_);
+  const std::string folder = text::path_text(context_.start().download_folder);
   const std::string body = fill("core_received_body", 0, {{"folder", folder}});
   event::Notify notice;
   if (r.stop) {
@@ -532,45 +496,57 @@ void Engine::finish_receiving() {
     // Every file was skipped by the phone: nothing arrived to speak of.
     notice = {fill("core_received_title_files", 0, {}), {}, ClickAction::none};
   }
-  emit(std::move(notice));
+  context_.emit(std::move(notice));
   clean_incoming_folder();
-  start_offer();
+  host_.offer_next_batch();
 }
 
-void Engine::check_receiving_timers(Instant at) {
-  if (!receiving_) return;
-  const ReceivingBatch& r = *receiving_;
+void Receiving::check_timers(Instant at) {
+  if (!batch_) return;
+  const Batch& r = *batch_;
   if (r.paused) {
     if (r.resume_wait_since && at - *r.resume_wait_since > resume_time_limit) {
-      stop_receiving(reason::disconnected, with_name("core_stop_couldnt_carry_on"), true);
+      stop(reason::disconnected, with_name("core_stop_couldnt_carry_on"), true);
     }
   } else if (at - r.last_data > stall_time_limit) {
-    stop_receiving(reason::stalled, with_name("core_stop_stalled"), true);
+    stop(reason::stalled, with_name("core_stop_stalled"), true);
   }
 }
 
-void Engine::stop_batches_at_session_end() {
-  if (sending_) {
-    SendingBatch batch = std::move(*sending_);
-    sending_.reset();
-    log("Sending stopped (" + std::string(reason::disconnected) + ")");
-    if (!batch.handed_texts) {
-      put_back(batch, true);
-    } else {
-      batch.texts.clear();
-      batch.folders.clear();
-      put_back(batch, true);
-    }
-    if (!queue_.files.empty() || !queue_.texts.empty()) queue_.paused = true;
+std::optional<TransferStatus> Receiving::status(Instant at, bool reconnecting) const {
+  if (!batch_) return std::nullopt;
+  const Batch& r = *batch_;
+  TransferStatus t;
+  t.peer_name = r.sender;
+  t.direction = Direction::receiving;
+  if (reconnecting) t.note = with_name("core_reconnecting");
+  t.item_count = static_cast<std::uint32_t>(r.file_count);
+  t.item_number =
+      std::min<std::uint32_t>(r.saved_count + r.failed + r.skipped + 1, static_cast<std::uint32_t>(r.file_count));
+  if (r.current) {
+    const auto f = r.files.find(*r.current);
+    if (f != r.files.end()) t.item_name = f->second.display_name();
   }
-  handed_over_.reset();
-  if (receiving_) stop_receiving(reason::disconnected, with_name("core_stop_disconnected"), false);
+  t.bytes_done = received_bytes();
+  t.bytes_total = r.total;
+  t.speed_mb_per_s = r.samples.mb_per_second(at);
+  return t;
 }
-
-void Engine::clean_incoming_folder() {
-  if (receiving_) return;
+void Receiving::clean_incoming_folder() {
+  if (batch_) return;
   std::error_code ignored;
-  fs::remove_all(download_folder_ / incoming_folder_name, ignored);
+  fs::remove_all(context_.start().download_folder / incoming_folder_name, ignored);
+}
+
+void Receiving::session_ended() {
+  if (batch_) stop(reason::disconnected, with_name("core_stop_disconnected"), false);
+  // A later session's RESUME must not be answered from this one's batches.
+  last_finished_.reset();
+}
+
+std::string Receiving::with_name(std::string_view key,
+                                 std::initializer_list<std::pair<std::string_view, std::string>> pairs) const {
+  return text_with_name(key, host_.peer_name_or_default(), pairs);
 }
 
 }  // namespace quillimar::engine

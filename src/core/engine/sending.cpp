@@ -4,6 +4,7 @@
 #include "core/anon/anon.h"
 #include "core/crypto/crypto.h"
 #include "core/engine/engine.h"
+#include "core/engine/named_text.h"
 #include "core/engine/safe_name.h"
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
@@ -38,16 +39,12 @@ std::string new_batch_id() {
 }
 
 std::string Engine::hidden(std::string_view path, bool folder) const {
-  return anon::hide_path(log_salt_, path, folder ? anon::LastPart::folder : anon::LastPart::file);
+  return anon::hide_path(parts_.log_salt, path, folder ? anon::LastPart::folder : anon::LastPart::file);
 }
 
 std::string Engine::with_name(std::string_view key,
                               std::initializer_list<std::pair<std::string_view, std::string>> pairs) const {
-  std::vector<i18n::Placeholder> all;
-  const std::string name = peer_name_or_default();
-  all.emplace_back("name", name);
-  for (const auto& [k, v] : pairs) all.emplace_back(k, v);
-  return i18n::fill_placeholders(i18n::text_for(key), std::span<const i18n::Placeholder>(all));
+  return text_with_name(key, peer_name_or_default(), pairs);
 }
 
 std::string Engine::plural_with_name(std::string_view key, std::uint64_t n,
@@ -76,12 +73,12 @@ void Engine::queue_paths_command(const std::vector<std::filesystem::path>& paths
 }
 
 void Engine::start_offer() {
-  if (phase_ != Phase::Connected || !session_link_ || goodbye_at_ || peer_leaving_ || sending_ || receiving_ ||
+  if (phase_ != Phase::Connected || !session_link_ || goodbye_at_ || peer_leaving_ || sending_ || receiving_.active() ||
       handed_over_ || queue_.paused) {
     return;
   }
   if (queue_.files.empty() && queue_.texts.empty()) return;
-  if (switch_ || holding_for_fast()) return;
+  if (fast_switch_.under_way() || fast_switch_.holds_batch()) return;
   SendingBatch batch;
   batch.files = std::move(queue_.files);
   batch.texts = std::move(queue_.texts);
@@ -368,7 +365,7 @@ void Engine::fill_transfer_status(StatusSnapshot& s, Instant at) const {
     TransferStatus t;
     t.peer_name = peer_name_or_default();
     t.direction = Direction::sending;
-    if (reconnect_) {
+    if (reconnecting_.active()) {
       t.note = with_name("core_reconnecting");
     } else if (!b.accepted) {
       t.note = with_name("core_asking");
@@ -380,23 +377,8 @@ void Engine::fill_transfer_status(StatusSnapshot& s, Instant at) const {
     t.bytes_total = b.bytes_total;
     t.speed_mb_per_s = b.samples.mb_per_second(at);
     s.transfer = std::move(t);
-  } else if (receiving_) {
-    const ReceivingBatch& r = *receiving_;
-    TransferStatus t;
-    t.peer_name = r.sender;
-    t.direction = Direction::receiving;
-    if (reconnect_) t.note = with_name("core_reconnecting");
-    t.item_count = static_cast<std::uint32_t>(r.file_count);
-    t.item_number = std::min<std::uint32_t>(r.saved_count + r.failed + r.skipped + 1,
-                                            static_cast<std::uint32_t>(r.file_count));
-    if (r.current) {
-      const auto f = r.files.find(*r.current);
-      if (f != r.files.end()) t.item_name = f->second.display_name();
-    }
-    t.bytes_done = received_bytes();
-    t.bytes_total = r.total;
-    t.speed_mb_per_s = r.samples.mb_per_second(at);
-    s.transfer = std::move(t);
+  } else {
+    s.transfer = receiving_.status(at, reconnecting_.active());
   }
 }
 

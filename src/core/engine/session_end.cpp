@@ -5,7 +5,7 @@ namespace quillimar::engine {
 void Engine::end_session(std::optional<std::string> notification) {
   const Phase was = phase_;
   const std::string peer = peer_name_or_default();
-  fast_session_ended();
+  fast_switch_.session_ended();
   // The outgoing batch goes back to the front of the queue, paused; the incoming one stops.
   stop_batches_at_session_end();
 
@@ -17,9 +17,9 @@ void Engine::end_session(std::optional<std::string> notification) {
   stop_listening();
   if (was != Phase::Idle) {
     if (hosting_) {
-      workers_->take_down_hosting();
+      parts_.workers->take_down_hosting();
     } else {
-      workers_->leave_network();
+      parts_.workers->leave_network();
     }
   }
 
@@ -36,21 +36,16 @@ void Engine::end_session(std::optional<std::string> notification) {
   connection_arrived_ = false;
   firewall_hint_given_ = false;
   session_state_ = {};
-  fast_offered_ = false;
   peer_name_.clear();
   peer_leaving_ = false;
-  reconnect_.reset();
-  // A later session's RESUME must not be answered from this one's batches.
-  last_finished_.reset();
+  reconnecting_.session_ended();
   sent_titles_.clear();
-  last_address_.reset();
-  switched_ = false;
 
   if (was == Phase::Connected || was == Phase::Reconnecting) {
     log("Session with \"" + peer + "\" ended");
     if (notification) emit(event::Notify{std::move(*notification), {}, ClickAction::none});
   }
-  clean_incoming_folder();
+  receiving_.clean_incoming_folder();
 }
 
 void Engine::report_problem(const std::string& text) {

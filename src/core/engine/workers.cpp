@@ -177,7 +177,7 @@ result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const cod
   return out;
 }
 
-result::FastLinkOpened open_switch_link(Net& net, const EngineClock& clock, const std::string& host,
+result::FastLinkOpened open_switch_link(Net& net, const Clock& clock, const std::string& host,
                                         std::uint16_t port, Instant deadline, const std::atomic<bool>& cancel,
                                         SessionNumber session) {
   result::FastLinkOpened out;
@@ -238,7 +238,7 @@ void ThreadWorkers::start_switch_link(SessionNumber session, std::string host, s
                                       std::chrono::milliseconds time_left, SwitchCancel cancel) {
   run_detached("fast connect", [sender = sender_, net = &net_, session, host = std::move(host), port, time_left,
                                 cancel] {
-    const EngineClock& clock = system_engine_clock();
+    const Clock& clock = system_clock();
     const Instant deadline = clock.now() + time_left;
     result::FastLinkOpened opened = open_switch_link(*net, clock, host, port, deadline, *cancel, session);
     opened.of_switch = cancel;

@@ -57,7 +57,7 @@ inline constexpr int restore_tries = 3;
 result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const codes::CodeInfo& phone,
                                          const std::atomic<bool>& cancel, SessionNumber session);
 // Connects until the deadline, each try limited by the time left; "no time left" after it.
-result::FastLinkOpened open_switch_link(Net& net, const EngineClock& clock, const std::string& host,
+result::FastLinkOpened open_switch_link(Net& net, const Clock& clock, const std::string& host,
                                         std::uint16_t port, Instant deadline, const std::atomic<bool>& cancel,
                                         SessionNumber session);
 // Leaves the phone's network, then hosts this machine's own again, up to three tries.

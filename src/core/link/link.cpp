@@ -20,11 +20,6 @@
 
 namespace quillimar::link {
 
-Clock& steady_clock() {
-  static SteadyClock clock;
-  return clock;
-}
-
 CloseTexts CloseTexts::english() {
   CloseTexts texts;
   texts.silent = [](int seconds) {
@@ -85,7 +80,7 @@ struct IncomingFile {
   std::uint64_t received = 0;
   std::uint64_t byte_count = 0;
   std::optional<std::uint64_t> accepted_size;  // only_accepted_files: exactly this many bytes
-  Clock::time_point last_report;
+  Instant last_report;
 };
 
 class WireLink final : public Link, public std::enable_shared_from_this<WireLink> {
@@ -246,7 +241,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     std::ifstream in;
     std::uint64_t byte_count;
     std::uint64_t sent = 0;
-    Clock::time_point last_report;
+    Instant last_report;
   };
 
   void run_writer() {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/bytes.h"
-#include "core/link/clock.h"
+#include "core/clock.h"
 #include "core/link/reports.h"
 #include "core/link/wire.h"
 #include "core/os/socket.h"
@@ -39,7 +39,7 @@ struct CloseTexts {
 };
 
 struct LinkOptions {
-  Clock* clock = &steady_clock();
+  Clock* clock = &system_clock();
   CloseTexts texts = CloseTexts::english();
   // The reader writes a file only once accept_file named it, and no more or fewer bytes
   // than accepted; without it every file that begins is taken.

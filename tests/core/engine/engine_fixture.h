@@ -106,7 +106,7 @@ class EngineTest : public ::testing::Test {
   }
 
   testing::TempDir folder;
-  testing::ManualEngineClock clock;
+  testing::ManualClock clock;
   testing::FakeNet net;
   std::shared_ptr<testing::FakePlatform> platform;
   std::shared_ptr<testing::WorkerRequests> requests;

@@ -735,7 +735,7 @@ TEST_F(FastTest, AHeldBatchStillGoesWhenTheHoldEndsAfterAFailedSwitch) {
 // The workers' jobs, with pauses recorded rather than waited.
 class TickingNet final : public Net {
  public:
-  explicit TickingNet(testing::ManualEngineClock& clock) : clock_(clock) {}
+  explicit TickingNet(testing::ManualClock& clock) : clock_(clock) {}
   os::SocketResult listen(std::uint16_t port) override { return os::Socket::listen_ipv4(port); }
   os::SocketResult connect(const std::string&, std::uint16_t, milliseconds limit) override {
     limits.push_back(limit);
@@ -758,12 +758,12 @@ class TickingNet final : public Net {
   std::vector<milliseconds> pauses;
 
  private:
-  testing::ManualEngineClock& clock_;
+  testing::ManualClock& clock_;
 };
 
 TEST(FastWorkers, TheJoinStopsHostingBetweenPausesAndMayBeCanceled) {
   testing::FakePlatform platform;
-  testing::ManualEngineClock clock;
+  testing::ManualClock clock;
   TickingNet net(clock);
   platform.set_join_for_switch(AddressResult::success(0x0A000001));
   std::atomic<bool> cancel{false};
@@ -808,7 +808,7 @@ TEST(FastWorkers, TheJoinStopsHostingBetweenPausesAndMayBeCanceled) {
 }
 
 TEST(FastWorkers, TheSwitchLinkIsTriedUntilTheDeadlineEachTryWithinTheTimeLeft) {
-  testing::ManualEngineClock clock;
+  testing::ManualClock clock;
   TickingNet net(clock);
   std::atomic<bool> cancel{false};
   const Instant deadline = clock.now() + milliseconds(1'700);
@@ -833,7 +833,7 @@ TEST(FastWorkers, TheSwitchLinkIsTriedUntilTheDeadlineEachTryWithinTheTimeLeft) 
 
 TEST(FastWorkers, TheOwnNetworkIsTriedThreeTimesTwoSecondsApart) {
   testing::FakePlatform platform;
-  testing::ManualEngineClock clock;
+  testing::ManualClock clock;
   TickingNet net(clock);
   platform.set_hosting(AddressResult::failure("the adapter is busy"));
   result::OwnNetworkBack got = restore_own_network(platform, net, "DIRECT-xy-Quillimar", "pass", 3);

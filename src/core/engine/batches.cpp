@@ -1,0 +1,146 @@
+// The engine's side of batches: which one goes first when both sides offer, and each
+// message to the batch it is for.
+#include "core/engine/engine.h"
+#include "core/i18n/i18n.h"
+#include "core/link/message.h"
+
+namespace quillimar::engine {
+
+bool Engine::on_batch_message(const link::MessageIn& in) {
+  const link::MessageParts parts = link::split_message(in.text);
+  const std::string_view word = parts.head.front();
+  const std::optional<link::Message> m = link::read_message(in.text);
+  if (!m) {
+    if (word == "FILE") {
+      log("Unreadable file details");
+      return true;
+    }
+    return false;
+  }
+  switch (m->keyword) {
+    case link::Keyword::BATCH: on_batch_offer(*m); return true;
+    case link::Keyword::GO: on_go(*m); return true;
+    case link::Keyword::BUSY: on_busy(*m); return true;
+    case link::Keyword::FILE: receiving_.on_file_header(*m); return true;
+    case link::Keyword::SKIP: receiving_.on_skip(*m); return true;
+    case link::Keyword::TEXT: receiving_.on_text_piece(*m); return true;
+    case link::Keyword::DIR: receiving_.on_dir(*m); return true;
+    case link::Keyword::DONE: on_sent_done(*m); return true;
+    case link::Keyword::CANCEL: on_cancel(*m); return true;
+    case link::Keyword::RESUME: receiving_.on_resume(*m); return true;
+    case link::Keyword::RESUMEOK: on_resume_ok(*m); return true;
+    case link::Keyword::RESUMENO: on_resume_no(*m); return true;
+    default: return false;
+  }
+}
+
+void Engine::on_batch_offer(const link::Message& m) {
+  const std::string id(m.field(0));
+  const std::int64_t number = m.signed_field(1).value_or(0);
+  const std::uint64_t file_count = m.unsigned_field(2).value_or(0);
+  const std::optional<std::uint64_t> total_field = m.unsigned_field(3);
+  const std::optional<std::uint64_t> largest_field = m.unsigned_field(4);
+  const std::uint64_t text_count = m.unsigned_field(5).value_or(0);
+  if (!total_field || !largest_field) {
+    // Read as 0 they would pass the space check: ignored like an offer with fields missing.
+    log("Batch " + id + " offered with sizes that can't be read; ignored");
+    return;
+  }
+  const std::uint64_t total = *total_field;
+  const std::uint64_t largest = *largest_field;
+  if (fast_switch_.under_way()) {
+    fast_switch_.abandon(std::string(reason::busy),
+                         "FAST: the phone offered a batch during the switch; abandoned the switch");
+    // A switch that had taken this PC off its network took the session link with it.
+    if (!session_link_ || session_link_->link->closed()) return;
+  }
+  auto busy = [&](const char* why) {
+    session_link_->link->send_message(link::make_message(link::Keyword::BUSY, {id, why}));
+  };
+  if (goodbye_at_ || peer_leaving_) {
+    log("Batch " + id + " offered while one side is leaving; said busy");
+    busy(reason::leaving);
+    return;
+  }
+  if (receiving_.active()) {
+    log("Batch " + id + " offered while still receiving; said busy");
+    busy(reason::receiving);
+    return;
+  }
+  if (sending_ || handed_over_) {
+    if (!sending_ || sending_->accepted) {
+      log("Batch " + id + " offered while this PC is sending; said busy");
+      busy(reason::sending);
+      return;
+    }
+    if (sending_->number >= number) {
+      log("Batch " + id + " offered while this PC offers its own; this PC goes first");
+      busy(reason::sending);
+      return;
+    }
+    log("\"" + peer_name_or_default() + "\" offered a batch at the same moment; it goes first");
+    SendingBatch mine = std::move(*sending_);
+    sending_.reset();
+    put_back(mine, true);
+  }
+  receiving_.take_offer(id, number, file_count, total, largest, text_count);
+}
+
+void Engine::on_cancel(const link::Message& m) {
+  const std::string id(m.field(0));
+  const std::string why(m.field(1));
+  const bool mine = (sending_ && sending_->id == id) || (handed_over_ && handed_over_->batch.id == id);
+  const bool theirs = receiving_.is_batch(id);
+  if (!mine && !theirs) return;
+  log("\"" + peer_name_or_default() + "\" stopped batch " + id + " (" + why + ")");
+  if (theirs) {
+    receiving_.stop(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled_sending"), false);
+    return;
+  }
+  std::string code = reason::canceled_by_other_phone;
+  std::string sentence = with_name("core_stop_peer_canceled");
+  bool keep = true;
+  if (why == reason::stalled) {
+    code = reason::stalled;
+    sentence = with_name("core_stop_peer_stalled");
+  } else if (why.starts_with("no-space")) {
+    code = reason::other_phone_no_space;
+    sentence = with_name("core_stop_peer_no_space");
+  } else if (why == reason::transfer_failed) {
+    code = reason::transfer_failed;
+    sentence = with_name("core_stop_transfer_failed");
+  } else {
+    keep = false;
+  }
+  if (sending_) {
+    stop_sending(code, sentence, keep);
+    return;
+  }
+  // Every file was handed over already: nothing goes back, but the person learns why no
+  // summary comes.
+  handed_over_.reset();
+  sent_titles_.erase(id);
+  log("Sending stopped (" + code + "): " + sentence);
+  emit(event::Notify{sentence, {}, ClickAction::none});
+  start_offer();
+}
+
+void Engine::stop_batches_at_session_end() {
+  if (sending_) {
+    SendingBatch batch = std::move(*sending_);
+    sending_.reset();
+    log("Sending stopped (" + std::string(reason::disconnected) + ")");
+    if (!batch.handed_texts) {
+      put_back(batch, true);
+    } else {
+      batch.texts.clear();
+      batch.folders.clear();
+      put_back(batch, true);
+    }
+    if (!queue_.files.empty() || !queue_.texts.empty()) queue_.paused = true;
+  }
+  handed_over_.reset();
+  receiving_.session_ended();
+}
+
+}  // namespace quillimar::engine

@@ -1,0 +1,33 @@
+#pragma once
+// What a part of the engine reaches of the rest: the clock, the log, events, the workers, the
+// start values and the session link. Each part owns its own state and asks the engine,
+// through this, for everything else.
+#include <cstdint>
+#include <string>
+
+#include "core/engine/clock.h"
+#include "core/engine/start_record.h"
+#include "core/engine/types.h"
+#include "core/engine/workers.h"
+
+namespace quillimar::engine {
+
+class EngineContext {
+ public:
+  virtual ~EngineContext() = default;
+  virtual Instant now() const = 0;
+  virtual std::uint64_t unix_seconds() const = 0;
+  virtual void log(std::string line) = 0;
+  virtual void emit(EngineEvent event) = 0;
+  virtual Workers& workers() = 0;
+  virtual SessionNumber session() const = 0;
+  // Held once by the engine; the name, the folder and the fast-switch values change with commands.
+  virtual StartRecord& start() = 0;
+  // Queues a message on the session link; nothing without one.
+  virtual void send(std::string message) = 0;
+  virtual bool has_session_link() const = 0;
+  // A session link that has not closed.
+  virtual bool session_link_open() const = 0;
+};
+
+}  // namespace quillimar::engine

@@ -1,0 +1,152 @@
+#pragma once
+// The batch the phone sends: its files saved into the download folder, its texts gathered,
+// within the bounds of what one batch may make this PC hold.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/engine/engine_context.h"
+#include "core/engine/speed_samples.h"
+#include "core/link/link.h"
+#include "core/link/message.h"
+
+namespace quillimar::engine {
+
+inline constexpr std::size_t max_text_characters = 1'000'000;
+// What one received batch may make this PC hold; going past a bound stops the batch.
+inline constexpr std::size_t max_incomplete_texts = 4;
+inline constexpr std::size_t max_texts_held = 1'000;
+inline constexpr std::uint64_t max_text_characters_held = 10 * max_text_characters;
+// Files announced but not finished, and files finished before their details came.
+inline constexpr std::size_t max_files_arriving = 16;
+// The longest path a system takes (32,767 UTF-16 units), in UTF-8 bytes.
+inline constexpr std::size_t max_folder_prefix_bytes = 32'767 * 3;
+inline constexpr const char* incoming_folder_name = ".quillimar-incoming";
+inline constexpr std::chrono::seconds stall_time_limit{30};
+inline constexpr std::uint64_t space_margin = 50'000'000;
+inline constexpr std::uint64_t low_space_during = 60'000'000;
+inline constexpr std::chrono::seconds resume_time_limit{30};
+// This PC takes an interrupted file again from its first byte; "finished" tells the phone so.
+inline constexpr const char* resume_index_finished = "2147483647";
+
+class Receiving {
+ public:
+  // What receiving needs of the session beyond the common context.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // The session link, to take or refuse the files it announces; none without one.
+    virtual link::Link* session_link() = 0;
+    virtual std::uint32_t session_link_number() const = 0;
+    virtual std::string peer_name_or_default() const = 0;
+    // A file or folder name as the engine's log lines hide it.
+    virtual std::string hidden(std::string_view path, bool folder) const = 0;
+    virtual void offer_next_batch() = 0;
+  };
+
+  Receiving(EngineContext& context, Host& host) : context_(context), host_(host) {}
+
+  bool active() const { return batch_.has_value(); }
+  bool is_batch(std::string_view id) const { return batch_ && batch_->id == id; }
+  // An offer no other batch stands in the way of: taken when the space is there, else BUSY.
+  void take_offer(const std::string& id, std::int64_t number, std::uint64_t file_count, std::uint64_t total,
+                  std::uint64_t largest, std::uint64_t text_count);
+  void on_text_piece(const link::Message& m);
+  void on_dir(const link::Message& m);
+  void on_file_header(const link::Message& m);
+  void on_skip(const link::Message& m);
+  void on_file_in(const link::FileIn& report);
+  // The phone asks where to carry on a batch after a drop.
+  void on_resume(const link::Message& m);
+  void stop(const std::string& code, const std::string& sentence, bool tell_phone);
+  // The link was lost: files still arriving come again from their first byte.
+  void pause();
+  // The phone is back; the batch waits for it to carry on.
+  void wait_for_phone(const std::string& peer_name);
+  void check_timers(Instant now);
+  std::optional<TransferStatus> status(Instant now, bool reconnecting) const;
+  void session_ended();
+  // Empties the incoming folder, unless a batch is using it.
+  void clean_incoming_folder();
+
+ private:
+  struct ExpectedFile {
+    std::uint32_t index = 0;
+    std::string folder_prefix;
+    std::string safe_name;
+    std::uint64_t size = 0;
+    std::uint64_t received = 0;
+    bool done = false;
+    // Shown in the status: the prefix is the phone's text as sent.
+    std::string display_name() const;
+  };
+  struct IncomingText {
+    std::uint64_t part_count = 0;
+    std::map<std::uint64_t, std::string> parts;
+    bool complete = false;
+    std::string joined;
+  };
+  struct Batch {
+    std::string id;
+    std::string sender;
+    std::int64_t number = 0;
+    std::uint64_t file_count = 0;
+    std::uint64_t total = 0;
+    std::uint64_t text_count = 0;
+    std::map<link::FileId, ExpectedFile> files;
+    std::map<link::FileId, std::filesystem::path> early;  // complete before their FILE
+    std::vector<std::filesystem::path> saved;
+    std::uint32_t saved_count = 0;
+    std::uint32_t failed = 0;
+    std::uint32_t skipped = 0;
+    std::map<std::uint64_t, IncomingText> texts;  // by index; only those that came
+    std::size_t incomplete_texts = 0;
+    std::uint64_t text_characters = 0;  // of complete texts
+    std::uint64_t room = 0;             // the bytes the free-space check allowed for
+    std::size_t arriving = 0;           // files announced and not done
+    std::uint64_t arriving_bytes = 0;   // their announced sizes
+    std::set<std::uint64_t> skipped_indexes;
+    std::uint64_t bytes_received = 0;  // of files finished
+    Instant last_data{};
+    Instant began{};
+    SpeedSamples samples;
+    std::optional<link::FileId> current;
+    std::optional<std::pair<std::string, std::string>> stop;  // code, sentence
+    bool paused = false;
+    std::optional<Instant> resume_wait_since;
+  };
+  struct FinishedBatch {
+    std::string id;
+    std::string result;
+    std::uint32_t saved = 0;
+    std::uint32_t failed = 0;
+    std::string free_space;
+  };
+
+  void save_file(link::FileId id, const std::filesystem::path& part);
+  void mark_file_done(ExpectedFile& f);
+  // Counts a file as failed; the batch goes on.
+  void fail_file(link::FileId id, const std::string& why);
+  void stop_over_bound(const std::string& what);
+  void maybe_finish();
+  // Cancels the files still arriving and deletes their part files; saved ones stay.
+  void drop_arriving_files();
+  void finish();
+  std::uint64_t received_bytes() const;
+  std::string with_name(std::string_view key,
+                        std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
+
+  EngineContext& context_;
+  Host& host_;
+  std::optional<Batch> batch_;
+  // Answers a RESUME for a batch already done.
+  std::optional<FinishedBatch> last_finished_;
+};
+
+}  // namespace quillimar::engine

@@ -1,0 +1,72 @@
+#pragma once
+// Getting the phone back after the session link was lost: tries on a timer, straight to the
+// phone's last address or by joining its network again, until the give-up time.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/engine/engine_context.h"
+
+namespace quillimar::engine {
+
+inline constexpr std::chrono::seconds reconnect_give_up{600};
+inline constexpr std::chrono::seconds first_attempt_after{1};
+inline constexpr std::chrono::seconds attempt_after_early_close{3};
+inline constexpr std::chrono::seconds attempt_after_failed_join{5};
+// Every this-many-th attempt rejoins the phone's network instead of connecting straight.
+inline constexpr std::uint32_t rejoin_every = 4;
+
+struct PhoneAddress {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+class Reconnecting {
+ public:
+  // What reconnecting needs of the session beyond the common context.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // This PC is the joining side and nothing else is connecting just now.
+    virtual bool may_attempt() const = 0;
+    // Leaves the phone's network and joins it again.
+    virtual void rejoin() = 0;
+    virtual void give_up() = 0;
+  };
+
+  Reconnecting(EngineContext& context, Host& host) : context_(context), host_(host) {}
+
+  void begin();
+  bool active() const { return state_.has_value(); }
+  void check_timers(Instant now);
+  // The attempt under way failed; the next one waits this long.
+  void attempt_failed(Duration retry_after);
+  // A connect came back; one that failed goes straight on with a rejoin.
+  void connect_returned();
+  void rejoin_now();
+  // A join worker of this session came back.
+  void join_returned();
+  // The phone is back: logs how long it took.
+  void back();
+  // Where a lost phone is tried first.
+  void remember(PhoneAddress address) { last_address_ = std::move(address); }
+  void session_ended();
+
+ private:
+  struct State {
+    Instant lost_at{};
+    std::uint32_t attempts = 0;
+    Instant next_attempt{};
+    bool attempt_running = false;
+    // A join given up on may still finish; the next one waits for it, so results don't cross.
+    bool join_worker_out = false;
+  };
+  void start_attempt();
+
+  EngineContext& context_;
+  Host& host_;
+  std::optional<State> state_;
+  std::optional<PhoneAddress> last_address_;
+};
+
+}  // namespace quillimar::engine

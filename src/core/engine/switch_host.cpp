@@ -1,0 +1,43 @@
+// What the engine lends its fast switch: the session's facts and the moves only the engine
+// may make on its links.
+#include "core/engine/engine.h"
+#include "core/qr/code_link.h"
+
+namespace quillimar::engine {
+
+FastSwitch::Host::Conditions Engine::conditions() const {
+  FastSwitch::Host::Conditions c;
+  c.hosting = hosting_;
+  c.connected = phase_ == Phase::Connected;
+  c.reconnecting = reconnecting_.active();
+  c.checks_pending = !pending_.empty();
+  c.leaving = goodbye_at_.has_value() || peer_leaving_;
+  c.transferring = sending_ || receiving_.active() || handed_over_;
+  return c;
+}
+
+void Engine::move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const codes::CodeInfo& phone,
+                          std::uint32_t phone_address) {
+  std::string peer_name = peer_name_;
+  std::string peer_version;
+  if (session_link_) {
+    peer_name = session_link_->peer_name;
+    peer_version = session_link_->peer_version;
+    session_link_->link->close_link("moved to the faster link");
+  }
+  session_link_ = SessionLink{std::move(link), number, link::Role::scanning, peer_name, peer_version};
+  close_pending_links("this PC no longer shows a code");
+  stop_listening();
+  join_target_ = phone;
+  typed_code_ = false;
+  reconnecting_.remember(PhoneAddress{codes::ipv4_text(phone_address), phone.port});
+  hosting_ = false;
+  connection_arrived_ = false;
+  firewall_hint_given_ = false;
+}
+
+void Engine::close_session_link(const std::string& why) {
+  if (session_link_) session_link_->link->close_link(why);
+}
+
+}  // namespace quillimar::engine
