@@ -4,6 +4,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
+#include "core/overloaded.h"
 #include "core/os/thread_name.h"
 #include "core/text/shown.h"
 #include "core/text/utf8.h"
@@ -11,13 +12,6 @@
 namespace quillimar::engine {
 
 namespace {
-
-template <class... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-overloaded(Ts...) -> overloaded<Ts...>;
 
 // The link's closing sentences in the current language.
 link::CloseTexts close_texts() {
@@ -82,7 +76,7 @@ bool Engine::turn(std::chrono::milliseconds wait) {
 }
 
 void Engine::handle(EngineMessage message) {
-  std::visit(overloaded{
+  std::visit(Overloaded{
                  [&](EngineCommand& c) { on_command(std::move(c)); },
                  [&](link::LinkMessage& m) { on_link(std::move(m)); },
                  [&](result::Incoming& r) { on_incoming(std::move(r)); },
@@ -115,7 +109,7 @@ void Engine::check_timers(Instant now) {
 }
 
 void Engine::on_command(EngineCommand command) {
-  std::visit(overloaded{
+  std::visit(Overloaded{
                  [&](command::ShowCode&) { show_code(); },
                  [&](command::UseCode& c) { use_code(c.text); },
                  [&](command::CancelConnecting&) { cancel_connecting(); },
