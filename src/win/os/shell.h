@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "win/os/windows.h"
 
@@ -12,6 +13,11 @@ namespace quillimar::win::os {
 void shell_open(const std::wstring& target);
 // CF_UNICODETEXT up to its zero; nothing when there is none or the clipboard is busy.
 std::optional<std::string> clipboard_text(HWND owner);
+// The text (line ends already CR LF) as the clipboard's CF_UNICODETEXT; false when it could
+// not be written.
+bool copy_to_clipboard(HWND owner, std::string_view text);
+// Explorer opens the file's folder with the file selected.
+void show_in_explorer(const std::filesystem::path& file);
 // Bytes this user may still write at the nearest existing folder on the path.
 std::optional<std::uint64_t> free_space(const std::filesystem::path& folder);
 
