@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 server=""
 stop_server() { if [[ -n $server ]]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; server=""; fi; }
-trap 'stop_server; rm -rf "$work"' EXIT
+trap 'stop_server; [[ ${WINEPREFIX:-} == *-update ]] && wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 
 base="${QUILLIMAR_WINEPREFIX:-$scripts/../build/wineprefix}"
 [[ -f "$base/.quillimar-fonts" ]] || QUILLIMAR_WINEPREFIX="$base" bash "$scripts/wine-prefix.sh"
@@ -41,7 +41,8 @@ key=$(bash "$scripts/sign-update.sh" --public-key release.key)
 cp "$program" new.exe
 printf 'the newer build' >>new.exe
 cp new.exe tampered.exe
-printf '\x01' | dd of=tampered.exe bs=1 seek=1000 conv=notrunc 2>/dev/null
+printf 'D' | dd of=tampered.exe bs=1 seek=$(($(stat -c %s new.exe) - 1)) conv=notrunc 2>/dev/null  # "build" ends "builD"
+cmp -s new.exe tampered.exe && { echo "the tampered copy is the same"; exit 1; }
 
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
@@ -60,11 +61,11 @@ run_case() {
   QUILLIMAR_WEB_HOST=$host bash "$scripts/sign-update.sh" --out "$site/latest.json" \
     --url "https://$host/windows/$url_name" new.exe "$signer" 1.1 6 2>/dev/null
   wine "$place/Quillimar.exe" "$host" "$key" || fail "$name: the program failed"
-  # The new copy runs on after the old one ended: wait for its last line.
-  for _ in $(seq 600); do grep -q -e '^cleaned$' -e '^not cleaned$' -e '^Update failed' "$place/report.txt" 2>/dev/null && break; sleep 0.1; done
+  # The new copy runs on after the old one ended: wait for its last line (lines end in CR LF).
+  for _ in $(seq 600); do grep -q -e '^cleaned' -e '^not cleaned' -e '^Update failed' "$place/report.txt" 2>/dev/null && break; sleep 0.1; done
   stop_server
   local report
-  report=$(tr '\n' '|' <"$place/report.txt")
+  report=$(tr -d '\r' <"$place/report.txt" | tr '\n' '|')
   [[ $report =~ $expected ]] || fail "$name: reported $report"
   if [[ $name == installs ]]; then
     cmp -s "$place/Quillimar.exe" new.exe || fail "$name: the program file is not the new build"

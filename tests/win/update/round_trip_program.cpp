@@ -111,7 +111,10 @@ int clean_up() {
 
 int wmain(int argc, wchar_t** argv) {
   const auto arg = [&](int i) { return std::wstring(argv[i]); };
-  const auto narrow = [&](int i) { return std::string(arg(i).begin(), arg(i).end()); };
+  const auto narrow = [&](int i) {
+    const std::wstring wide = arg(i);
+    return std::string(wide.begin(), wide.end());  // ASCII: a host and hex digits
+  };
   if (argc == 2 && arg(1) == L"--updated") return clean_up();
   if (argc == 3 && arg(1) == L"--trust") return trust(arg(2));
   if (argc == 3) return update_over_itself(narrow(1), narrow(2));
