@@ -1,5 +1,6 @@
 #include "win/update_threads.h"
 
+#include <system_error>
 #include <thread>
 
 #include "core/os/thread_name.h"

@@ -4,9 +4,6 @@
 //   PROGRAM HOST KEY_HEX       checks HOST, downloads, checks and installs over itself
 //   PROGRAM --updated          (started by the install) cleans up after it
 // Each step appends one line to report.txt beside the program.
-#include <windows.h>
-#include <wincrypt.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,6 +13,7 @@
 #include <string>
 
 #include "win/os/update_system.h"
+#include "win/os/windows.h"  // also brings the certificate store calls
 #include "win/update_threads.h"
 
 namespace {
