@@ -13,7 +13,9 @@
 #include <string>
 
 #include "win/os/update_system.h"
-#include "win/os/windows.h"  // also brings the certificate store calls
+#include "win/os/windows.h"
+// The certificate store, which the lean Windows header leaves out.
+#include <wincrypt.h>
 #include "win/update_threads.h"
 
 namespace {
