@@ -13,7 +13,7 @@ packages=(
   wine wine64 fonts-wine xvfb xauth imagemagick
   fonts-noto-core fonts-noto-cjk fonts-lohit-deva
   nodejs npm
-  socat
+  socat python3
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include <type_traits>
 
 #include "core/i18n/i18n.h"
+#include "win/messages_screen.h"
 #include "win/ui_actions.h"
 
 namespace quillimar::win {
@@ -39,7 +40,7 @@ void on_status(UiState& state, Toolkit& toolkit, engine::StatusSnapshot snapshot
 
 void on_messages(UiState& state, Toolkit& toolkit, const engine::event::MessagesArrived& arrived) {
   for (const auto& text : arrived.texts) state.messages.push_back({arrived.from, text});
-  show_messages(state, toolkit);
+  messages_arrived(state, toolkit);
 }
 
 void react(UiState& state, Toolkit& toolkit, engine::EngineEvent event) {

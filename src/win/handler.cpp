@@ -3,8 +3,11 @@
 
 #include "core/i18n/i18n.h"
 #include "win/ids.h"
+#include "win/messages_screen.h"
+#include "win/settings_screen.h"
 #include "win/status_line.h"
 #include "win/ui_actions.h"
+#include "win/update_runner.h"
 
 namespace quillimar::win {
 
@@ -43,10 +46,15 @@ AfterAction on_command(UiState& state, Toolkit& toolkit, const ui_event::Command
     if (c.id == ids::close_or_install) send(state, engine::command::CancelTransfer{});
     return after::Nothing{};
   }
+  if (state.settings_screen) return settings_command(state, toolkit, c.id);
+  if (state.messages_screen) {
+    messages_command(state, toolkit, c.id);
+    return after::Nothing{};
+  }
   switch (c.id) {
     case ids::close_or_install: close_main_window(state, toolkit); return after::Nothing{};
-    case ids::settings_or_messages: open_settings_screen(state.log); return after::Nothing{};
-    case ids::language_button: open_settings_screen(state.log, true); return after::Nothing{};
+    case ids::settings_or_messages: open_settings(state, toolkit, false); return after::Nothing{};
+    case ids::language_button: open_settings(state, toolkit, true); return after::Nothing{};
     default: return run_shared_command(state, toolkit, c.id, toolkit.main_window());
   }
 }
@@ -55,9 +63,9 @@ AfterAction on_menu(UiState& state, Toolkit& toolkit, int id) {
   switch (id) {
     case ids::open_home:
     case ids::queue_line: open_home(state, toolkit, true); return after::Nothing{};
-    case ids::close_or_install: install_ready_update(state.log); return after::Nothing{};
-    case ids::settings_or_messages: show_messages(state, toolkit); return after::Nothing{};
-    case ids::menu_settings: open_settings_screen(state.log); return after::Nothing{};
+    case ids::close_or_install: install_ready_update(state, toolkit); return after::Nothing{};
+    case ids::settings_or_messages: open_messages(state, toolkit, true); return after::Nothing{};
+    case ids::menu_settings: open_settings(state, toolkit, false); return after::Nothing{};
     case ids::quit: quit(state, toolkit); return after::Nothing{};
     default: {
       const WindowId owner = toolkit.main_window_visible() ? toolkit.main_window() : toolkit.tray_window();
@@ -71,7 +79,7 @@ AfterAction on_tray_icon(UiState& state, Toolkit& toolkit, const ui_event::TrayI
     case tray_select:
     case tray_key_select: open_home(state, toolkit, true); break;
     case tray_context_menu: {
-      const MenuFacts facts{state.update_ready, state.installing_update, state.packaged, !state.messages.empty(),
+      const MenuFacts facts{state.update.ready.has_value(), state.update.installing, state.packaged, !state.messages.empty(),
                             i18n::current_layout().right_to_left};
       return after::PopupMenu{tray_menu(state.status, facts), icon.x, icon.y, facts.right_to_left};
     }
@@ -79,8 +87,8 @@ AfterAction on_tray_icon(UiState& state, Toolkit& toolkit, const ui_event::TrayI
       switch (state.notify_click) {
         case NotifyClick::nothing: break;
         case NotifyClick::open_received: open_received(state, toolkit); break;
-        case NotifyClick::open_messages: show_messages(state, toolkit); break;
-        case NotifyClick::install_update: install_ready_update(state.log); break;
+        case NotifyClick::open_messages: open_messages(state, toolkit, true); break;
+        case NotifyClick::install_update: install_ready_update(state, toolkit); break;
       }
       break;
     default: break;
@@ -97,10 +105,7 @@ void on_timer(UiState& state, Toolkit& toolkit, int id) {
       }
       break;
     case TimerId::quit_deadline: finish_quitting(toolkit); break;
-    case TimerId::update_check:
-      if (!state.packaged && state.settings.auto_update && !state.quitting) start_update_check(state.log);
-      toolkit.set_timer(TimerId::update_check, update_check_every);
-      break;
+    case TimerId::update_check: update_timer_fired(state, toolkit); break;
     case TimerId::firewall_recheck: break;
   }
 }
@@ -130,6 +135,7 @@ AfterAction handle_ui_event(UiState& state, Toolkit& toolkit, UiEvent event) {
         } else if constexpr (std::is_same_v<E, ui_event::Picked>) {
           const bool sendable = e.kind == PickKind::files || e.kind == PickKind::folders;
           if (sendable && !e.paths.empty()) send(state, engine::command::SendPaths{std::move(e.paths)});
+          if (e.kind == PickKind::download_folder) settings_folder_picked(state, toolkit, e.paths);
         } else if constexpr (std::is_same_v<E, ui_event::CloseWindow>) {
           on_close(state, toolkit, e.window);
         } else if constexpr (std::is_same_v<E, ui_event::DpiChanged>) {
@@ -143,8 +149,10 @@ AfterAction handle_ui_event(UiState& state, Toolkit& toolkit, UiEvent event) {
         } else if constexpr (std::is_same_v<E, ui_event::SessionEnding>) {
           toolkit.remove_tray_icon();
           send(state, engine::command::Quit{});
+        } else if constexpr (std::is_same_v<E, ui_event::UpdateNews>) {
+          react_to_update_news(state, toolkit);
         }
-        // Camera, code typing, update and firewall news come with their screens.
+        // Camera, code typing and firewall news come with their screens.
         return after::Nothing{};
       },
       event);

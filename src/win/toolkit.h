@@ -11,6 +11,7 @@
 #include "win/home_view.h"
 #include "win/notification.h"
 #include "win/progress_view.h"
+#include "win/screen_view.h"
 #include "win/ui_event.h"
 
 namespace quillimar::win {
@@ -42,6 +43,15 @@ class Toolkit {
   virtual bool main_window_visible() = 0;
   virtual bool main_window_is_foreground() = 0;
 
+  // The Settings or Messages screen in place of whatever the main window shows (a new main
+  // window when there is none); brought to the front when activate is set.
+  virtual void show_screen(const ScreenView& view, bool activate) = 0;
+  // Changes to controls of the shown screen; laid out again (keeping its place) when relayout is set.
+  virtual void update_screen(const std::vector<ScreenControl>& changed, bool relayout) = 0;
+  virtual SettingsForm read_settings_form() = 0;
+  // The focus on the language list, dropped down.
+  virtual void drop_down_languages() = 0;
+
   // The progress window, shown without activating.
   virtual void open_progress(const ProgressView& view) = 0;
   virtual void update_progress(const ProgressView& view) = 0;
@@ -59,6 +69,10 @@ class Toolkit {
   virtual void shell_open(const std::filesystem::path& target) = 0;
   // The clipboard's text; nothing when there is none or it could not be opened.
   virtual std::optional<std::string> clipboard_text() = 0;
+  // Owned by the main window; false when the clipboard could not be written.
+  virtual bool copy_to_clipboard(const std::string& text) = 0;
+  // Explorer opens the file's folder with the file selected.
+  virtual void show_in_explorer(const std::filesystem::path& file) = 0;
 
   virtual void save_settings(const app::Settings& settings) = 0;
 };

@@ -38,6 +38,7 @@ void open_home(UiState& state, Toolkit& toolkit, bool activate) {
     if (activate) toolkit.bring_main_window_to_front();
     return;
   }
+  forget_screens(state);
   toolkit.show_home(home_controls(state), activate);
   state.home_shows = state.status;
 }
@@ -52,7 +53,25 @@ void update_home(UiState& state, Toolkit& toolkit) {
 void close_main_window(UiState& state, Toolkit& toolkit) {
   if (state.status.phase == engine::Phase::ShowingCode) send(state, engine::command::CancelConnecting{});
   toolkit.destroy_main_window();
+  forget_screens(state);
+}
+
+bool main_window_open(const UiState& state) {
+  return state.home_shows || state.settings_screen || state.messages_screen;
+}
+
+void forget_screens(UiState& state) {
   state.home_shows.reset();
+  state.settings_screen.reset();
+  state.messages_screen.reset();
+}
+
+void close_screen(UiState& state, Toolkit& toolkit, bool reused) {
+  if (reused) {
+    open_home(state, toolkit, false);
+  } else {
+    close_main_window(state, toolkit);
+  }
 }
 
 void open_received(UiState& state, Toolkit& toolkit) {
@@ -72,16 +91,6 @@ void send_copied_text(UiState& state, Toolkit& toolkit) {
   notify(state, toolkit, product_title, i18n::text_for("core_nothing_to_send"), NotifyClick::nothing);
 }
 
-void show_messages(UiState& state, Toolkit& toolkit) {
-  if (state.messages.empty()) return;
-  state.message_shown = state.messages.size() - 1;
-  if (open_messages_screen(state.log)) return;
-  // Until there is a screen for them, the newest one comes as a balloon.
-  const ReceivedMessage& newest = state.messages.back();
-  notify(state, toolkit, i18n::filled_text_for("win_message_from", {{"name", newest.from}}),
-         message_preview(newest.text), NotifyClick::open_messages);
-}
-
 void act_on_arguments(UiState& state, Toolkit& toolkit, const std::vector<std::string>& arguments, bool at_start) {
   const ArgumentPlan plan = plan_arguments(arguments);
   for (const auto& code : plan.code_links) {
@@ -98,7 +107,7 @@ void act_on_arguments(UiState& state, Toolkit& toolkit, const std::vector<std::s
 void quit(UiState& state, Toolkit& toolkit) {
   state.quitting = true;
   toolkit.destroy_main_window();
-  state.home_shows.reset();
+  forget_screens(state);
   toolkit.close_progress();
   state.progress = ProgressState::closed;
   send(state, engine::command::Quit{});

@@ -13,8 +13,10 @@
 #include "win/engine_events.h"
 #include "win/later_features.h"
 #include "win/progress_view.h"
+#include "win/start_at_login.h"
 #include "win/toolkit.h"
 #include "win/ui_event.h"
+#include "win/update_state.h"
 
 namespace quillimar::win {
 
@@ -26,6 +28,16 @@ enum class ProgressState { closed, open, done };
 struct ReceivedMessage {
   std::string from;
   std::string text;
+};
+
+struct SettingsScreenState {
+  bool reused = false;  // opened in a main window that already existed
+  std::filesystem::path pending_folder;  // picked, not yet saved
+};
+
+struct MessagesScreenState {
+  bool reused = false;
+  bool copied_shown = false;
 };
 
 struct UiState {
@@ -49,8 +61,11 @@ struct UiState {
   NotifyClick notify_click = NotifyClick::nothing;
   std::u16string last_tip;
   bool quitting = false;
-  bool update_ready = false;
-  bool installing_update = false;
+  std::vector<std::string> preferred_languages;  // the system's, best first
+  UpdateState update;
+  std::shared_ptr<StartAtLogin> start_at_login;  // none: the Settings screen does not offer it
+  std::optional<SettingsScreenState> settings_screen;
+  std::optional<MessagesScreenState> messages_screen;
 };
 
 // Tray icon codes (the shell's version 4 layout).

@@ -2,6 +2,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <thread>
 
 #include "app/log/failure_hook.h"
@@ -10,12 +11,17 @@
 #include "app/settings/settings.h"
 #include "app/util/folders.h"
 #include "core/engine/engine.h"
+#include "quillimar/build_settings.h"
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
 #include "win/arguments.h"
 #include "win/os/program.h"
+#include "win/os/shell.h"
+#include "win/os/update_system.h"
 #include "win/os/wifi_bindings.h"
 #include "win/start_line.h"
+#include "win/update_runner.h"
+#include "win/update_threads.h"
 
 namespace quillimar::win::os {
 
@@ -86,12 +92,31 @@ std::thread start_engine(UiState& state, const app::Settings& settings, wifi::Wi
   return engine::start_engine_thread(std::move(record));
 }
 
+std::uint64_t unix_now() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+// A store copy is updated by the store and gets no workers.
+void set_up_updates(UpdateState& state, HWND tray, bool store) {
+  state.unix_now = unix_now;
+  state.news = std::make_shared<UpdateNewsQueue>([tray] { PostMessageW(tray, wm_update_news, 0, 0); });
+  if (store) return;
+  auto news = state.news;
+  state.workers = make_update_threads({update::winhttp_get, &update::windows_update_system(),
+                                        update::running_program_path(),
+                                        app::data_folder() / update::update_folder_name, std::string(build::web_host),
+                                        std::string(build::update_key_hex),
+                                        [news](update::UpdateNews item) { news->push(std::move(item)); },
+                                        [](std::string_view line) { log_line(std::string(line)); }});
+}
+
 int run(HINSTANCE instance) {
   const std::vector<std::string> arguments = command_line_arguments();
   if (has_switch(arguments, allow_firewall_switch)) return change_firewall(log_line);
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   app::Settings settings = app::load_settings();
-  const std::vector<std::string> preferred = app::preferred_ui_languages();
+  std::vector<std::string> preferred = app::preferred_ui_languages();
   const std::string language(i18n::choose_language(settings.language, preferred));
   SetProcessDefaultLayout(i18n::current_layout().right_to_left ? LAYOUT_RTL : 0);
   const bool updated = has_switch(arguments, updated_switch);
@@ -116,6 +141,8 @@ int run(HINSTANCE instance) {
   p.state.settings = settings;
   p.state.packaged = store;
   p.state.log = log_line;
+  p.state.preferred_languages = std::move(preferred);
+  set_up_updates(p.state.update, p.tray, store);
   add_tray_icon(p.state, *p.toolkit);
   if (!at_login && !updated) open_home(p.state, *p.toolkit, true);
   if (!p.state.settings.welcomed) {
@@ -124,7 +151,7 @@ int run(HINSTANCE instance) {
     notify(p.state, *p.toolkit, i18n::text_for("win_welcome_title"), i18n::text_for("win_welcome_body"),
            NotifyClick::nothing);
   }
-  if (updated) finish_update_start(log_line);
+  if (updated) finish_update_start(p.state, *p.toolkit);
   if (!store) p.toolkit->set_timer(TimerId::update_check, first_update_check_after);
   act_on_arguments(p.state, *p.toolkit, arguments, true);
   const int code = run_message_loop();

@@ -2,6 +2,7 @@
 
 #include "win/arguments.h"
 #include "win/os/modal.h"
+#include "win/settings_screen.h"
 
 namespace quillimar::win::os {
 
@@ -69,7 +70,17 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         draw_language_button(*item);
         return TRUE;
       }
+      if (item != nullptr && item->CtlID == settings_ids::language) {
+        draw_language_item(*item);
+        return TRUE;
+      }
       break;
+    }
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+      if (item == nullptr || item->CtlID != settings_ids::language) break;
+      measure_language_item(*item);
+      return TRUE;
     }
     default: break;
   }

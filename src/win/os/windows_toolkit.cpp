@@ -10,6 +10,8 @@
 #include "win/os/program.h"
 #include "win/os/shell.h"
 #include "win/reading_order.h"
+#include "win/screen_layouts.h"
+#include "win/settings_screen.h"
 
 namespace quillimar::win::os {
 
@@ -69,7 +71,7 @@ void set_shown(HWND control, bool shown) {
 // The window system's text measuring for the layout.
 class ControlMeasurer final : public Measurer {
  public:
-  explicit ControlMeasurer(const Panel& panel) : panel_(panel) {}
+  explicit ControlMeasurer(const std::map<int, HWND>& controls) : controls_(controls) {}
   int wrapped_text_height(int id, int width_px) override {
     RECT r{0, 0, width_px, 0};
     measure(id, r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
@@ -81,13 +83,13 @@ class ControlMeasurer final : public Measurer {
     return r.right - r.left;
   }
   bool visible(int id) override {
-    const auto found = panel_.controls.find(id);
-    return found != panel_.controls.end() && (GetWindowLongW(found->second, GWL_STYLE) & WS_VISIBLE);
+    const auto found = controls_.find(id);
+    return found != controls_.end() && (GetWindowLongW(found->second, GWL_STYLE) & WS_VISIBLE);
   }
 
  private:
   void measure(int id, RECT& r, UINT flags) {
-    HWND control = panel_.controls.at(id);
+    HWND control = controls_.at(id);
     wchar_t label[2048] = {};
     GetWindowTextW(control, label, 2048);
     if (label[0] == 0) wcscpy(label, L"X");
@@ -97,12 +99,12 @@ class ControlMeasurer final : public Measurer {
     SelectObject(dc, old);
     ReleaseDC(control, dc);
   }
-  const Panel& panel_;
+  const std::map<int, HWND>& controls_;
 };
 
-void place(const Panel& panel, const WindowLayout& layout) {
+void place(const std::map<int, HWND>& controls, const WindowLayout& layout) {
   for (const auto& p : layout.placements)
-    SetWindowPos(panel.controls.at(p.id), nullptr, p.rect.x, p.rect.y, p.rect.width, p.rect.height,
+    SetWindowPos(controls.at(p.id), nullptr, p.rect.x, p.rect.y, p.rect.width, p.rect.height,
                  SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
@@ -160,6 +162,7 @@ void WindowsToolkit::set_timer(TimerId id, std::chrono::milliseconds after) {
 void WindowsToolkit::end_message_loop() { PostQuitMessage(0); }
 
 HWND WindowsToolkit::create_top_level() {
+  SetProcessDefaultLayout(right_to_left() ? LAYOUT_RTL : 0);  // the language may have changed
   HWND window = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, window_class, product,
                                 WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 400, 300, nullptr, nullptr, instance_, nullptr);
@@ -195,8 +198,7 @@ void WindowsToolkit::apply(Panel& panel, const std::vector<ControlView>& control
 }
 
 void WindowsToolkit::show_home(const std::vector<ControlView>& controls, bool activate) {
-  if (home_.window != nullptr) DestroyWindow(home_.window);
-  home_.controls.clear();
+  destroy_panels();
   if (main_ == nullptr) main_ = create_top_level();
   home_.window = CreateWindowExW(WS_EX_CONTROLPARENT, window_class, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10,
                                  main_, nullptr, instance_, nullptr);
@@ -231,9 +233,9 @@ void WindowsToolkit::show_home(const std::vector<ControlView>& controls, bool ac
 }
 
 void WindowsToolkit::lay_out_home(bool keep) {
-  ControlMeasurer measurer(home_);
+  ControlMeasurer measurer(home_.controls);
   const WindowLayout layout = layout_home(window_dpi(home_.window), measurer);
-  place(home_, layout);
+  place(home_.controls, layout);
   size_and_place_window(home_.window, layout.client_width, layout.client_height, false, keep);
 }
 
@@ -248,15 +250,59 @@ void WindowsToolkit::bring_main_window_to_front() {
   if (IsIconic(main_)) ShowWindow(main_, SW_RESTORE);
   ShowWindow(main_, SW_SHOW);
   SetForegroundWindow(main_);
-  if (HWND first = GetNextDlgTabItem(home_.window, nullptr, FALSE)) SetFocus(first);
+  if (HWND first = GetNextDlgTabItem(shown_panel(), nullptr, FALSE)) SetFocus(first);
+}
+
+void WindowsToolkit::destroy_panels() {
+  for (HWND panel : {home_.window, screen_.window})
+    if (panel != nullptr) DestroyWindow(panel);
+  home_ = Panel();
+  screen_ = ScreenPanel();
 }
 
 void WindowsToolkit::destroy_main_window() {
+  destroy_panels();
   if (main_ != nullptr) DestroyWindow(main_);
   main_ = nullptr;
-  home_.window = nullptr;
-  home_.controls.clear();
-  home_.fonts = FontSet();
+}
+
+void WindowsToolkit::show_screen(const ScreenView& view, bool activate) {
+  destroy_panels();
+  if (main_ == nullptr) main_ = create_top_level();
+  screen_.kind = view.kind;
+  build_screen_panel(screen_, main_, instance_, view.controls);
+  lay_out_screen(false);
+  SetWindowTextW(main_, wide(view.title).c_str());
+  ShowWindow(screen_.window, SW_SHOWNA);
+  if (activate) {
+    bring_main_window_to_front();
+  } else if (!IsWindowVisible(main_)) {
+    ShowWindow(main_, SW_SHOWNOACTIVATE);
+  }
+}
+
+void WindowsToolkit::update_screen(const std::vector<ScreenControl>& changed, bool relayout) {
+  if (screen_.window == nullptr) return;
+  apply_screen_controls(screen_, changed);
+  if (relayout) lay_out_screen(true);
+}
+
+void WindowsToolkit::lay_out_screen(bool keep) {
+  ControlMeasurer measurer(screen_.controls);
+  const int dpi = window_dpi(screen_.window);
+  const WindowLayout layout =
+      screen_.kind == ScreenKind::settings ? layout_settings(dpi, measurer) : layout_messages(dpi, measurer);
+  place(screen_.controls, layout);
+  size_and_place_window(screen_.window, layout.client_width, layout.client_height, false, keep);
+}
+
+SettingsForm WindowsToolkit::read_settings_form() { return os::read_settings_form(screen_); }
+
+void WindowsToolkit::drop_down_languages() {
+  const auto list = screen_.controls.find(settings_ids::language);
+  if (list == screen_.controls.end()) return;
+  SetFocus(list->second);
+  SendMessageW(list->second, CB_SHOWDROPDOWN, TRUE, 0);
 }
 
 bool WindowsToolkit::main_window_visible() { return main_ != nullptr && IsWindowVisible(main_); }
@@ -294,9 +340,9 @@ void WindowsToolkit::update_progress(const ProgressView& view) {
 }
 
 void WindowsToolkit::lay_out_progress(bool keep) {
-  ControlMeasurer measurer(progress_);
+  ControlMeasurer measurer(progress_.controls);
   const WindowLayout layout = layout_progress(window_dpi(progress_.window), measurer);
-  place(progress_, layout);
+  place(progress_.controls, layout);
   size_and_place_window(progress_.window, layout.client_width, layout.client_height, true, keep);
 }
 
@@ -320,6 +366,9 @@ void WindowsToolkit::dpi_changed(WindowId window) {
     give_fonts(home_, true);
     set_home_icon();
     lay_out_home(true);
+  } else if (hwnd == main_ && screen_.window != nullptr) {
+    give_screen_fonts(screen_);
+    lay_out_screen(true);
   } else if (hwnd == progress_.window && hwnd != nullptr) {
     give_fonts(progress_, false);
     lay_out_progress(true);
@@ -335,12 +384,16 @@ void WindowsToolkit::shell_open(const std::filesystem::path& target) { os::shell
 
 std::optional<std::string> WindowsToolkit::clipboard_text() { return os::clipboard_text(tray_); }
 
+bool WindowsToolkit::copy_to_clipboard(const std::string& text) { return os::copy_to_clipboard(main_, text); }
+
+void WindowsToolkit::show_in_explorer(const std::filesystem::path& file) { os::show_in_explorer(file); }
+
 void WindowsToolkit::save_settings(const app::Settings& settings) { app::save_settings(settings); }
 
 HWND WindowsToolkit::dialog_target(HWND any) const {
   HWND root = GetAncestor(any, GA_ROOT);
   if (root == nullptr) root = any;
-  if (root != nullptr && root == main_) return home_.window;
+  if (root != nullptr && root == main_) return shown_panel();
   if (root != nullptr && root == progress_.window) return progress_.window;
   return nullptr;
 }

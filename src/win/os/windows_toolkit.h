@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "win/os/drawing.h"
+#include "win/os/screen_panel.h"
 #include "win/os/windows.h"
 #include "win/toolkit.h"
 
@@ -34,6 +35,10 @@ class WindowsToolkit final : public Toolkit {
   void destroy_main_window() override;
   bool main_window_visible() override;
   bool main_window_is_foreground() override;
+  void show_screen(const ScreenView& view, bool activate) override;
+  void update_screen(const std::vector<ScreenControl>& changed, bool relayout) override;
+  SettingsForm read_settings_form() override;
+  void drop_down_languages() override;
   void open_progress(const ProgressView& view) override;
   void update_progress(const ProgressView& view) override;
   void close_progress() override;
@@ -44,6 +49,8 @@ class WindowsToolkit final : public Toolkit {
   bool path_exists(const std::filesystem::path& path) override;
   void shell_open(const std::filesystem::path& target) override;
   std::optional<std::string> clipboard_text() override;
+  bool copy_to_clipboard(const std::string& text) override;
+  void show_in_explorer(const std::filesystem::path& file) override;
   void save_settings(const app::Settings& settings) override;
 
   // For the message loop: the window whose dialog keys go through IsDialogMessageW.
@@ -56,6 +63,10 @@ class WindowsToolkit final : public Toolkit {
   void give_fonts(Panel& panel, bool home);
   void lay_out_home(bool keep);
   void lay_out_progress(bool keep);
+  void lay_out_screen(bool keep);
+  void destroy_panels();
+  // The panel the main window shows.
+  HWND shown_panel() const { return home_.window != nullptr ? home_.window : screen_.window; }
   void apply(Panel& panel, const std::vector<ControlView>& controls);
   void set_home_icon();
 
@@ -65,6 +76,7 @@ class WindowsToolkit final : public Toolkit {
   HWND main_ = nullptr;
   Panel home_;
   Panel progress_;
+  ScreenPanel screen_;
 };
 
 }  // namespace quillimar::win::os

@@ -1,5 +1,6 @@
 // The real Quillimar.exe under Wine: it starts, shows Home with "Not connected", takes a
-// second copy's path, opens its tray menu from the icon's messages and quits from it.
+// second copy's path, switches to Settings and back, opens its tray menu from the icon's
+// messages and quits from it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,6 +76,23 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
   EXPECT_EQ(code, 0u);
   EXPECT_TRUE(wait_until([&] { return IsWindowVisible(queue_line) != FALSE; }));
   EXPECT_EQ(text_of(queue_line), L"1 file will be sent when a phone connects.");
+
+  // Home's Settings button puts the Settings screen in the same window; Cancel brings Home back.
+  PostMessageW(panel, WM_COMMAND, MAKEWPARAM(32, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(panel, 32)));
+  ASSERT_TRUE(wait_until([&] { return text_of(home) == L"Settings"; }));
+  HWND settings = FindWindowExW(home, nullptr, L"QuillimarWindow", nullptr);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(SendMessageW(GetDlgItem(settings, 90), CB_GETCOUNT, 0, 0), 32);
+  EXPECT_EQ(SendMessageW(GetDlgItem(settings, 90), CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(text_of(GetDlgItem(settings, 2001)), L"Version 1.0 (5)");
+  wchar_t name[64] = {};  // an edit control's text is asked for: it keeps no window caption
+  SendMessageW(GetDlgItem(settings, 60), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(name));
+  EXPECT_NE(name[0], 0);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(settings, 93)));
+  PostMessageW(settings, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(settings, 2)));
+  ASSERT_TRUE(wait_until([&] { return text_of(home) == L"Quillimar\u2122"; }));
+  panel = FindWindowExW(home, nullptr, L"QuillimarWindow", nullptr);
+  EXPECT_EQ(text_of(GetDlgItem(panel, 4002)), L"Not connected");
 
   // The icon's context-menu message opens the menu; its last item is Quit.
   PostMessageW(tray, WM_APP + 2, MAKEWPARAM(600, 500), WM_CONTEXTMENU);

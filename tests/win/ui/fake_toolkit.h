@@ -21,6 +21,11 @@ class RecordingToolkit final : public win::Toolkit {
   std::optional<std::string> clipboard;
   std::set<std::filesystem::path> existing;
   bool main_visible = false;
+  // The shown screen's controls by id, as built and then changed.
+  std::map<int, win::ScreenControl> screen;
+  win::SettingsForm form;
+  bool clipboard_writable = true;
+  std::vector<std::string> copied;
 
   static std::string utf8(const std::u16string& s) { return text::utf8_from_utf16(s).value_or("?"); }
 
@@ -51,6 +56,18 @@ class RecordingToolkit final : public win::Toolkit {
   }
   bool main_window_visible() override { return main_visible; }
   bool main_window_is_foreground() override { return main_visible; }
+  void show_screen(const win::ScreenView& view, bool activate) override {
+    screen.clear();
+    for (const auto& c : view.controls) screen[c.id] = c;
+    main_visible = true;
+    calls.push_back("show screen " + view.title + (activate ? ", front" : ""));
+  }
+  void update_screen(const std::vector<win::ScreenControl>& changed, bool relayout) override {
+    for (const auto& c : changed) screen[c.id] = c;
+    calls.push_back(relayout ? "update screen, layout" : "update screen");
+  }
+  win::SettingsForm read_settings_form() override { return form; }
+  void drop_down_languages() override { calls.push_back("drop down languages"); }
   void open_progress(const win::ProgressView& view) override {
     progress_view = view;
     calls.push_back("open progress");
@@ -65,8 +82,13 @@ class RecordingToolkit final : public win::Toolkit {
   win::WindowId tray_window() override { return tray; }
   void dpi_changed(win::WindowId) override { calls.push_back("dpi changed"); }
   bool path_exists(const std::filesystem::path& p) override { return existing.contains(p); }
-  void shell_open(const std::filesystem::path& p) override { calls.push_back("open " + p.generic_string()); }
+  void shell_open(const std::filesystem::path& p) override { calls.push_back("open " + p.string()); }
   std::optional<std::string> clipboard_text() override { return clipboard; }
+  bool copy_to_clipboard(const std::string& text) override {
+    if (clipboard_writable) copied.push_back(text);
+    return clipboard_writable;
+  }
+  void show_in_explorer(const std::filesystem::path& p) override { calls.push_back("explorer " + p.filename().string()); }
   void save_settings(const app::Settings&) override { calls.push_back("save settings"); }
 };
 

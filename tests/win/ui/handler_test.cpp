@@ -2,6 +2,8 @@
 // a second copy's arguments, quitting, the clipboard and the tray icon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "win/ids.h"
 #include "win/ui/ui_fixture.h"
 
@@ -104,7 +106,7 @@ TEST_F(Handler, EveryBalloonClick) {
       {engine::event::Notify{"Connected", "", engine::ClickAction::none}, {}},
       {engine::event::Notify{"Saved 1 file", "", engine::ClickAction::open_download_folder}, {"open /downloads/a.jpg"}},
       {engine::event::Notify{"1 message", "", engine::ClickAction::open_messages},
-       {"balloon Message from Pixel | hello"}},
+       {"update screen, layout", "main to front"}},
   };
   engine_says(engine::event::Arrived{"/downloads/a.jpg"});
   engine_says(engine::event::MessagesArrived{"Pixel", {"hello"}});
@@ -117,7 +119,7 @@ TEST_F(Handler, EveryBalloonClick) {
   state.notify_click = NotifyClick::install_update;
   handle(ui_event::TrayIcon{tray_balloon_click, 0, 0});
   EXPECT_EQ(take_calls(), Calls{});
-  EXPECT_EQ(logs.back(), "Installing updates: not built yet; nothing done");
+  EXPECT_EQ(workers->calls, Calls{"check"});  // nothing ready yet: it is looked for
 }
 
 TEST_F(Handler, OpenReceivedFallsBackToTheDownloadFolder) {
@@ -126,12 +128,12 @@ TEST_F(Handler, OpenReceivedFallsBackToTheDownloadFolder) {
   EXPECT_EQ(take_calls(), (Calls{"open /downloads"}));
 }
 
-TEST_F(Handler, ProblemsAndMessagesBecomeBalloons) {
+TEST_F(Handler, ProblemsBecomeBalloonsAndMessagesOpenTheirScreen) {
   engine_says(engine::event::Problem{"Couldn't join"});
   engine_says(engine::event::MessagesArrived{"Pixel", {"one", "two\n\n  lines"}});
-  EXPECT_EQ(take_calls(), (Calls{"balloon Quillimar\u2122 | Couldn't join", "balloon Message from Pixel | two lines"}));
+  EXPECT_EQ(take_calls(), (Calls{"balloon Quillimar\u2122 | Couldn't join", "show screen Messages"}));
   EXPECT_EQ(state.messages.size(), 2u);
-  EXPECT_EQ(state.notify_click, NotifyClick::open_messages);
+  EXPECT_EQ(state.message_shown, 1u);
 }
 
 TEST_F(Handler, SecondCopyArguments) {
@@ -257,10 +259,10 @@ TEST_F(Handler, EveryMenuEntryAnswers) {
                          ids::disconnect, ids::open_received, ids::settings_or_messages, ids::menu_settings,
                          ids::quit, 0};
   for (int id : entries) handle(ui_event::MenuChosen{id});
-  EXPECT_EQ(logs, (std::vector<std::string>{"Installing updates: not built yet; nothing done",
-                                            "QR code screen: not built yet; nothing done",
-                                            "Scan screen: not built yet; nothing done",
-                                            "Settings screen: not built yet; nothing done"}));
+  EXPECT_EQ(logs, (std::vector<std::string>{"QR code screen: not built yet; nothing done",
+                                            "Scan screen: not built yet; nothing done"}));
+  EXPECT_EQ(workers->calls, Calls{"check"});
+  EXPECT_TRUE(std::count(toolkit.calls.begin(), toolkit.calls.end(), "show screen Settings, front"));
 }
 
 TEST_F(Handler, TrayIconComesBackWithTheCurrentTip) {
@@ -277,10 +279,32 @@ TEST_F(Handler, FastBackoffIsSaved) {
   EXPECT_EQ(take_calls(), (Calls{"save settings"}));
 }
 
-TEST_F(Handler, UpdateTimerReArmsAndRoutesTheCheck) {
-  handle(ui_event::Timer{3});
-  EXPECT_EQ(take_calls(), (Calls{"timer 3 3600000"}));
-  EXPECT_EQ(logs, std::vector<std::string>{"Update check: not built yet; nothing done"});
+TEST_F(Handler, UpdateTimerChecksWhenDueAndAlwaysReArms) {
+  struct Case {
+    const char* name;
+    bool auto_update, packaged, quitting;
+    std::uint64_t seconds_since_last_check;
+    bool checks;
+  };
+  const Case cases[] = {
+      {"due", true, false, false, 72'000, true},
+      {"a second early", true, false, false, 71'999, false},
+      {"automatic updates off", false, false, false, 72'000, false},
+      {"store copy", true, true, false, 72'000, false},
+      {"quitting", true, false, true, 72'000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    workers->calls.clear();
+    state.settings.auto_update = c.auto_update;
+    state.packaged = c.packaged;
+    state.quitting = c.quitting;
+    state.settings.last_update_check = now - c.seconds_since_last_check;
+    handle(ui_event::Timer{3});
+    EXPECT_EQ(take_calls(), (Calls{"timer 3 3600000"}));
+    EXPECT_EQ(workers->calls, c.checks ? Calls{"check"} : Calls{});
+    state.update.checking = false;
+  }
 }
 
 }  // namespace

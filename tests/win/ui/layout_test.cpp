@@ -7,27 +7,12 @@
 
 #include "win/ids.h"
 #include "win/layout.h"
+#include "win/ui/fixed_width_texts.h"
 
 namespace quillimar::win {
 namespace {
 
-class FixedWidthTexts final : public Measurer {
- public:
-  FixedWidthTexts(int dpi, std::map<int, int> widths, std::set<int> hidden = {})
-      : dpi_(dpi), widths_(std::move(widths)), hidden_(std::move(hidden)) {}
-  int wrapped_text_height(int id, int width_px) override {
-    const int text_px = pixels(widths_.at(id), dpi_);
-    const int lines = std::max(1, (text_px + width_px - 1) / width_px);
-    return lines * pixels(16, dpi_);
-  }
-  int one_line_width(int id) override { return pixels(widths_.at(id), dpi_); }
-  bool visible(int id) override { return !hidden_.contains(id); }
-
- private:
-  int dpi_;
-  std::map<int, int> widths_;
-  std::set<int> hidden_;
-};
+using testing::FixedWidthTexts;
 
 // English texts of Home, idle, as DIP widths on one line.
 const std::map<int, int> english = {

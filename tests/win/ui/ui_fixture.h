@@ -29,6 +29,21 @@ inline engine::TransferStatus transfer(std::uint64_t done, std::uint64_t total) 
   return t;
 }
 
+// Records what the handler starts for updates; the install answers install_result.
+class RecordingUpdateWorkers final : public win::UpdateWorkers {
+ public:
+  std::vector<std::string> calls;
+  std::optional<update::Failure> install_result;
+
+  void start_check() override { calls.push_back("check"); }
+  void start_download(const update::Manifest& m) override { calls.push_back("download " + std::to_string(m.build)); }
+  std::optional<update::Failure> install(const std::filesystem::path& file) override {
+    calls.push_back("install " + file.generic_string());
+    return install_result;
+  }
+  void start_clean_up() override { calls.push_back("clean up"); }
+};
+
 class UiFixture : public ::testing::Test {
  protected:
   UiFixture() {
@@ -39,6 +54,9 @@ class UiFixture : public ::testing::Test {
     state.engine_events = std::make_shared<win::EngineEventQueue>([] {});
     state.log = [this](std::string line) { logs.push_back(std::move(line)); };
     state.settings.download_dir = "/downloads";
+    state.update.workers = workers;
+    state.update.news = std::make_shared<win::UpdateNewsQueue>([] {});
+    state.update.unix_now = [this] { return now; };
   }
 
   win::AfterAction handle(win::UiEvent e) { return win::handle_ui_event(state, toolkit, std::move(e)); }
@@ -56,6 +74,8 @@ class UiFixture : public ::testing::Test {
 
   win::UiState state;
   RecordingToolkit toolkit;
+  std::shared_ptr<RecordingUpdateWorkers> workers = std::make_shared<RecordingUpdateWorkers>();
+  std::uint64_t now = 1'000'000;  // Unix seconds
   std::vector<std::string> logs;
 
  private:

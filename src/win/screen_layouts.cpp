@@ -1,0 +1,80 @@
+#include "win/screen_layouts.h"
+
+#include <algorithm>
+#include <array>
+
+#include "win/messages_screen.h"
+#include "win/settings_screen.h"
+
+namespace quillimar::win {
+
+namespace {
+
+void place_checkboxes(FlowLayout& flow, Measurer& measurer) {
+  namespace sid = settings_ids;
+  constexpr int margin = 22, width = 416, text_width = 392;
+  std::vector<int> shown;
+  for (int id : {sid::start_at_login, sid::open_folder, sid::fast, sid::auto_update})
+    if (measurer.visible(id)) shown.push_back(id);
+  int& y = flow.cursor().y;
+  for (int id : shown) {
+    const int h = std::max(flow.text_height(id, text_width), 20);
+    flow.place(id, margin, y, width, h + 2);
+    y += h + (id == shown.back() ? 14 : 10);
+  }
+}
+
+}  // namespace
+
+WindowLayout layout_settings(int dpi, Measurer& measurer) {
+  namespace sid = settings_ids;
+  constexpr int width = 460, margin = 22, line = 416;
+  FlowLayout flow({dpi, margin, width, margin}, measurer);
+  int& y = flow.cursor().y;
+  flow.place_text(sid::language_label, 4);
+  flow.place(sid::language, margin, y, line, 360);  // the height of the dropped-down list
+  y += 54;
+  flow.place_text(sid::name_label, 4);
+  flow.place(sid::name, margin, y, line, 26);
+  y += 42;
+  flow.place_text(sid::folder_label, 4);
+  const int d = flow.button_width(sid::change_folder);
+  flow.place(sid::folder, margin, y + 6, line - d - 10, 20);
+  flow.place(sid::change_folder, margin + line - d, y, d, 30);
+  y += 46;
+  place_checkboxes(flow, measurer);
+  flow.place_text(sid::refused, 10);
+  flow.place_button_row(std::to_array({sid::privacy, sid::log_file}), Align::left, 8);
+  if (measurer.visible(sid::auto_update)) {
+    flow.place_text(sid::version, 4);
+    flow.place_text(sid::update_status, 6);
+    flow.place_button_row(std::to_array({sid::update_button}), Align::left, 16);
+  } else {
+    flow.place_text(sid::version, 16);
+  }
+  flow.place_button_row(std::to_array({sid::save, sid::cancel}), Align::right, 0);
+  return {flow.placements(), width, y + 20};
+}
+
+WindowLayout layout_messages(int dpi, Measurer& measurer) {
+  namespace mid = messages_ids;
+  constexpr int width = 440, margin = 20, line = 400;
+  FlowLayout flow({dpi, margin, width, margin}, measurer);
+  int& y = flow.cursor().y;
+  flow.place(mid::from, margin, margin, line, 20);
+  y = 42;
+  flow.place_text(mid::count, 6);
+  flow.place(mid::text, margin, y, line, 170);
+  y += 180;
+  const int row = y;
+  flow.place_button_row(std::to_array({mid::older, mid::newer}), Align::left, 0);
+  y = row;  // both rows share one line
+  flow.place_button_row(std::to_array({mid::copy, mid::open_link, mid::close}), Align::right, 6);
+  if (measurer.visible(mid::copied)) {
+    flow.place(mid::copied, margin, y, line, 18);
+    y += 18;
+  }
+  return {flow.placements(), width, y + 14};
+}
+
+}  // namespace quillimar::win

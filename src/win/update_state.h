@@ -1,0 +1,39 @@
+#pragma once
+// What the UI thread knows of updates, and what it starts for them.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "win/update/news.h"
+#include "win/waking_queue.h"
+
+namespace quillimar::win {
+
+// The update threads and the install; tests record the calls instead.
+class UpdateWorkers {
+ public:
+  virtual ~UpdateWorkers() = default;
+  virtual void start_check() = 0;
+  virtual void start_download(const update::Manifest& manifest) = 0;
+  // Runs on the UI thread; nothing when the new copy was started and this one should quit.
+  virtual std::optional<update::Failure> install(const std::filesystem::path& downloaded) = 0;
+  virtual void start_clean_up() = 0;
+};
+
+using UpdateNewsQueue = WakingQueue<update::UpdateNews>;
+
+struct UpdateState {
+  std::shared_ptr<UpdateWorkers> workers;  // none: this copy does not update itself
+  std::shared_ptr<UpdateNewsQueue> news;
+  std::function<std::uint64_t()> unix_now;  // seconds
+  std::optional<update::Manifest> ready;
+  bool checking = false;
+  bool check_asked = false;  // by the person, not the timer
+  bool installing = false;
+  std::string status;  // shown on the Settings screen; empty: nothing to say
+};
+
+}  // namespace quillimar::win
