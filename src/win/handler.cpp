@@ -2,6 +2,7 @@
 #include <type_traits>
 
 #include "core/i18n/i18n.h"
+#include "win/connect_actions.h"
 #include "win/ids.h"
 #include "win/status_line.h"
 #include "win/ui_actions.h"
@@ -17,8 +18,8 @@ after::PickFiles pick(PickKind kind, const char* title_key, WindowId owner) {
 // Commands that the Home screen and the tray menu share.
 AfterAction run_shared_command(UiState& state, Toolkit& toolkit, int id, WindowId owner) {
   switch (id) {
-    case ids::show_code: open_qr_code_screen(state.log); break;
-    case ids::scan: open_scan_screen(state.log); break;
+    case ids::show_code: open_qr_screen(state, toolkit); break;
+    case ids::scan: open_scan_screen(state, toolkit); break;
     case ids::send_files: return pick(PickKind::files, "win_pick_files", owner);
     case ids::send_folder: return pick(PickKind::folders, "win_pick_folder", owner);
     case ids::send_text: send_copied_text(state, toolkit); break;
@@ -43,6 +44,7 @@ AfterAction on_command(UiState& state, Toolkit& toolkit, const ui_event::Command
     if (c.id == ids::close_or_install) send(state, engine::command::CancelTransfer{});
     return after::Nothing{};
   }
+  if (auto action = connect_screen_command(state, toolkit, c.id)) return *action;
   switch (c.id) {
     case ids::close_or_install: close_main_window(state, toolkit); return after::Nothing{};
     case ids::settings_or_messages: open_settings_screen(state.log); return after::Nothing{};
@@ -101,7 +103,7 @@ void on_timer(UiState& state, Toolkit& toolkit, int id) {
       if (!state.packaged && state.settings.auto_update && !state.quitting) start_update_check(state.log);
       toolkit.set_timer(TimerId::update_check, update_check_every);
       break;
-    case TimerId::firewall_recheck: break;
+    case TimerId::firewall_recheck: start_firewall_check(state); break;
   }
 }
 
@@ -130,6 +132,7 @@ AfterAction handle_ui_event(UiState& state, Toolkit& toolkit, UiEvent event) {
         } else if constexpr (std::is_same_v<E, ui_event::Picked>) {
           const bool sendable = e.kind == PickKind::files || e.kind == PickKind::folders;
           if (sendable && !e.paths.empty()) send(state, engine::command::SendPaths{std::move(e.paths)});
+          if (e.kind == PickKind::picture && !e.paths.empty()) on_picture_picked(state, toolkit, e.paths.front());
         } else if constexpr (std::is_same_v<E, ui_event::CloseWindow>) {
           on_close(state, toolkit, e.window);
         } else if constexpr (std::is_same_v<E, ui_event::DpiChanged>) {
@@ -143,8 +146,14 @@ AfterAction handle_ui_event(UiState& state, Toolkit& toolkit, UiEvent event) {
         } else if constexpr (std::is_same_v<E, ui_event::SessionEnding>) {
           toolkit.remove_tray_icon();
           send(state, engine::command::Quit{});
+        } else if constexpr (std::is_same_v<E, ui_event::CameraNews>) {
+          on_camera_news(state, toolkit);
+        } else if constexpr (std::is_same_v<E, ui_event::CodeEdited>) {
+          on_code_edited(state, toolkit);
+        } else if constexpr (std::is_same_v<E, ui_event::FirewallNews>) {
+          on_firewall_news(state, toolkit);
         }
-        // Camera, code typing, update and firewall news come with their screens.
+        // Update news comes with its screen.
         return after::Nothing{};
       },
       event);

@@ -6,12 +6,8 @@ namespace {
 void not_built(const LogSink& log, std::string_view feature) {
   log(std::string(feature) + ": not built yet; nothing done");
 }
-// The elevated changer's answer for "the rule was not changed".
-constexpr int firewall_not_changed = 2;
 }  // namespace
 
-void open_qr_code_screen(const LogSink& log) { not_built(log, "QR code screen"); }
-void open_scan_screen(const LogSink& log, std::string_view) { not_built(log, "Scan screen"); }
 void open_settings_screen(const LogSink& log, bool) { not_built(log, "Settings screen"); }
 bool open_messages_screen(const LogSink& log) {
   not_built(log, "Messages screen");
@@ -20,9 +16,5 @@ bool open_messages_screen(const LogSink& log) {
 void install_ready_update(const LogSink& log) { not_built(log, "Installing updates"); }
 void start_update_check(const LogSink& log) { not_built(log, "Update check"); }
 void finish_update_start(const LogSink& log) { not_built(log, "Update clean-up"); }
-int change_firewall(const LogSink& log) {
-  not_built(log, "Firewall rule");
-  return firewall_not_changed;
-}
 
 }  // namespace quillimar::win

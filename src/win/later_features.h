@@ -8,9 +8,6 @@ namespace quillimar::win {
 
 using LogSink = std::function<void(std::string)>;
 
-void open_qr_code_screen(const LogSink& log);
-// code: a code link from the command line to try, when given.
-void open_scan_screen(const LogSink& log, std::string_view code = {});
 void open_settings_screen(const LogSink& log, bool drop_down_languages = false);
 // False while there is no Messages screen to show them on.
 bool open_messages_screen(const LogSink& log);
@@ -18,7 +15,5 @@ void install_ready_update(const LogSink& log);
 void start_update_check(const LogSink& log);
 // After the updater started this copy: its log line, clean-up and notification.
 void finish_update_start(const LogSink& log);
-// The elevated firewall change; gives the process's exit code.
-int change_firewall(const LogSink& log);
 
 }  // namespace quillimar::win

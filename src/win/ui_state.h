@@ -10,6 +10,7 @@
 #include "app/settings/settings.h"
 #include "core/engine/channel.h"
 #include "core/engine/types.h"
+#include "win/connect_screens.h"
 #include "win/engine_events.h"
 #include "win/later_features.h"
 #include "win/progress_view.h"
@@ -51,6 +52,8 @@ struct UiState {
   bool quitting = false;
   bool update_ready = false;
   bool installing_update = false;
+
+  ConnectScreens connect;
 };
 
 // Tray icon codes (the shell's version 4 layout).

@@ -168,7 +168,8 @@ TEST_F(Handler, SecondCopyArguments) {
 
 TEST_F(Handler, CodeLinkBeforeConnectingGoesToTheScanScreen) {
   handle(ui_event::Arguments{{"quillimar://qr?x"}});
-  EXPECT_EQ(logs, std::vector<std::string>{"Scan screen: not built yet; nothing done"});
+  EXPECT_EQ(toolkit.panel_layout, PanelLayout::scan);
+  EXPECT_EQ(toolkit.text_of(3001), "That isn't a Quillimar code.");  // a broken link is not used
   EXPECT_TRUE(commands().empty());
 }
 
@@ -258,8 +259,6 @@ TEST_F(Handler, EveryMenuEntryAnswers) {
                          ids::quit, 0};
   for (int id : entries) handle(ui_event::MenuChosen{id});
   EXPECT_EQ(logs, (std::vector<std::string>{"Installing updates: not built yet; nothing done",
-                                            "QR code screen: not built yet; nothing done",
-                                            "Scan screen: not built yet; nothing done",
                                             "Settings screen: not built yet; nothing done"}));
 }
 
