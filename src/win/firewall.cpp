@@ -4,21 +4,6 @@
 
 namespace quillimar::win::firewall {
 
-void NewsQueue::push(FirewallNews news) {
-  {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(news));
-  }
-  if (waker_) waker_();
-}
-
-std::vector<FirewallNews> NewsQueue::take_all() {
-  std::lock_guard lock(mutex_);
-  std::vector<FirewallNews> out(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
-  items_.clear();
-  return out;
-}
-
 bool rule_matches_program(const Rule& rule, std::string_view program_path, const ExpandVariables& expand) {
   if (rule.application_name.empty()) return false;
   std::string name = rule.application_name;

@@ -3,13 +3,13 @@
 // that lets them in. The firewall settings sit behind FirewallSettings so the decisions run
 // anywhere; the Windows side talks to the firewall's COM objects.
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "win/locked_queue.h"
 
 namespace quillimar::win::firewall {
 
@@ -36,18 +36,8 @@ struct FirewallNews {
   std::optional<ChangeResult> change;
 };
 
-// First in, first out, under a lock; the waker runs after each item (it posts WM_APP+6).
-class NewsQueue {
- public:
-  explicit NewsQueue(std::function<void()> waker = {}) : waker_(std::move(waker)) {}
-  void push(FirewallNews news);
-  std::vector<FirewallNews> take_all();
-
- private:
-  std::mutex mutex_;
-  std::deque<FirewallNews> items_;
-  std::function<void()> waker_;
-};
+// Its waker posts WM_APP+6.
+using NewsQueue = LockedQueue<FirewallNews>;
 
 inline constexpr std::int32_t direction_inbound = 1;
 inline constexpr std::int32_t protocol_tcp = 6;

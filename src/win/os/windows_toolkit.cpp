@@ -5,8 +5,11 @@
 #include "app/settings/settings.h"
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
+#include "win/connect_layout.h"
+#include "win/connect_screens.h"
 #include "win/ids.h"
 #include "win/layout.h"
+#include "win/os/picture_control.h"
 #include "win/os/program.h"
 #include "win/os/shell.h"
 
@@ -192,6 +195,7 @@ void WindowsToolkit::apply(Panel& panel, const std::vector<ControlView>& control
 }
 
 void WindowsToolkit::show_home(const std::vector<ControlView>& controls, bool activate) {
+  drop_screen_panel();
   if (home_.window != nullptr) DestroyWindow(home_.window);
   home_.controls.clear();
   if (main_ == nullptr) main_ = create_top_level();
@@ -245,7 +249,7 @@ void WindowsToolkit::bring_main_window_to_front() {
   if (IsIconic(main_)) ShowWindow(main_, SW_RESTORE);
   ShowWindow(main_, SW_SHOW);
   SetForegroundWindow(main_);
-  if (HWND first = GetNextDlgTabItem(home_.window, nullptr, FALSE)) SetFocus(first);
+  if (HWND first = GetNextDlgTabItem(shown_panel(), nullptr, FALSE)) SetFocus(first);
 }
 
 void WindowsToolkit::destroy_main_window() {
@@ -254,6 +258,9 @@ void WindowsToolkit::destroy_main_window() {
   home_.window = nullptr;
   home_.controls.clear();
   home_.fonts = FontSet();
+  screen_.window = nullptr;
+  screen_.controls.clear();
+  screen_.fonts = FontSet();
 }
 
 bool WindowsToolkit::main_window_visible() { return main_ != nullptr && IsWindowVisible(main_); }
@@ -317,6 +324,9 @@ void WindowsToolkit::dpi_changed(WindowId window) {
     give_fonts(home_, true);
     set_home_icon();
     lay_out_home(true);
+  } else if (hwnd == main_ && screen_.window != nullptr) {
+    give_screen_fonts();
+    lay_out_screen(true);
   } else if (hwnd == progress_.window && hwnd != nullptr) {
     give_fonts(progress_, false);
     lay_out_progress(true);
@@ -337,9 +347,164 @@ void WindowsToolkit::save_settings(const app::Settings& settings) { app::save_se
 HWND WindowsToolkit::dialog_target(HWND any) const {
   HWND root = GetAncestor(any, GA_ROOT);
   if (root == nullptr) root = any;
-  if (root != nullptr && root == main_) return home_.window;
+  if (root != nullptr && root == main_) return shown_panel();
   if (root != nullptr && root == progress_.window) return progress_.window;
   return nullptr;
+}
+
+}  // namespace quillimar::win::os
+
+namespace quillimar::win::os {
+
+namespace {
+
+constexpr DWORD code_box_style = WS_TABSTOP | ES_CENTER | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr int code_box_limit = 80;
+
+std::string utf8(const std::wstring& text) {
+  return text::utf8_from_utf16(std::u16string(text.begin(), text.end())).value_or("");
+}
+
+std::wstring window_text(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+  return text;
+}
+
+HWND create_spec_control(HWND parent, const ControlSpec& spec) {
+  switch (spec.kind) {
+    case ControlKind::picture: {
+      HWND picture = create_picture_control(parent, spec.id);
+      set_picture_text(picture, wide(spec.text));
+      return picture;
+    }
+    case ControlKind::code_box: {
+      HWND box = create_control(parent, L"EDIT", code_box_style, spec.id);
+      SetWindowLongW(box, GWL_EXSTYLE, GetWindowLongW(box, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+      SendMessageW(box, EM_LIMITTEXT, code_box_limit, 0);
+      SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"XXXX-XXXX"));
+      return box;
+    }
+    case ControlKind::button: return create_control(parent, L"BUTTON", WS_TABSTOP | BS_MULTILINE, spec.id);
+    case ControlKind::centred_text: return create_control(parent, L"STATIC", static_text | SS_CENTER, spec.id);
+    case ControlKind::text: break;
+  }
+  return create_control(parent, L"STATIC", static_text, spec.id);
+}
+
+}  // namespace
+
+void WindowsToolkit::drop_screen_panel() {
+  if (screen_.window != nullptr) DestroyWindow(screen_.window);
+  screen_.window = nullptr;
+  screen_.controls.clear();
+  screen_.fonts = FontSet();
+  screen_fonts_.clear();
+}
+
+void WindowsToolkit::give_screen_fonts() {
+  screen_.fonts = FontSet(window_dpi(screen_.window));
+  const FontSet& f = screen_.fonts;
+  for (auto [id, control] : screen_.controls) {
+    HFONT font = f.body;
+    switch (screen_fonts_[id]) {
+      case FontKind::body: break;
+      case FontKind::semibold: font = f.semibold; break;
+      case FontKind::heading: font = f.heading; break;
+      case FontKind::small: font = f.small; break;
+      case FontKind::title: font = f.title; break;
+    }
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+}
+
+void WindowsToolkit::lay_out_screen(bool keep) {
+  if (screen_.window == nullptr) return;
+  ControlMeasurer measurer(screen_);
+  const int dpi = window_dpi(screen_.window);
+  const WindowLayout layout =
+      screen_layout_ == PanelLayout::qr_code ? layout_qr_screen(dpi, measurer) : layout_scan_screen(dpi, measurer);
+  place(screen_, layout);
+  size_and_place_window(screen_.window, layout.client_width, layout.client_height, false, keep);
+}
+
+HWND WindowsToolkit::screen_control(int id) const {
+  const auto found = screen_.controls.find(id);
+  return found == screen_.controls.end() ? nullptr : found->second;
+}
+
+void WindowsToolkit::show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSpec>& controls) {
+  drop_screen_panel();
+  if (home_.window != nullptr) DestroyWindow(home_.window);
+  home_.window = nullptr;
+  home_.controls.clear();
+  if (main_ == nullptr) main_ = create_top_level();
+  screen_.window = CreateWindowExW(WS_EX_CONTROLPARENT, window_class, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10,
+                                   main_, nullptr, instance_, nullptr);
+  screen_layout_ = layout;
+  for (const auto& spec : controls) {
+    HWND control = create_spec_control(screen_.window, spec);
+    if (control == nullptr) continue;
+    screen_.controls[spec.id] = control;
+    screen_fonts_[spec.id] = spec.font;
+    if (spec.kind != ControlKind::picture) set_text(control, spec.text);
+    set_shown(control, spec.shown);
+  }
+  give_screen_fonts();
+  lay_out_screen(false);
+  SetWindowTextW(main_, wide(title).c_str());
+  ShowWindow(screen_.window, SW_SHOWNA);
+  bring_main_window_to_front();
+}
+
+void WindowsToolkit::set_control_text(int id, const std::string& text) {
+  if (HWND control = screen_control(id)) set_text(control, text);
+}
+
+void WindowsToolkit::show_control(int id, bool shown) {
+  if (HWND control = screen_control(id)) set_shown(control, shown);
+}
+
+void WindowsToolkit::enable_control(int id, bool enabled) {
+  if (HWND control = screen_control(id)) EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
+void WindowsToolkit::lay_out_panel() { lay_out_screen(true); }
+
+void WindowsToolkit::set_picture(const scan::Frame& image, bool crisp) {
+  set_picture_image(screen_control(connect_ids::picture), image, crisp);
+}
+
+void WindowsToolkit::set_picture_text(const std::string& text) { os::set_picture_text(screen_control(connect_ids::picture), wide(text)); }
+
+std::string WindowsToolkit::control_text(int id) {
+  HWND control = screen_control(id);
+  return control == nullptr ? std::string() : utf8(window_text(control));
+}
+
+std::string WindowsToolkit::text_before_caret(int id) {
+  HWND control = screen_control(id);
+  if (control == nullptr) return {};
+  DWORD start = 0;
+  SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+  const std::wstring text = window_text(control);
+  return utf8(text.substr(0, std::min<std::size_t>(start, text.size())));
+}
+
+void WindowsToolkit::set_text_with_caret(int id, const std::string& text, std::size_t caret) {
+  HWND control = screen_control(id);
+  if (control == nullptr) return;
+  set_text(control, text);
+  SendMessageW(control, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+}
+
+void WindowsToolkit::focus_control(int id) {
+  HWND control = screen_control(id);
+  if (control == nullptr) return;
+  SetFocus(control);
+  const LPARAM end = GetWindowTextLengthW(control);
+  SendMessageW(control, EM_SETSEL, static_cast<WPARAM>(end), end);
 }
 
 }  // namespace quillimar::win::os

@@ -45,6 +45,17 @@ class WindowsToolkit final : public Toolkit {
   void shell_open(const std::filesystem::path& target) override;
   std::optional<std::string> clipboard_text() override;
   void save_settings(const app::Settings& settings) override;
+  void show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSpec>& controls) override;
+  void set_control_text(int id, const std::string& text) override;
+  void show_control(int id, bool shown) override;
+  void enable_control(int id, bool enabled) override;
+  void lay_out_panel() override;
+  void set_picture(const scan::Frame& image, bool crisp) override;
+  void set_picture_text(const std::string& text) override;
+  std::string control_text(int id) override;
+  std::string text_before_caret(int id) override;
+  void set_text_with_caret(int id, const std::string& text, std::size_t caret) override;
+  void focus_control(int id) override;
 
   // For the message loop: the window whose dialog keys go through IsDialogMessageW.
   HWND dialog_target(HWND any) const;
@@ -58,6 +69,11 @@ class WindowsToolkit final : public Toolkit {
   void lay_out_progress(bool keep);
   void apply(Panel& panel, const std::vector<ControlView>& controls);
   void set_home_icon();
+  void drop_screen_panel();
+  void give_screen_fonts();
+  void lay_out_screen(bool keep);
+  HWND screen_control(int id) const;
+  HWND shown_panel() const { return screen_.window != nullptr ? screen_.window : home_.window; }
 
   HINSTANCE instance_;
   HWND tray_;
@@ -65,6 +81,10 @@ class WindowsToolkit final : public Toolkit {
   HWND main_ = nullptr;
   Panel home_;
   Panel progress_;
+  // A screen built from a control list (the connect screens), shown instead of Home.
+  Panel screen_;
+  PanelLayout screen_layout_ = PanelLayout::qr_code;
+  std::map<int, FontKind> screen_fonts_;
 };
 
 }  // namespace quillimar::win::os
