@@ -193,7 +193,10 @@ void on_code_edited(UiState& state, Toolkit& toolkit) {
     return;
   }
   const std::string shown = codes::show_typed_code(typed);
-  if (shown != typed) toolkit.set_text_with_caret(id::code_box, shown, caret_after_reformat(toolkit.text_before_caret(id::code_box), shown));
+  if (shown != typed) {
+    const std::size_t caret = caret_after_reformat(toolkit.text_before_caret(id::code_box), shown);
+    toolkit.set_text_with_caret(id::code_box, shown, caret);
+  }
   ScanScreenState& scan = state.connect.scan;
   const auto complete = codes::read_typed_code(shown);
   if (!complete) {

@@ -114,7 +114,8 @@ int run(HINSTANCE instance) {
   HWND tray = p.tray;  // the sink runs on the engine thread
   p.state.engine_events = std::make_shared<EngineEventQueue>([tray] { PostMessageW(tray, wm_engine_events, 0, 0); });
   p.state.connect.system = windows_connect_system();
-  p.state.connect.camera_news = std::make_shared<camera::NewsQueue>([tray] { PostMessageW(tray, wm_camera_news, 0, 0); });
+  p.state.connect.camera_news =
+      std::make_shared<camera::NewsQueue>([tray] { PostMessageW(tray, wm_camera_news, 0, 0); });
   p.state.connect.firewall_news =
       std::make_shared<firewall::NewsQueue>([tray] { PostMessageW(tray, wm_firewall_news, 0, 0); });
   std::thread engine_thread = start_engine(p.state, settings);

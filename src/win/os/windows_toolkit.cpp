@@ -476,7 +476,9 @@ void WindowsToolkit::set_picture(const scan::Frame& image, bool crisp) {
   set_picture_image(screen_control(connect_ids::picture), image, crisp);
 }
 
-void WindowsToolkit::set_picture_text(const std::string& text) { os::set_picture_text(screen_control(connect_ids::picture), wide(text)); }
+void WindowsToolkit::set_picture_text(const std::string& text) {
+  os::set_picture_text(screen_control(connect_ids::picture), wide(text));
+}
 
 std::string WindowsToolkit::control_text(int id) {
   HWND control = screen_control(id);

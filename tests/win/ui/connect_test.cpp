@@ -257,7 +257,8 @@ TEST_F(ConnectScreens, FramesGoToThePictureSmoothly) {
 
 TEST_F(ConnectScreens, APictureIsReadAndItsAnswerShown) {
   command(win::ids::scan);
-  const auto action = std::get<win::after::PickFiles>(handle(win::ui_event::Command{RecordingToolkit::main, id::open_picture}));
+  const auto action =
+      std::get<win::after::PickFiles>(handle(win::ui_event::Command{RecordingToolkit::main, id::open_picture}));
   EXPECT_EQ(action.kind, win::PickKind::picture);
   handle(win::ui_event::Picked{win::PickKind::picture, {"/pictures/code.png"}});
   EXPECT_EQ(system->pictures, std::vector<std::filesystem::path>{"/pictures/code.png"});
