@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "win/arguments.h"
 #include "win/firewall.h"
 
 namespace quillimar::win::firewall {
@@ -145,6 +146,15 @@ TEST(ElevatedChange, HowTheRunEndedGivesTheOutcome) {
       {{0, true, true, 2}, {ChangeOutcome::failed, "error 2"}},
   };
   for (const auto& c : cases) EXPECT_EQ(change_result(c.run, describe), c.result);
+}
+
+TEST(ElevatedChange, TheSwitchStartsTheChangeAndIsNeverAPathToSend) {
+  const std::vector<std::string> arguments{"--allow-firewall"};
+  EXPECT_TRUE(has_switch(arguments, allow_firewall_switch));
+  EXPECT_FALSE(has_switch({"--allow-firewall=1", "allow-firewall"}, allow_firewall_switch));
+  const ArgumentPlan plan = plan_arguments(arguments);
+  EXPECT_FALSE(plan.did_something);
+  EXPECT_TRUE(plan.paths.empty());
 }
 
 TEST(FirewallState, LogDescriptions) {
