@@ -8,7 +8,7 @@ namespace quillimar::win {
 enum class ControlKind { text, centred_text, button, picture, code_box };
 enum class FontKind { body, semibold, heading, small, title };
 
-struct ControlSpec {
+struct ControlSetup {
   int id = 0;
   ControlKind kind = ControlKind::text;
   FontKind font = FontKind::body;

@@ -13,7 +13,7 @@ namespace id = connect_ids;
 
 std::string text(const char* key) { return std::string(i18n::text_for(key)); }
 
-std::vector<ControlSpec> qr_controls() {
+std::vector<ControlSetup> qr_controls() {
   using K = ControlKind;
   using F = FontKind;
   return {

@@ -17,7 +17,7 @@ std::string text(const char* key) { return std::string(i18n::text_for(key)); }
 
 bool has_scheme(std::string_view t) { return t.find("://") != std::string_view::npos; }
 
-std::vector<ControlSpec> scan_controls() {
+std::vector<ControlSetup> scan_controls() {
   using K = ControlKind;
   using F = FontKind;
   return {

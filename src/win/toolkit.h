@@ -66,7 +66,7 @@ class Toolkit {
 
   // A screen built from a control list, replacing whatever the main window showed (the main
   // window is made when there is none); shown and brought to the front.
-  virtual void show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSpec>& controls) = 0;
+  virtual void show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSetup>& controls) = 0;
   virtual void set_control_text(int id, const std::string& text) = 0;
   virtual void show_control(int id, bool shown) = 0;
   virtual void enable_control(int id, bool enabled) = 0;

@@ -372,25 +372,25 @@ std::wstring window_text(HWND control) {
   return text;
 }
 
-HWND create_spec_control(HWND parent, const ControlSpec& spec) {
-  switch (spec.kind) {
+HWND create_panel_control(HWND parent, const ControlSetup& setup) {
+  switch (setup.kind) {
     case ControlKind::picture: {
-      HWND picture = create_picture_control(parent, spec.id);
-      set_picture_text(picture, wide(spec.text));
+      HWND picture = create_picture_control(parent, setup.id);
+      set_picture_text(picture, wide(setup.text));
       return picture;
     }
     case ControlKind::code_box: {
-      HWND box = create_control(parent, L"EDIT", code_box_style, spec.id);
+      HWND box = create_control(parent, L"EDIT", code_box_style, setup.id);
       SetWindowLongW(box, GWL_EXSTYLE, GetWindowLongW(box, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
       SendMessageW(box, EM_LIMITTEXT, code_box_limit, 0);
       SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"XXXX-XXXX"));
       return box;
     }
-    case ControlKind::button: return create_control(parent, L"BUTTON", WS_TABSTOP | BS_MULTILINE, spec.id);
-    case ControlKind::centred_text: return create_control(parent, L"STATIC", static_text | SS_CENTER, spec.id);
+    case ControlKind::button: return create_control(parent, L"BUTTON", WS_TABSTOP | BS_MULTILINE, setup.id);
+    case ControlKind::centred_text: return create_control(parent, L"STATIC", static_text | SS_CENTER, setup.id);
     case ControlKind::text: break;
   }
-  return create_control(parent, L"STATIC", static_text, spec.id);
+  return create_control(parent, L"STATIC", static_text, setup.id);
 }
 
 }  // namespace
@@ -434,7 +434,7 @@ HWND WindowsToolkit::screen_control(int id) const {
   return found == screen_.controls.end() ? nullptr : found->second;
 }
 
-void WindowsToolkit::show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSpec>& controls) {
+void WindowsToolkit::show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSetup>& controls) {
   drop_screen_panel();
   if (home_.window != nullptr) DestroyWindow(home_.window);
   home_.window = nullptr;
@@ -443,13 +443,13 @@ void WindowsToolkit::show_panel(PanelLayout layout, const std::string& title, co
   screen_.window = CreateWindowExW(WS_EX_CONTROLPARENT, window_class, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10,
                                    main_, nullptr, instance_, nullptr);
   screen_layout_ = layout;
-  for (const auto& spec : controls) {
-    HWND control = create_spec_control(screen_.window, spec);
+  for (const auto& setup : controls) {
+    HWND control = create_panel_control(screen_.window, setup);
     if (control == nullptr) continue;
-    screen_.controls[spec.id] = control;
-    screen_fonts_[spec.id] = spec.font;
-    if (spec.kind != ControlKind::picture) set_text(control, spec.text);
-    set_shown(control, spec.shown);
+    screen_.controls[setup.id] = control;
+    screen_fonts_[setup.id] = setup.font;
+    if (setup.kind != ControlKind::picture) set_text(control, setup.text);
+    set_shown(control, setup.shown);
   }
   give_screen_fonts();
   lay_out_screen(false);

@@ -45,7 +45,7 @@ class WindowsToolkit final : public Toolkit {
   void shell_open(const std::filesystem::path& target) override;
   std::optional<std::string> clipboard_text() override;
   void save_settings(const app::Settings& settings) override;
-  void show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSpec>& controls) override;
+  void show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSetup>& controls) override;
   void set_control_text(int id, const std::string& text) override;
   void show_control(int id, bool shown) override;
   void enable_control(int id, bool enabled) override;

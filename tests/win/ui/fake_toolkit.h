@@ -88,7 +88,7 @@ class RecordingToolkit final : public win::Toolkit {
   void save_settings(const app::Settings&) override { calls.push_back("save settings"); }
 
   void show_panel(win::PanelLayout layout, const std::string& title,
-                  const std::vector<win::ControlSpec>& controls) override {
+                  const std::vector<win::ControlSetup>& controls) override {
     drop_panel();
     home.clear();
     panel_layout = layout;
