@@ -58,7 +58,8 @@ void run_camera(CameraSystem& system, const CameraStart& start, const CameraLoop
   const Run run{start, tools};
   auto found = system.find_cameras();
   if (!found.value) {
-    const bool no_classes = std::ranges::find(camera_classes_missing, found.error) != camera_classes_missing.end();
+    const bool no_classes = std::find(camera_classes_missing.begin(), camera_classes_missing.end(), found.error) !=
+                            camera_classes_missing.end();
     return no_classes ? run.end({Outcome::no_camera, {}}) : run.end_with_error(found.error);
   }
   const auto cameras = front_cameras_first(std::move(*found.value));
