@@ -1,7 +1,9 @@
 // How the UI reacts to the engine's events, and the progress window's rules.
 #include <type_traits>
+#include <utility>
 
 #include "core/i18n/i18n.h"
+#include "win/connect_actions.h"
 #include "win/messages_screen.h"
 #include "win/ui_actions.h"
 
@@ -32,9 +34,10 @@ void run_progress_rules(UiState& state, Toolkit& toolkit) {
 }
 
 void on_status(UiState& state, Toolkit& toolkit, engine::StatusSnapshot snapshot) {
-  state.status = std::move(snapshot);
+  const engine::StatusSnapshot before = std::exchange(state.status, std::move(snapshot));
   update_tip(state, toolkit);
   update_home(state, toolkit);
+  connect_screens_on_status(state, toolkit, before);
   run_progress_rules(state, toolkit);
 }
 
@@ -53,8 +56,8 @@ void react(UiState& state, Toolkit& toolkit, engine::EngineEvent event) {
         } else if constexpr (std::is_same_v<E, Notify>) {
           notify(state, toolkit, e.title, e.body, static_cast<NotifyClick>(e.click));
         } else if constexpr (std::is_same_v<E, Problem>) {
-          // No code or scan screen is open to show it on.
-          notify(state, toolkit, product_title, e.text, NotifyClick::nothing);
+          if (!show_problem_on_connect_screen(state, toolkit, e.text))
+            notify(state, toolkit, product_title, e.text, NotifyClick::nothing);
         } else if constexpr (std::is_same_v<E, MessagesArrived>) {
           on_messages(state, toolkit, e);
         } else if constexpr (std::is_same_v<E, Arrived>) {

@@ -2,6 +2,7 @@
 #include <type_traits>
 
 #include "core/i18n/i18n.h"
+#include "win/connect_actions.h"
 #include "win/ids.h"
 #include "win/messages_screen.h"
 #include "win/settings_screen.h"
@@ -20,8 +21,8 @@ after::PickFiles pick(PickKind kind, const char* title_key, WindowId owner) {
 // Commands that the Home screen and the tray menu share.
 AfterAction run_shared_command(UiState& state, Toolkit& toolkit, int id, WindowId owner) {
   switch (id) {
-    case ids::show_code: open_qr_code_screen(state.log); break;
-    case ids::scan: open_scan_screen(state.log); break;
+    case ids::show_code: open_qr_screen(state, toolkit); break;
+    case ids::scan: open_scan_screen(state, toolkit); break;
     case ids::send_files: return pick(PickKind::files, "win_pick_files", owner);
     case ids::send_folder: return pick(PickKind::folders, "win_pick_folder", owner);
     case ids::send_text: send_copied_text(state, toolkit); break;
@@ -46,6 +47,7 @@ AfterAction on_command(UiState& state, Toolkit& toolkit, const ui_event::Command
     if (c.id == ids::close_or_install) send(state, engine::command::CancelTransfer{});
     return after::Nothing{};
   }
+  if (auto action = connect_screen_command(state, toolkit, c.id)) return *action;
   if (state.settings_screen) return settings_command(state, toolkit, c.id);
   if (state.messages_screen) {
     messages_command(state, toolkit, c.id);
@@ -106,7 +108,7 @@ void on_timer(UiState& state, Toolkit& toolkit, int id) {
       break;
     case TimerId::quit_deadline: finish_quitting(toolkit); break;
     case TimerId::update_check: update_timer_fired(state, toolkit); break;
-    case TimerId::firewall_recheck: break;
+    case TimerId::firewall_recheck: start_firewall_check(state); break;
   }
 }
 
@@ -136,6 +138,7 @@ AfterAction handle_ui_event(UiState& state, Toolkit& toolkit, UiEvent event) {
           const bool sendable = e.kind == PickKind::files || e.kind == PickKind::folders;
           if (sendable && !e.paths.empty()) send(state, engine::command::SendPaths{std::move(e.paths)});
           if (e.kind == PickKind::download_folder) settings_folder_picked(state, toolkit, e.paths);
+          if (e.kind == PickKind::picture && !e.paths.empty()) on_picture_picked(state, toolkit, e.paths.front());
         } else if constexpr (std::is_same_v<E, ui_event::CloseWindow>) {
           on_close(state, toolkit, e.window);
         } else if constexpr (std::is_same_v<E, ui_event::DpiChanged>) {
@@ -151,8 +154,13 @@ AfterAction handle_ui_event(UiState& state, Toolkit& toolkit, UiEvent event) {
           send(state, engine::command::Quit{});
         } else if constexpr (std::is_same_v<E, ui_event::UpdateNews>) {
           react_to_update_news(state, toolkit);
+        } else if constexpr (std::is_same_v<E, ui_event::CameraNews>) {
+          on_camera_news(state, toolkit);
+        } else if constexpr (std::is_same_v<E, ui_event::CodeEdited>) {
+          on_code_edited(state, toolkit);
+        } else if constexpr (std::is_same_v<E, ui_event::FirewallNews>) {
+          on_firewall_news(state, toolkit);
         }
-        // Camera, code typing and firewall news come with their screens.
         return after::Nothing{};
       },
       event);

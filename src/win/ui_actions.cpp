@@ -3,6 +3,7 @@
 #include "core/i18n/i18n.h"
 #include "core/text/utf8.h"
 #include "win/arguments.h"
+#include "win/connect_actions.h"
 #include "win/status_line.h"
 #include "win/ui_actions.h"
 
@@ -39,6 +40,7 @@ void open_home(UiState& state, Toolkit& toolkit, bool activate) {
     return;
   }
   forget_screens(state);
+  leave_connect_screen(state);
   toolkit.show_home(home_controls(state), activate);
   state.home_shows = state.status;
 }
@@ -51,7 +53,8 @@ void update_home(UiState& state, Toolkit& toolkit) {
 }
 
 void close_main_window(UiState& state, Toolkit& toolkit) {
-  if (state.status.phase == engine::Phase::ShowingCode) send(state, engine::command::CancelConnecting{});
+  if (closing_cancels_connecting(state)) send(state, engine::command::CancelConnecting{});
+  leave_connect_screen(state);
   toolkit.destroy_main_window();
   forget_screens(state);
 }
@@ -95,7 +98,7 @@ void act_on_arguments(UiState& state, Toolkit& toolkit, const std::vector<std::s
   const ArgumentPlan plan = plan_arguments(arguments);
   for (const auto& code : plan.code_links) {
     if (below_connected(state.status.phase)) {
-      open_scan_screen(state.log, code);
+      open_scan_screen(state, toolkit, code);
     } else {
       notify(state, toolkit, product_title, i18n::text_for("win_disconnect_first"), NotifyClick::nothing);
     }
@@ -106,6 +109,7 @@ void act_on_arguments(UiState& state, Toolkit& toolkit, const std::vector<std::s
 
 void quit(UiState& state, Toolkit& toolkit) {
   state.quitting = true;
+  leave_connect_screen(state);
   toolkit.destroy_main_window();
   forget_screens(state);
   toolkit.close_progress();

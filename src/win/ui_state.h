@@ -10,8 +10,9 @@
 #include "app/settings/settings.h"
 #include "core/engine/channel.h"
 #include "core/engine/types.h"
+#include "win/connect_screens.h"
 #include "win/engine_events.h"
-#include "win/later_features.h"
+#include "win/log_sink.h"
 #include "win/progress_view.h"
 #include "win/start_at_login.h"
 #include "win/toolkit.h"
@@ -66,6 +67,8 @@ struct UiState {
   std::shared_ptr<StartAtLogin> start_at_login;  // none: the Settings screen does not offer it
   std::optional<SettingsScreenState> settings_screen;
   std::optional<MessagesScreenState> messages_screen;
+
+  ConnectScreens connect;
 };
 
 // Tray icon codes (the shell's version 4 layout).

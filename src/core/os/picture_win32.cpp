@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "core/os/com_apartment.h"
 #include "core/scan/picture.h"
 
 namespace quillimar::scan {
@@ -28,24 +29,11 @@ class ComPtr {
   T* p_ = nullptr;
 };
 
-class ComApartment {
- public:
-  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  HRESULT result_;
-};
-
 }  // namespace
 
 std::optional<Frame> decode_picture(ByteView file_bytes) {
   if (file_bytes.empty() || file_bytes.size() > static_cast<std::size_t>(UINT_MAX)) return std::nullopt;
-  ComApartment apartment;  // a thread already in another apartment keeps it
+  os::ComApartment apartment;
   ComPtr<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               reinterpret_cast<void**>(factory.put()))))

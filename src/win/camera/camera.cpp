@@ -13,21 +13,6 @@ CameraEnding classify_camera_error(std::uint32_t hresult, const DescribeError& d
   return {Outcome::failed, describe ? describe(hresult) : std::string()};
 }
 
-void NewsQueue::push(CameraNews news) {
-  {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(news));
-  }
-  if (waker_) waker_();
-}
-
-std::vector<CameraNews> NewsQueue::take_all() {
-  std::lock_guard lock(mutex_);
-  std::vector<CameraNews> out(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
-  items_.clear();
-  return out;
-}
-
 void PreviewSlot::put(scan::Frame frame) {
   std::lock_guard lock(mutex_);
   frame_ = std::move(frame);
@@ -72,7 +57,11 @@ struct Run {
 void run_camera(CameraSystem& system, const CameraStart& start, const CameraLoopTools& tools) {
   const Run run{start, tools};
   auto found = system.find_cameras();
-  if (!found.value) return run.end_with_error(found.error);
+  if (!found.value) {
+    const bool no_classes = std::find(camera_classes_missing.begin(), camera_classes_missing.end(), found.error) !=
+                            camera_classes_missing.end();
+    return no_classes ? run.end({Outcome::no_camera, {}}) : run.end_with_error(found.error);
+  }
   const auto cameras = front_cameras_first(std::move(*found.value));
   if (cameras.empty()) return run.end({Outcome::no_camera, {}});
   start.news->push(CameraNews{NewsKind::camera_count, std::nullopt, static_cast<int>(cameras.size()), {}});

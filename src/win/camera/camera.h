@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "core/scan/frame.h"
+#include "win/locked_queue.h"
 
 namespace quillimar::camera {
 
@@ -44,6 +44,13 @@ using DescribeError = std::function<std::string(std::uint32_t hresult)>;
 
 CameraEnding classify_camera_error(std::uint32_t hresult, const DescribeError& describe);
 
+// Finding cameras fails like this on a system without the camera classes: it has no camera
+// this program can use.
+inline constexpr std::array<std::uint32_t, 2> camera_classes_missing = {{
+    0x80040154u,  // REGDB_E_CLASSNOTREG
+    0x80004002u,  // E_NOINTERFACE
+}};
+
 // What the camera and picture threads tell the UI, in this numbering.
 enum class NewsKind : int { frame_ready = 0, code_text = 1, camera_count = 2, camera_ended = 3, picture_read = 4 };
 
@@ -55,18 +62,8 @@ struct CameraNews {
   bool operator==(const CameraNews&) const = default;
 };
 
-// First in, first out, under a lock; the waker runs after each item (it posts WM_APP+3).
-class NewsQueue {
- public:
-  explicit NewsQueue(std::function<void()> waker = {}) : waker_(std::move(waker)) {}
-  void push(CameraNews news);
-  std::vector<CameraNews> take_all();
-
- private:
-  std::mutex mutex_;
-  std::deque<CameraNews> items_;
-  std::function<void()> waker_;
-};
+// Its waker posts WM_APP+3.
+using NewsQueue = win::LockedQueue<CameraNews>;
 
 // The newest preview image; each one replaces the last.
 class PreviewSlot {

@@ -15,6 +15,8 @@
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
 #include "win/arguments.h"
+#include "win/os/connect_system_win32.h"
+#include "win/os/firewall_win32.h"
 #include "win/os/program.h"
 #include "win/os/shell.h"
 #include "win/os/update_system.h"
@@ -136,6 +138,11 @@ int run(HINSTANCE instance) {
   wifi::log_wifi_adapters(*wifi.wlan, wifi::program_wifi_log());
   HWND tray = p.tray;  // the sink runs on the engine thread
   p.state.engine_events = std::make_shared<EngineEventQueue>([tray] { PostMessageW(tray, wm_engine_events, 0, 0); });
+  p.state.connect.system = windows_connect_system();
+  p.state.connect.camera_news =
+      std::make_shared<camera::NewsQueue>([tray] { PostMessageW(tray, wm_camera_news, 0, 0); });
+  p.state.connect.firewall_news =
+      std::make_shared<firewall::NewsQueue>([tray] { PostMessageW(tray, wm_firewall_news, 0, 0); });
   std::thread engine_thread = start_engine(p.state, settings, std::move(wifi));
   const bool at_login = has_switch(arguments, startup_switch);
   p.state.settings = settings;

@@ -2,6 +2,7 @@
 
 #include <shobjidl.h>
 
+#include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
 
 namespace quillimar::win::os {
@@ -63,6 +64,10 @@ std::vector<std::filesystem::path> pick(const after::PickFiles& request, HWND tr
   dialog->GetOptions(&current);
   dialog->SetOptions(current | options[static_cast<int>(request.kind)]);
   dialog->SetTitle(wide(request.title).c_str());
+  const std::wstring pictures = wide(i18n::text_for("win_pictures"));
+  const COMDLG_FILTERSPEC picture_types[] = {
+      {pictures.c_str(), L"*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.webp;*.heic;*.tif;*.tiff"}};
+  if (request.kind == PickKind::picture) dialog->SetFileTypes(1, picture_types);
   if (request.start_folder) {
     IShellItem* folder = nullptr;
     if (SUCCEEDED(SHCreateItemFromParsingName(request.start_folder->c_str(), nullptr, IID_PPV_ARGS(&folder)))) {

@@ -2,6 +2,7 @@
 
 #include "win/arguments.h"
 #include "win/os/modal.h"
+#include "win/os/picture_control.h"
 #include "win/settings_screen.h"
 
 namespace quillimar::win::os {
@@ -114,6 +115,7 @@ void set_up_windows(HINSTANCE instance) {
   HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   register_class(instance, tray_class, tray_procedure, icon, nullptr);
   register_class(instance, window_class, window_procedure, icon, GetSysColorBrush(COLOR_WINDOW));
+  register_picture_control(instance);
   Program& p = program();
   p.taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
   p.tray = CreateWindowExW(0, tray_class, L"Quillimar", 0, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);

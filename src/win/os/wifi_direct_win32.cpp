@@ -10,44 +10,18 @@
 #include "core/text/utf16.h"
 #include "win/os/wifi_bindings.h"
 #include "win/os/winrt_declarations.h"
+#include "win/os/winrt_support.h"
 
 namespace quillimar::wifi::os {
 
 namespace {
 
 using Microsoft::WRL::ComPtr;
+using winrt::activate;
+using winrt::HString;
+using winrt::text_of;
 
 HResult result_of(HRESULT hr) { return static_cast<HResult>(hr); }
-
-class HString {
- public:
-  explicit HString(const std::u16string& text) {
-    WindowsCreateString(reinterpret_cast<const wchar_t*>(text.c_str()), static_cast<UINT32>(text.size()), &value_);
-  }
-  explicit HString(std::string_view utf8) : HString(text::utf16_from_utf8(utf8).value_or(u"")) {}
-  HString(const HString&) = delete;
-  HString& operator=(const HString&) = delete;
-  ~HString() { WindowsDeleteString(value_); }
-  HSTRING get() const { return value_; }
-
- private:
-  HSTRING value_ = nullptr;
-};
-
-std::string text_of(HSTRING value) {
-  UINT32 length = 0;
-  const wchar_t* raw = WindowsGetStringRawBuffer(value, &length);
-  return text::utf8_from_utf16_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(raw), length));
-}
-
-template <typename Interface>
-HRESULT activate(std::string_view class_name, const GUID& iid, ComPtr<Interface>& out) {
-  ComPtr<IInspectable> instance;
-  const HString name(class_name);
-  HRESULT hr = RoActivateInstance(name.get(), &instance);
-  if (FAILED(hr)) return hr;
-  return instance->QueryInterface(iid, reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
-}
 
 // A delegate object Windows calls back; it answers to its own id, IUnknown and IAgileObject.
 template <typename Interface, typename A, typename B>

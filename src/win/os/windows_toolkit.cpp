@@ -5,8 +5,11 @@
 #include "app/settings/settings.h"
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
+#include "win/connect_layout.h"
+#include "win/connect_screens.h"
 #include "win/ids.h"
 #include "win/layout.h"
+#include "win/os/picture_control.h"
 #include "win/os/program.h"
 #include "win/os/shell.h"
 #include "win/reading_order.h"
@@ -258,6 +261,7 @@ void WindowsToolkit::destroy_panels() {
     if (panel != nullptr) DestroyWindow(panel);
   home_ = Panel();
   screen_ = ScreenPanel();
+  drop_connect_panel();
 }
 
 void WindowsToolkit::destroy_main_window() {
@@ -369,6 +373,9 @@ void WindowsToolkit::dpi_changed(WindowId window) {
   } else if (hwnd == main_ && screen_.window != nullptr) {
     give_screen_fonts(screen_);
     lay_out_screen(true);
+  } else if (hwnd == main_ && panel_.window != nullptr) {
+    give_connect_fonts();
+    lay_out_connect_panel(true);
   } else if (hwnd == progress_.window && hwnd != nullptr) {
     give_fonts(progress_, false);
     lay_out_progress(true);
@@ -396,6 +403,160 @@ HWND WindowsToolkit::dialog_target(HWND any) const {
   if (root != nullptr && root == main_) return shown_panel();
   if (root != nullptr && root == progress_.window) return progress_.window;
   return nullptr;
+}
+
+}  // namespace quillimar::win::os
+
+namespace quillimar::win::os {
+
+namespace {
+
+constexpr DWORD code_box_style = WS_TABSTOP | ES_CENTER | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr int code_box_limit = 80;
+
+std::string utf8(const std::wstring& text) {
+  return text::utf8_from_utf16(std::u16string(text.begin(), text.end())).value_or("");
+}
+
+std::wstring window_text(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+  return text;
+}
+
+HWND create_panel_control(HWND parent, const ControlSetup& setup) {
+  switch (setup.kind) {
+    case ControlKind::picture: {
+      HWND picture = create_picture_control(parent, setup.id);
+      set_picture_text(picture, wide(setup.text));
+      return picture;
+    }
+    case ControlKind::code_box: {
+      HWND box = create_control(parent, L"EDIT", code_box_style, setup.id);
+      SetWindowLongW(box, GWL_EXSTYLE, GetWindowLongW(box, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+      SendMessageW(box, EM_LIMITTEXT, code_box_limit, 0);
+      SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"XXXX-XXXX"));
+      return box;
+    }
+    case ControlKind::button: return create_control(parent, L"BUTTON", WS_TABSTOP | BS_MULTILINE, setup.id);
+    case ControlKind::centred_text: return create_control(parent, L"STATIC", static_text | SS_CENTER, setup.id);
+    case ControlKind::text: break;
+  }
+  return create_control(parent, L"STATIC", static_text, setup.id);
+}
+
+}  // namespace
+
+void WindowsToolkit::drop_connect_panel() {
+  if (panel_.window != nullptr) DestroyWindow(panel_.window);
+  panel_.window = nullptr;
+  panel_.controls.clear();
+  panel_.fonts = FontSet();
+  panel_fonts_.clear();
+}
+
+void WindowsToolkit::give_connect_fonts() {
+  panel_.fonts = FontSet(window_dpi(panel_.window));
+  const FontSet& f = panel_.fonts;
+  for (auto [id, control] : panel_.controls) {
+    HFONT font = f.body;
+    switch (panel_fonts_[id]) {
+      case FontKind::body: break;
+      case FontKind::semibold: font = f.semibold; break;
+      case FontKind::heading: font = f.heading; break;
+      case FontKind::small: font = f.small; break;
+      case FontKind::title: font = f.title; break;
+    }
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+}
+
+void WindowsToolkit::lay_out_connect_panel(bool keep) {
+  if (panel_.window == nullptr) return;
+  ControlMeasurer measurer(panel_);
+  const int dpi = window_dpi(panel_.window);
+  const WindowLayout layout =
+      panel_layout_ == PanelLayout::qr_code ? layout_qr_screen(dpi, measurer) : layout_scan_screen(dpi, measurer);
+  place(panel_, layout);
+  size_and_place_window(panel_.window, layout.client_width, layout.client_height, false, keep);
+}
+
+HWND WindowsToolkit::panel_control(int id) const {
+  const auto found = panel_.controls.find(id);
+  return found == panel_.controls.end() ? nullptr : found->second;
+}
+
+void WindowsToolkit::show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSetup>& controls) {
+  destroy_panels();
+  if (main_ == nullptr) main_ = create_top_level();
+  panel_.window = CreateWindowExW(WS_EX_CONTROLPARENT, window_class, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10,
+                                   main_, nullptr, instance_, nullptr);
+  panel_layout_ = layout;
+  for (const auto& setup : controls) {
+    HWND control = create_panel_control(panel_.window, setup);
+    if (control == nullptr) continue;
+    panel_.controls[setup.id] = control;
+    panel_fonts_[setup.id] = setup.font;
+    if (setup.kind != ControlKind::picture) set_text(control, setup.text);
+    set_shown(control, setup.shown);
+  }
+  give_connect_fonts();
+  lay_out_connect_panel(false);
+  SetWindowTextW(main_, wide(title).c_str());
+  ShowWindow(panel_.window, SW_SHOWNA);
+  bring_main_window_to_front();
+}
+
+void WindowsToolkit::set_control_text(int id, const std::string& text) {
+  if (HWND control = panel_control(id)) set_text(control, text);
+}
+
+void WindowsToolkit::show_control(int id, bool shown) {
+  if (HWND control = panel_control(id)) set_shown(control, shown);
+}
+
+void WindowsToolkit::enable_control(int id, bool enabled) {
+  if (HWND control = panel_control(id)) EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
+void WindowsToolkit::lay_out_panel() { lay_out_connect_panel(true); }
+
+void WindowsToolkit::set_picture(const scan::Frame& image, bool crisp) {
+  set_picture_image(panel_control(connect_ids::picture), image, crisp);
+}
+
+void WindowsToolkit::set_picture_text(const std::string& text) {
+  os::set_picture_text(panel_control(connect_ids::picture), wide(text));
+}
+
+std::string WindowsToolkit::control_text(int id) {
+  HWND control = panel_control(id);
+  return control == nullptr ? std::string() : utf8(window_text(control));
+}
+
+std::string WindowsToolkit::text_before_caret(int id) {
+  HWND control = panel_control(id);
+  if (control == nullptr) return {};
+  DWORD start = 0;
+  SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+  const std::wstring text = window_text(control);
+  return utf8(text.substr(0, std::min<std::size_t>(start, text.size())));
+}
+
+void WindowsToolkit::set_text_with_caret(int id, const std::string& text, std::size_t caret) {
+  HWND control = panel_control(id);
+  if (control == nullptr) return;
+  set_text(control, text);
+  SendMessageW(control, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+}
+
+void WindowsToolkit::focus_control(int id) {
+  HWND control = panel_control(id);
+  if (control == nullptr) return;
+  SetFocus(control);
+  const LPARAM end = GetWindowTextLengthW(control);
+  SendMessageW(control, EM_SETSEL, static_cast<WPARAM>(end), end);
 }
 
 }  // namespace quillimar::win::os

@@ -52,6 +52,17 @@ class WindowsToolkit final : public Toolkit {
   bool copy_to_clipboard(const std::string& text) override;
   void show_in_explorer(const std::filesystem::path& file) override;
   void save_settings(const app::Settings& settings) override;
+  void show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSetup>& controls) override;
+  void set_control_text(int id, const std::string& text) override;
+  void show_control(int id, bool shown) override;
+  void enable_control(int id, bool enabled) override;
+  void lay_out_panel() override;
+  void set_picture(const scan::Frame& image, bool crisp) override;
+  void set_picture_text(const std::string& text) override;
+  std::string control_text(int id) override;
+  std::string text_before_caret(int id) override;
+  void set_text_with_caret(int id, const std::string& text, std::size_t caret) override;
+  void focus_control(int id) override;
 
   // For the message loop: the window whose dialog keys go through IsDialogMessageW.
   HWND dialog_target(HWND any) const;
@@ -65,10 +76,17 @@ class WindowsToolkit final : public Toolkit {
   void lay_out_progress(bool keep);
   void lay_out_screen(bool keep);
   void destroy_panels();
-  // The panel the main window shows.
-  HWND shown_panel() const { return home_.window != nullptr ? home_.window : screen_.window; }
   void apply(Panel& panel, const std::vector<ControlView>& controls);
   void set_home_icon();
+  void drop_connect_panel();
+  void give_connect_fonts();
+  void lay_out_connect_panel(bool keep);
+  HWND panel_control(int id) const;
+  // The panel the main window shows.
+  HWND shown_panel() const {
+    if (home_.window != nullptr) return home_.window;
+    return screen_.window != nullptr ? screen_.window : panel_.window;
+  }
 
   HINSTANCE instance_;
   HWND tray_;
@@ -77,6 +95,10 @@ class WindowsToolkit final : public Toolkit {
   Panel home_;
   Panel progress_;
   ScreenPanel screen_;
+  // A screen built from a control list (the connect screens), shown instead of Home.
+  Panel panel_;
+  PanelLayout panel_layout_ = PanelLayout::qr_code;
+  std::map<int, FontKind> panel_fonts_;
 };
 
 }  // namespace quillimar::win::os

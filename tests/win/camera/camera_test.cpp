@@ -129,6 +129,16 @@ TEST_F(CameraRun, EnumerationFailureIsClassified) {
   EXPECT_EQ(ending(), (CameraEnding{Outcome::failed, "error " + std::to_string(0x80070057u)}));
 }
 
+TEST_F(CameraRun, WithoutTheCameraClassesThereIsNoCamera) {
+  for (std::uint32_t missing : camera_classes_missing) {
+    news.clear();
+    script = FakeScript{};
+    script.cameras = Result<std::vector<CameraDevice>>::failed(missing);
+    run();
+    EXPECT_EQ(ending().outcome, Outcome::no_camera) << missing;
+  }
+}
+
 TEST_F(CameraRun, ReaderStartStatuses) {
   script.start_status = Result<int>::ok(start_status_exclusive_control_not_available);
   run();

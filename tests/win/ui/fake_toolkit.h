@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scan/frame.h"
 #include "core/text/utf16.h"
 #include "win/toolkit.h"
 
@@ -27,6 +28,21 @@ class RecordingToolkit final : public win::Toolkit {
   bool clipboard_writable = true;
   std::vector<std::string> copied;
 
+  // The connect screen's panel: each control's text, visibility and greyed state.
+  struct PanelControl {
+    std::string text;
+    bool shown = true;
+    bool enabled = true;
+  };
+  std::optional<win::PanelLayout> panel_layout;
+  std::string panel_title;
+  std::map<int, PanelControl> panel;
+  std::optional<scan::Frame> picture;
+  bool picture_crisp = false;
+  std::string picture_text;
+  std::size_t caret = 0;  // of the code box
+  int layouts = 0;
+
   static std::string utf8(const std::u16string& s) { return text::utf8_from_utf16(s).value_or("?"); }
 
   void add_tray_icon(const std::u16string& tip) override { calls.push_back("add icon " + utf8(tip)); }
@@ -42,6 +58,7 @@ class RecordingToolkit final : public win::Toolkit {
   void end_message_loop() override { calls.push_back("end loop"); }
   void show_home(const std::vector<win::ControlView>& controls, bool activate) override {
     home = controls;
+    drop_panel();
     main_visible = true;
     calls.push_back(activate ? "show home, front" : "show home");
   }
@@ -52,6 +69,7 @@ class RecordingToolkit final : public win::Toolkit {
   void bring_main_window_to_front() override { calls.push_back("main to front"); }
   void destroy_main_window() override {
     main_visible = false;
+    drop_panel();
     calls.push_back("destroy main");
   }
   bool main_window_visible() override { return main_visible; }
@@ -90,6 +108,53 @@ class RecordingToolkit final : public win::Toolkit {
   }
   void show_in_explorer(const std::filesystem::path& p) override { calls.push_back("explorer " + p.filename().string()); }
   void save_settings(const app::Settings&) override { calls.push_back("save settings"); }
+
+  void show_panel(win::PanelLayout layout, const std::string& title,
+                  const std::vector<win::ControlSetup>& controls) override {
+    drop_panel();
+    home.clear();
+    panel_layout = layout;
+    panel_title = title;
+    for (const auto& c : controls) {
+      panel[c.id] = {c.text, c.shown, true};
+      if (c.kind == win::ControlKind::picture) picture_text = c.text;
+    }
+    main_visible = true;
+    calls.push_back("show panel " + title);
+  }
+  void set_control_text(int id, const std::string& text) override { panel.at(id).text = text; }
+  void show_control(int id, bool shown) override { panel.at(id).shown = shown; }
+  void enable_control(int id, bool enabled) override { panel.at(id).enabled = enabled; }
+  void lay_out_panel() override { ++layouts; }
+  void set_picture(const scan::Frame& image, bool crisp) override {
+    picture = image;
+    picture_crisp = crisp;
+    picture_text.clear();
+  }
+  void set_picture_text(const std::string& text) override {
+    picture.reset();
+    picture_text = text;
+  }
+  std::string control_text(int id) override { return panel.at(id).text; }
+  std::string text_before_caret(int id) override { return panel.at(id).text.substr(0, caret); }
+  void set_text_with_caret(int id, const std::string& text, std::size_t at) override {
+    panel.at(id).text = text;
+    caret = at;
+  }
+  void focus_control(int id) override {
+    caret = panel.at(id).text.size();
+    calls.push_back("focus " + std::to_string(id));
+  }
+
+  bool shown(int id) const { return panel.contains(id) && panel.at(id).shown; }
+  std::string text_of(int id) const { return panel.contains(id) ? panel.at(id).text : std::string(); }
+
+  void drop_panel() {
+    panel.clear();
+    panel_layout.reset();
+    picture.reset();
+    picture_text.clear();
+  }
 };
 
 }  // namespace quillimar::testing

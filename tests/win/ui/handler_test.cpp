@@ -170,7 +170,8 @@ TEST_F(Handler, SecondCopyArguments) {
 
 TEST_F(Handler, CodeLinkBeforeConnectingGoesToTheScanScreen) {
   handle(ui_event::Arguments{{"quillimar://qr?x"}});
-  EXPECT_EQ(logs, std::vector<std::string>{"Scan screen: not built yet; nothing done"});
+  EXPECT_EQ(toolkit.panel_layout, PanelLayout::scan);
+  EXPECT_EQ(toolkit.text_of(3001), "That isn't a Quillimar code.");  // a broken link is not used
   EXPECT_TRUE(commands().empty());
 }
 
@@ -259,8 +260,6 @@ TEST_F(Handler, EveryMenuEntryAnswers) {
                          ids::disconnect, ids::open_received, ids::settings_or_messages, ids::menu_settings,
                          ids::quit, 0};
   for (int id : entries) handle(ui_event::MenuChosen{id});
-  EXPECT_EQ(logs, (std::vector<std::string>{"QR code screen: not built yet; nothing done",
-                                            "Scan screen: not built yet; nothing done"}));
   EXPECT_EQ(workers->calls, Calls{"check"});
   EXPECT_TRUE(std::count(toolkit.calls.begin(), toolkit.calls.end(), "show screen Settings, front"));
 }

@@ -1,0 +1,11 @@
+#pragma once
+// Start at sign-in on Windows: the Run value in the registry, or the packaged startup task.
+#include <memory>
+
+#include "win/sign_in_start.h"
+
+namespace quillimar::win::os {
+
+std::unique_ptr<sign_in::StartupSystem> windows_startup_system();
+
+}  // namespace quillimar::win::os

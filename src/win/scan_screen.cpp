@@ -1,0 +1,274 @@
+// The Scan screen: the phone's code from the camera, a picture file or the keyboard.
+#include "core/i18n/i18n.h"
+#include "core/qr/code_link.h"
+#include "core/qr/typed_code.h"
+#include "core/text/utf8.h"
+#include "win/connect_actions.h"
+#include "win/status_line.h"
+#include "win/ui_actions.h"
+
+namespace quillimar::win {
+
+namespace {
+
+namespace id = connect_ids;
+
+std::string text(const char* key) { return std::string(i18n::text_for(key)); }
+
+bool has_scheme(std::string_view t) { return t.find("://") != std::string_view::npos; }
+
+std::vector<ControlSetup> scan_controls() {
+  using K = ControlKind;
+  using F = FontKind;
+  return {
+      {id::heading, K::text, F::heading, text("win_scan_heading"), true},
+      {id::body, K::text, F::body, text("win_scan_body"), true},
+      {id::picture, K::picture, F::body, text("win_scan_starting"), true},
+      {id::switch_camera, K::button, F::body, text("win_scan_switch"), false},
+      {id::camera_settings, K::button, F::body, text("win_scan_settings"), false},
+      {id::retry_camera, K::button, F::body, text("win_scan_retry"), false},
+      {id::open_picture, K::button, F::body, text("win_scan_picture"), true},
+      {id::status, K::text, F::semibold, {}, false},
+      {id::problem, K::text, F::body, {}, false},
+      {id::type_code, K::button, F::body, text("win_scan_type_code"), true},
+      {id::label, K::centred_text, F::body, text("win_scan_code_label"), false},
+      {id::code_box, K::code_box, F::title, {}, false},
+      {id::note_scan, K::text, F::small, text("win_scan_note"), true},
+      {id::close, K::button, F::body, text("win_cancel"), true},
+  };
+}
+
+constexpr int code_inputs[] = {id::open_picture, id::type_code, id::code_box, id::switch_camera};
+
+void enable_code_inputs(Toolkit& toolkit, bool enabled) {
+  for (int control : code_inputs) toolkit.enable_control(control, enabled);
+}
+
+void set_line(Toolkit& toolkit, int control, const std::string& line) {
+  toolkit.set_control_text(control, line);
+  toolkit.show_control(control, !line.empty());
+}
+
+void start_camera(UiState& state, Toolkit& toolkit) {
+  ScanScreenState& scan = state.connect.scan;
+  stop_camera(state);
+  toolkit.set_picture_text(text("win_scan_starting"));
+  toolkit.show_control(id::camera_settings, false);
+  toolkit.show_control(id::retry_camera, false);
+  toolkit.lay_out_panel();
+  camera::CameraStart start;
+  start.camera_index = scan.camera_index;
+  start.news = state.connect.camera_news;
+  scan.camera_stop = start.stop;
+  scan.preview = start.preview;
+  if (state.connect.system) state.connect.system->start_camera(std::move(start));
+}
+
+// The code goes to the engine: inputs greyed, camera off, the picture says whom we join.
+void hand_over(UiState& state, Toolkit& toolkit, std::string code, const std::optional<std::string>& name) {
+  state.connect.scan.joining = true;
+  set_line(toolkit, id::problem, {});
+  enable_code_inputs(toolkit, false);
+  stop_camera(state);
+  toolkit.set_picture_text(
+      i18n::filled_text_for("core_status_joining", {{"name", name.value_or(text("core_the_phone"))}}));
+  toolkit.lay_out_panel();
+  send(state, engine::command::UseCode{std::move(code)});
+}
+
+void say_not_ours(UiState& state, Toolkit& toolkit) {
+  ScanScreenState& scan = state.connect.scan;
+  const auto now = state.connect.now();
+  if (scan.not_ours_shown && now - *scan.not_ours_shown < not_ours_quiet) return;
+  scan.not_ours_shown = now;
+  set_line(toolkit, id::problem, text("win_scan_not_ours"));
+  toolkit.lay_out_panel();
+}
+
+std::string camera_ending_text(const camera::CameraEnding& ending) {
+  switch (ending.outcome) {
+    case camera::Outcome::no_camera: return text("win_scan_no_camera");
+    case camera::Outcome::blocked: return text("win_scan_blocked");
+    case camera::Outcome::in_use: return text("win_scan_in_use");
+    case camera::Outcome::failed: break;
+  }
+  return i18n::filled_text_for("win_scan_failed", {{"e", ending.failure_text}});
+}
+
+void camera_ended(UiState& state, Toolkit& toolkit, const camera::CameraEnding& ending) {
+  stop_camera(state);
+  const std::string said = camera_ending_text(ending);
+  state.log("Camera: " + said);
+  toolkit.set_picture_text(said);
+  toolkit.show_control(id::camera_settings, ending.outcome == camera::Outcome::blocked);
+  toolkit.show_control(id::retry_camera, true);
+  toolkit.lay_out_panel();
+}
+
+void take_news(UiState& state, Toolkit& toolkit, camera::CameraNews& news) {
+  ScanScreenState& scan = state.connect.scan;
+  const bool camera_running = scan.camera_stop != nullptr;
+  using camera::NewsKind;
+  switch (news.kind) {
+    case NewsKind::frame_ready:
+      if (!camera_running) return;
+      if (auto frame = scan.preview->take()) toolkit.set_picture(*frame, false);
+      return;
+    case NewsKind::code_text:
+      if (camera_running && news.text) use_code(state, toolkit, *news.text);
+      return;
+    case NewsKind::camera_count:
+      toolkit.show_control(id::switch_camera, news.camera_count >= 2);
+      toolkit.lay_out_panel();
+      return;
+    case NewsKind::camera_ended: camera_ended(state, toolkit, news.ending); return;
+    case NewsKind::picture_read:
+      set_line(toolkit, id::status, {});
+      if (news.text) {
+        use_code(state, toolkit, *news.text);
+      } else {
+        set_line(toolkit, id::problem, text("win_scan_no_code_in_picture"));
+      }
+      toolkit.lay_out_panel();
+      return;
+  }
+}
+
+// Where the caret goes after the box is reformatted: after as many code characters as
+// were before it, past a hyphen that directly follows.
+std::size_t caret_after_reformat(const std::string& before_caret, const std::string& shown) {
+  const std::size_t code_characters = codes::normalise_typed_code(before_caret).size();
+  const std::size_t caret = code_characters + (code_characters >= 4 && shown.size() > 4 ? 1 : 0);
+  return std::min(caret, shown.size());
+}
+
+}  // namespace
+
+void stop_camera(UiState& state) {
+  ScanScreenState& scan = state.connect.scan;
+  if (scan.camera_stop) scan.camera_stop->store(true);
+  scan.camera_stop.reset();
+  scan.preview.reset();
+}
+
+void open_scan_screen(UiState& state, Toolkit& toolkit, std::string_view code) {
+  ConnectScreens& connect = state.connect;
+  if (connect.shown == ConnectScreen::scan) {
+    toolkit.bring_main_window_to_front();
+  } else {
+    if (state.status.phase == engine::Phase::ShowingCode) send(state, engine::command::CancelConnecting{});
+    leave_connect_screen(state);
+    connect.reused = toolkit.main_window_visible();
+    toolkit.show_panel(PanelLayout::scan, text("win_scan_window"), scan_controls());
+    state.home_shows.reset();
+    connect.shown = ConnectScreen::scan;
+    const unsigned camera_index = connect.scan.camera_index;
+    connect.scan = {};
+    connect.scan.camera_index = camera_index;
+    start_camera(state, toolkit);
+  }
+  if (!code.empty()) use_code(state, toolkit, code);
+}
+
+void use_code(UiState& state, Toolkit& toolkit, std::string_view code_text) {
+  if (state.connect.shown != ConnectScreen::scan || state.connect.scan.joining) return;
+  if (!has_scheme(code_text)) {
+    if (auto typed = codes::read_typed_code(code_text)) {
+      state.connect.scan.last_typed_code = typed;
+      hand_over(state, toolkit, std::move(*typed), std::nullopt);
+      return;
+    }
+  }
+  const auto info = codes::parse_code_link(code_text);
+  if (!info) return say_not_ours(state, toolkit);
+  hand_over(state, toolkit, std::string(code_text), info->name);
+}
+
+void on_code_edited(UiState& state, Toolkit& toolkit) {
+  if (state.connect.shown != ConnectScreen::scan) return;
+  const std::string typed = toolkit.control_text(id::code_box);
+  if (has_scheme(typed)) {
+    const std::string_view link = text::trim_white_space(typed);
+    if (codes::parse_code_link(link)) use_code(state, toolkit, link);
+    return;
+  }
+  const std::string shown = codes::show_typed_code(typed);
+  if (shown != typed) {
+    const std::size_t caret = caret_after_reformat(toolkit.text_before_caret(id::code_box), shown);
+    toolkit.set_text_with_caret(id::code_box, shown, caret);
+  }
+  ScanScreenState& scan = state.connect.scan;
+  const auto complete = codes::read_typed_code(shown);
+  if (!complete) {
+    scan.last_typed_code.reset();
+  } else if (complete != scan.last_typed_code) {
+    use_code(state, toolkit, shown);
+  }
+}
+
+void on_camera_news(UiState& state, Toolkit& toolkit) {
+  for (auto& news : state.connect.camera_news->take_all()) {
+    if (state.connect.shown != ConnectScreen::scan) continue;  // the screen went away: only freed
+    take_news(state, toolkit, news);
+  }
+}
+
+void on_picture_picked(UiState& state, Toolkit& toolkit, const std::filesystem::path& path) {
+  if (state.connect.shown != ConnectScreen::scan || !state.connect.system) return;
+  set_line(toolkit, id::problem, {});
+  set_line(toolkit, id::status, text("win_scan_reading_picture"));
+  toolkit.lay_out_panel();
+  state.connect.system->read_picture(path, state.connect.camera_news);
+}
+
+void update_scan_screen(UiState& state, Toolkit& toolkit) {
+  if (state.status.phase != engine::Phase::Joining) return;
+  const std::string line = status_line(state.status);
+  if (line == state.connect.scan.status_text) return;
+  state.connect.scan.status_text = line;
+  set_line(toolkit, id::status, line);
+  toolkit.lay_out_panel();
+}
+
+void show_problem_on_scan_screen(UiState& state, Toolkit& toolkit, const std::string& problem) {
+  ScanScreenState& scan = state.connect.scan;
+  set_line(toolkit, id::status, {});
+  scan.status_text.clear();
+  set_line(toolkit, id::problem, problem);
+  scan.last_typed_code.reset();
+  scan.joining = false;
+  enable_code_inputs(toolkit, true);
+  if (!scan.camera_stop) start_camera(state, toolkit);
+  toolkit.lay_out_panel();
+}
+
+std::optional<AfterAction> scan_screen_command(UiState& state, Toolkit& toolkit, int command) {
+  ScanScreenState& scan = state.connect.scan;
+  switch (command) {
+    case id::type_code:
+      toolkit.show_control(id::type_code, false);
+      toolkit.show_control(id::label, true);
+      toolkit.show_control(id::code_box, true);
+      toolkit.lay_out_panel();
+      toolkit.focus_control(id::code_box);
+      break;
+    case id::open_picture:
+      return after::PickFiles{PickKind::picture, text("win_pick_picture"), toolkit.main_window(), std::nullopt};
+    case id::switch_camera:
+      ++scan.camera_index;
+      start_camera(state, toolkit);
+      break;
+    case id::retry_camera: start_camera(state, toolkit); break;
+    case id::camera_settings: toolkit.shell_open(camera_privacy_settings); break;
+    case id::enter: {
+      const std::string typed = toolkit.control_text(id::code_box);
+      if (has_scheme(typed)) use_code(state, toolkit, text::trim_white_space(typed));
+      break;
+    }
+    case id::close: close_connect_screen(state, toolkit); break;
+    default: return std::nullopt;
+  }
+  return after::Nothing{};
+}
+
+}  // namespace quillimar::win

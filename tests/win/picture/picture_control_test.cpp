@@ -1,0 +1,83 @@
+// The picture control in a real window: the QR code screen's code, drawn crisp, reads back
+// as the same link from the screen's pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/qrcode/qrcode.h"
+#include "core/scan/reader.h"
+#include "win/connect_screens.h"
+#include "win/os/program.h"
+
+namespace quillimar::win::os {
+namespace {
+
+constexpr const char* link = "https://quillimar.example/qr#v=1&s=DIRECT-ab-Phone&p=secretpass&port=8080&k=0011";
+
+void let_windows_paint() {
+  MSG message;
+  for (int i = 0; i < 50; ++i) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+  }
+}
+
+// What the control shows on the screen, as a frame.
+scan::Frame screen_pixels(HWND control) {
+  RECT r;
+  GetClientRect(control, &r);
+  const int width = r.right, height = r.bottom;
+  HDC window_dc = GetDC(control);
+  HDC memory = CreateCompatibleDC(window_dc);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, window_dc, 0, 0, SRCCOPY);
+  scan::Frame frame{width, height, {}};
+  const auto* bytes = static_cast<const std::uint8_t*>(bits);
+  frame.bgra.assign(bytes, bytes + static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 3; i < frame.bgra.size(); i += 4) frame.bgra[i] = 255;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(control, window_dc);
+  return frame;
+}
+
+TEST(PictureControl, TheCodeIsDrawnCrispAndReadsBack) {
+  set_up_windows(GetModuleHandleW(nullptr));
+  WindowsToolkit& toolkit = *program().toolkit;
+  toolkit.show_panel(PanelLayout::qr_code, "QR",
+                     {{connect_ids::picture, ControlKind::picture, FontKind::body, "Setting up…", true}});
+  const auto symbol = qrcode::encode(link);
+  ASSERT_TRUE(symbol);
+  toolkit.set_picture(qrcode::render_image(*symbol), true);
+  let_windows_paint();
+
+  HWND main = FindWindowW(window_class, L"QR");
+  ASSERT_NE(main, nullptr);
+  HWND panel = FindWindowExW(main, nullptr, window_class, nullptr);
+  HWND picture = GetDlgItem(panel, connect_ids::picture);
+  ASSERT_NE(picture, nullptr);
+  const scan::Frame shown = screen_pixels(picture);
+  EXPECT_EQ(scan::read_code_from_frame(shown), link);
+
+  // Crisp: the code fills a whole-number multiple of its size, every pixel black or white.
+  const int side = qrcode::render_image(*symbol).width;
+  const int drawn = side * (std::min(shown.width, shown.height) / side);
+  const int left = (shown.width - drawn) / 2, top = (shown.height - drawn) / 2;
+  int grey = 0;
+  for (int y = top; y < top + drawn; ++y)
+    for (int x = left; x < left + drawn; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const auto value = shown.bgra[(static_cast<std::size_t>(y) * shown.width + x) * 4 + c];
+        grey += value != 0 && value != 255;
+      }
+  EXPECT_EQ(grey, 0);
+  toolkit.destroy_main_window();
+}
+
+}  // namespace
+}  // namespace quillimar::win::os

@@ -1,0 +1,440 @@
+// The QR code and Scan screens over a recording toolkit and a connect system that only
+// records what it was asked to start.
+#include <gtest/gtest.h>
+
+#include "core/qr/code_link.h"
+#include "core/qrcode/qrcode.h"
+#include "core/scan/reader.h"
+#include "win/connect_actions.h"
+#include "win/ids.h"
+#include "support/code_pictures.h"
+#include "win/ui/ui_fixture.h"
+
+namespace quillimar::testing {
+namespace {
+
+namespace id = win::connect_ids;
+using engine::Phase;
+
+class RecordingConnectSystem final : public win::ConnectSystem {
+ public:
+  std::vector<camera::CameraStart> cameras;
+  std::vector<std::filesystem::path> pictures;
+  int checks = 0;
+  int changes = 0;
+
+  void start_camera(camera::CameraStart start) override { cameras.push_back(std::move(start)); }
+  void read_picture(std::filesystem::path path, std::shared_ptr<camera::NewsQueue>) override {
+    pictures.push_back(std::move(path));
+  }
+  void check_firewall(std::shared_ptr<win::firewall::NewsQueue>) override { ++checks; }
+  void allow_through_firewall(std::shared_ptr<win::firewall::NewsQueue>) override { ++changes; }
+};
+
+std::string code_link(std::optional<std::string> name = "Pixel") {
+  codes::CodeInfo info;
+  info.network_name = "DIRECT-ab-Phone";
+  info.passphrase = "secretpass";
+  info.code_secret = "00112233445566778899aabbccddeeff";
+  info.port = 8080;
+  info.name = std::move(name);
+  return codes::build_code_link(info);
+}
+
+class ConnectScreens : public UiFixture {
+ protected:
+  ConnectScreens() {
+    state.connect.system = system;
+    state.connect.now = [this] { return clock; };
+  }
+
+  std::vector<std::string> used_codes() {
+    std::vector<std::string> out;
+    for (auto& c : commands())
+      if (auto* use = std::get_if<engine::command::UseCode>(&c)) out.push_back(use->text);
+    return out;
+  }
+  template <class Command>
+  int count(const std::vector<engine::EngineCommand>& list) {
+    int n = 0;
+    for (const auto& c : list) n += std::holds_alternative<Command>(c) ? 1 : 0;
+    return n;
+  }
+
+  void camera_says(camera::CameraNews news) {
+    state.connect.camera_news->push(std::move(news));
+    handle(win::ui_event::CameraNews{});
+  }
+  void camera_reads(std::string text) { camera_says({camera::NewsKind::code_text, std::move(text), 0, {}}); }
+  void type(std::string text, std::optional<std::size_t> caret = std::nullopt) {
+    toolkit.panel.at(id::code_box).text = text;
+    toolkit.caret = caret.value_or(text.size());
+    handle(win::ui_event::CodeEdited{});
+  }
+  void command(int command_id) { handle(win::ui_event::Command{RecordingToolkit::main, command_id}); }
+  void firewall_says(win::firewall::FirewallNews news) {
+    state.connect.firewall_news->push(std::move(news));
+    handle(win::ui_event::FirewallNews{});
+  }
+
+  std::shared_ptr<RecordingConnectSystem> system = std::make_shared<RecordingConnectSystem>();
+  std::chrono::steady_clock::time_point clock{};
+};
+
+// --- Scan screen ---
+
+struct ScannedCase {
+  const char* name;
+  std::vector<std::string> camera_texts;
+  std::vector<std::string> used;  // what reaches the engine, in order
+  bool not_ours_shown;
+};
+
+class ScanTable : public ConnectScreens, public ::testing::WithParamInterface<ScannedCase> {};
+
+TEST_P(ScanTable, CameraTextsGiveOneUseCodeOrTheRightMessage) {
+  handle(win::ui_event::Command{RecordingToolkit::main, win::ids::scan});
+  (void)commands();
+  for (const auto& t : GetParam().camera_texts) camera_reads(t);
+  EXPECT_EQ(used_codes(), GetParam().used);
+  EXPECT_EQ(toolkit.shown(id::problem), GetParam().not_ours_shown);
+  if (GetParam().not_ours_shown) {
+    EXPECT_EQ(toolkit.text_of(id::problem), "That isn't a Quillimar code.");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ScanTable,
+    ::testing::Values(ScannedCase{"link", {code_link()}, {code_link()}, false},
+                      ScannedCase{"typed_lower_case_with_dash", {"7kx3-9mqa"}, {"7KX39MQA"}, false},
+                      ScannedCase{"seven_characters", {"7KX39MQ"}, {}, true},
+                      ScannedCase{"broken_link", {code_link().substr(0, 40)}, {}, true},
+                      ScannedCase{"not_ours", {"https://example.org/x"}, {}, true},
+                      ScannedCase{"same_link_twice", {code_link(), code_link()}, {code_link()}, false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ConnectScreens, ScanScreenOpensWithTheCameraAndCancelsAShownCode) {
+  status(snapshot(Phase::ShowingCode));
+  command(win::ids::scan);
+  EXPECT_EQ(count<engine::command::CancelConnecting>(commands()), 1);
+  EXPECT_EQ(toolkit.panel_layout, win::PanelLayout::scan);
+  EXPECT_EQ(toolkit.panel_title, "Scan a QR code");
+  ASSERT_EQ(system->cameras.size(), 1u);
+  EXPECT_EQ(toolkit.picture_text, "Starting the camera…");
+}
+
+TEST_F(ConnectScreens, ALinkUsedGreysTheInputsStopsTheCameraAndNamesThePhone) {
+  command(win::ids::scan);
+  const auto stop = system->cameras.at(0).stop;
+  camera_reads(code_link("Ana's Pixel"));
+  EXPECT_TRUE(stop->load());
+  EXPECT_EQ(toolkit.picture_text, "Joining Ana's Pixel's Wi-Fi network…");
+  for (int control : {id::open_picture, id::type_code, id::code_box, id::switch_camera})
+    EXPECT_FALSE(toolkit.panel.at(control).enabled) << control;
+  camera_reads(code_link());  // a text still queued from the stopped camera
+  EXPECT_EQ(used_codes().size(), 1u);
+}
+
+TEST_F(ConnectScreens, NotOursIsNotShownAgainWithinFiveSeconds) {
+  command(win::ids::scan);
+  camera_reads("hello");
+  toolkit.panel.at(id::problem).shown = false;
+  clock += std::chrono::seconds(4);
+  camera_reads("hello again");
+  EXPECT_FALSE(toolkit.shown(id::problem));
+  clock += std::chrono::seconds(2);
+  camera_reads("and again");
+  EXPECT_TRUE(toolkit.shown(id::problem));
+}
+
+TEST_F(ConnectScreens, TypedCodeBoxFormatsAndSendsOnceUntilEdited) {
+  command(win::ids::scan);
+  command(id::type_code);
+  EXPECT_TRUE(toolkit.shown(id::code_box));
+  EXPECT_FALSE(toolkit.shown(id::type_code));
+  type("acde");
+  EXPECT_EQ(toolkit.text_of(id::code_box), "ACDE");
+  EXPECT_EQ(toolkit.caret, 4u);
+  type("ACDE3479");
+  EXPECT_EQ(toolkit.text_of(id::code_box), "ACDE-3479");
+  EXPECT_EQ(toolkit.caret, 9u);
+  EXPECT_EQ(used_codes(), std::vector<std::string>{"ACDE3479"});
+  type("ACDE-3479");  // the box's own change notice for the reformatted text
+  EXPECT_TRUE(used_codes().empty());
+  engine_says(engine::event::Problem{"The phone's network wasn't found."});
+  type("ACDE-347");
+  type("ACDE-3479");
+  EXPECT_EQ(used_codes(), std::vector<std::string>{"ACDE3479"});
+}
+
+TEST_F(ConnectScreens, CaretStaysAfterTheSameCodeCharactersAndSkipsTheHyphen) {
+  command(win::ids::scan);
+  command(id::type_code);
+  type("ACDB", 4);  // a character outside the code's alphabet, before the caret
+  EXPECT_EQ(toolkit.text_of(id::code_box), "ACD");
+  EXPECT_EQ(toolkit.caret, 3u);
+  type("ACDEF", 4);  // typed the fourth in front of an existing fifth
+  EXPECT_EQ(toolkit.text_of(id::code_box), "ACDE-F");
+  EXPECT_EQ(toolkit.caret, 5u);
+}
+
+TEST_F(ConnectScreens, APastedLinkIsUsedAtOnceTrimmed) {
+  command(win::ids::scan);
+  command(id::type_code);
+  type("  " + code_link() + "\n");
+  EXPECT_EQ(used_codes(), std::vector<std::string>{code_link()});
+}
+
+TEST_F(ConnectScreens, ProblemWhileJoiningRestartsTheCameraAndFreesTheInputs) {
+  command(win::ids::scan);
+  camera_reads(code_link());
+  status(snapshot(Phase::Joining));
+  EXPECT_EQ(toolkit.text_of(id::status), "Joining Pixel…");
+  engine_says(engine::event::Problem{"The phone's network wasn't found."});
+  EXPECT_EQ(toolkit.text_of(id::problem), "The phone's network wasn't found.");
+  EXPECT_FALSE(toolkit.shown(id::status));
+  EXPECT_TRUE(toolkit.panel.at(id::open_picture).enabled);
+  EXPECT_EQ(system->cameras.size(), 2u);
+  camera_reads(code_link());
+  EXPECT_EQ(used_codes().size(), 2u);
+}
+
+struct CameraEndCase {
+  const char* name;
+  camera::CameraEnding ending;
+  std::string says;
+  bool settings_button;
+};
+
+class CameraEnds : public ConnectScreens, public ::testing::WithParamInterface<CameraEndCase> {};
+
+TEST_P(CameraEnds, EachOutcomeHasItsSentenceAndButtons) {
+  command(win::ids::scan);
+  camera_says({camera::NewsKind::camera_ended, std::nullopt, 0, GetParam().ending});
+  EXPECT_EQ(toolkit.picture_text, GetParam().says);
+  EXPECT_EQ(toolkit.shown(id::camera_settings), GetParam().settings_button);
+  EXPECT_TRUE(toolkit.shown(id::retry_camera));
+  EXPECT_EQ(logs.back(), "Camera: " + GetParam().says);
+  command(id::retry_camera);
+  EXPECT_EQ(system->cameras.size(), 2u);
+  EXPECT_FALSE(toolkit.shown(id::retry_camera));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, CameraEnds,
+    ::testing::Values(
+        CameraEndCase{"none", {camera::Outcome::no_camera, {}}, "No camera found.", false},
+        CameraEndCase{"blocked",
+                      {camera::Outcome::blocked, {}},
+                      "Windows is blocking the camera. Allow camera access in the privacy settings.",
+                      true},
+        CameraEndCase{"in_use", {camera::Outcome::in_use, {}}, "Another program is using the camera.", false},
+        CameraEndCase{"failed", {camera::Outcome::failed, "broken (0x80004005)"},
+                      "The camera didn't start: broken (0x80004005)", false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ConnectScreens, SwitchCameraShowsWithTwoCamerasAndCountsUp) {
+  command(win::ids::scan);
+  camera_says({camera::NewsKind::camera_count, std::nullopt, 1, {}});
+  EXPECT_FALSE(toolkit.shown(id::switch_camera));
+  camera_says({camera::NewsKind::camera_count, std::nullopt, 2, {}});
+  EXPECT_TRUE(toolkit.shown(id::switch_camera));
+  command(id::switch_camera);
+  ASSERT_EQ(system->cameras.size(), 2u);
+  EXPECT_TRUE(system->cameras[0].stop->load());
+  EXPECT_EQ(system->cameras[1].camera_index, 1u);
+}
+
+TEST_F(ConnectScreens, FramesGoToThePictureSmoothly) {
+  command(win::ids::scan);
+  scan::Frame frame{2, 1, std::vector<std::uint8_t>(8, 9)};
+  system->cameras.at(0).preview->put(frame);
+  camera_says({camera::NewsKind::frame_ready, std::nullopt, 0, {}});
+  ASSERT_TRUE(toolkit.picture);
+  EXPECT_EQ(toolkit.picture->bgra, frame.bgra);
+  EXPECT_FALSE(toolkit.picture_crisp);
+}
+
+TEST_F(ConnectScreens, APictureIsReadAndItsAnswerShown) {
+  command(win::ids::scan);
+  const auto action =
+      std::get<win::after::PickFiles>(handle(win::ui_event::Command{RecordingToolkit::main, id::open_picture}));
+  EXPECT_EQ(action.kind, win::PickKind::picture);
+  handle(win::ui_event::Picked{win::PickKind::picture, {"/pictures/code.png"}});
+  EXPECT_EQ(system->pictures, std::vector<std::filesystem::path>{"/pictures/code.png"});
+  EXPECT_EQ(toolkit.text_of(id::status), "Reading the picture…");
+  camera_says({camera::NewsKind::picture_read, std::nullopt, 0, {}});
+  EXPECT_FALSE(toolkit.shown(id::status));
+  EXPECT_EQ(toolkit.text_of(id::problem), "There's no Quillimar code in that picture.");
+  EXPECT_FALSE(system->cameras.at(0).stop->load());  // the camera goes on
+  camera_says({camera::NewsKind::picture_read, code_link(), 0, {}});
+  EXPECT_EQ(used_codes(), std::vector<std::string>{code_link()});
+}
+
+TEST_F(ConnectScreens, ClosingTheScanScreenWhileJoiningCancelsAndStopsTheCamera) {
+  open_home(state, toolkit, true);
+  command(win::ids::scan);
+  const auto stop = system->cameras.at(0).stop;
+  status(snapshot(Phase::Joining));
+  (void)commands();
+  command(id::close);
+  EXPECT_EQ(count<engine::command::CancelConnecting>(commands()), 1);
+  EXPECT_TRUE(stop->load());
+  EXPECT_FALSE(toolkit.home.empty());  // back to Home in the window that was there
+}
+
+TEST_F(ConnectScreens, ACodeLinkArgumentOpensTheScanScreenAndUsesIt) {
+  const std::string link = "quillimar://qr?" + code_link().substr(code_link().find('#') + 1);
+  handle(win::ui_event::Arguments{{link}});
+  EXPECT_EQ(toolkit.panel_layout, win::PanelLayout::scan);
+  EXPECT_EQ(used_codes(), std::vector<std::string>{link});
+}
+
+// --- QR code screen ---
+
+TEST_F(ConnectScreens, QrScreenFromShowingCodeToConnected) {
+  command(win::ids::show_code);
+  EXPECT_EQ(count<engine::command::ShowCode>(commands()), 1);
+  EXPECT_EQ(toolkit.picture_text, "Setting up…");
+  EXPECT_EQ(system->checks, 1);
+
+  auto showing = snapshot(Phase::ShowingCode);
+  showing.code_link = code_link();
+  showing.typed_code = "ACDE-3479";
+  status(showing);
+  ASSERT_TRUE(toolkit.picture);
+  EXPECT_TRUE(toolkit.picture_crisp);
+  const auto symbol = qrcode::encode(code_link());
+  EXPECT_EQ(toolkit.picture->width, symbol->size() + 4);
+  EXPECT_EQ(scan::read_code_from_frame(enlarged(*toolkit.picture, 4)), code_link());
+  EXPECT_TRUE(toolkit.shown(id::show_typed_code));
+  EXPECT_FALSE(toolkit.shown(id::typed_code));
+  EXPECT_EQ(toolkit.text_of(id::status), "Showing a QR code…");
+
+  command(id::show_typed_code);
+  EXPECT_FALSE(toolkit.shown(id::show_typed_code));
+  EXPECT_TRUE(toolkit.shown(id::code_hint));
+  EXPECT_EQ(toolkit.text_of(id::typed_code), "ACDE-3479");
+
+  toolkit.main_visible = true;
+  status(snapshot(Phase::Connected));
+  EXPECT_FALSE(toolkit.home.empty());
+  EXPECT_FALSE(toolkit.panel_layout);
+  EXPECT_EQ(state.connect.shown, win::ConnectScreen::none);
+}
+
+TEST_F(ConnectScreens, QrScreenProblemThenTryAgain) {
+  command(win::ids::show_code);
+  auto showing = snapshot(Phase::ShowingCode);
+  showing.code_link = code_link();
+  status(showing);
+  (void)commands();
+  engine_says(engine::event::Problem{"Wi-Fi is off."});
+  EXPECT_EQ(toolkit.text_of(id::problem), "Wi-Fi is off.");
+  EXPECT_TRUE(toolkit.shown(id::try_again));
+  EXPECT_EQ(toolkit.text_of(id::close), "Close");
+  EXPECT_EQ(toolkit.picture_text, "No code to show");
+  EXPECT_TRUE(toolkit.balloons.empty());
+  command(id::try_again);
+  EXPECT_EQ(count<engine::command::ShowCode>(commands()), 1);
+  EXPECT_FALSE(toolkit.shown(id::problem));
+  EXPECT_EQ(toolkit.text_of(id::close), "Cancel");
+  status(showing);  // the same link again is drawn again
+  EXPECT_TRUE(toolkit.picture);
+}
+
+TEST_F(ConnectScreens, QrScreenOpenedWhileShowingDrawsAtOnceAndClosingCancels) {
+  auto showing = snapshot(Phase::ShowingCode);
+  showing.code_link = code_link();
+  status(showing);
+  command(win::ids::show_code);
+  EXPECT_EQ(count<engine::command::ShowCode>(commands()), 0);
+  EXPECT_TRUE(toolkit.picture);
+  command(id::close);  // opened without a main window: the window goes
+  EXPECT_EQ(count<engine::command::CancelConnecting>(commands()), 1);
+  EXPECT_FALSE(toolkit.main_visible);
+}
+
+// --- Firewall line ---
+
+using win::firewall::ChangeOutcome;
+using win::firewall::FirewallState;
+using win::firewall::StateKind;
+
+const FirewallState blocked{StateKind::blocked, {"public"}, {}};
+const FirewallState open_state{StateKind::open, {}, {}};
+
+TEST_F(ConnectScreens, BlockedShowsTheLineAndButtonAndChecksAgain) {
+  command(win::ids::show_code);
+  firewall_says({blocked, std::nullopt});
+  EXPECT_EQ(toolkit.text_of(id::firewall_line), "Windows Firewall may keep your phone from reaching this PC.");
+  EXPECT_TRUE(toolkit.shown(id::allow));
+  EXPECT_TRUE(toolkit.panel.at(id::allow).enabled);
+  EXPECT_EQ(toolkit.calls.back(), "timer 4 5000");
+  EXPECT_EQ(logs.back(), "Windows Firewall: phones would be turned away on public networks");
+  handle(win::ui_event::Timer{4});
+  EXPECT_EQ(system->checks, 2);
+}
+
+TEST_F(ConnectScreens, AllowAsksOnceThenShowsDone) {
+  command(win::ids::show_code);
+  firewall_says({blocked, std::nullopt});
+  command(id::allow);
+  command(id::allow);
+  EXPECT_EQ(system->changes, 1);
+  EXPECT_FALSE(toolkit.panel.at(id::allow).enabled);
+  firewall_says({open_state, win::firewall::ChangeResult{ChangeOutcome::done, {}}});
+  EXPECT_FALSE(toolkit.shown(id::firewall_line));
+  EXPECT_FALSE(toolkit.shown(id::allow));
+  EXPECT_EQ(toolkit.text_of(id::label), "Windows Firewall now lets phones reach Quillimar.");
+}
+
+struct ChangeCase {
+  const char* name;
+  FirewallState after;
+  win::firewall::ChangeResult change;
+  std::string line;
+  std::string log;
+};
+
+class FirewallChanges : public ConnectScreens, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(FirewallChanges, TheLineSaysWhyAndTheButtonWorksAgain) {
+  command(win::ids::show_code);
+  firewall_says({blocked, std::nullopt});
+  command(id::allow);
+  firewall_says({GetParam().after, GetParam().change});
+  EXPECT_EQ(toolkit.text_of(id::firewall_line), GetParam().line);
+  EXPECT_TRUE(toolkit.panel.at(id::allow).enabled);
+  EXPECT_NE(std::find(logs.begin(), logs.end(), GetParam().log), logs.end());
+  command(id::allow);
+  EXPECT_EQ(system->changes, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, FirewallChanges,
+    ::testing::Values(
+        ChangeCase{"failed", blocked, {ChangeOutcome::failed, "error 2"}, "Couldn't change Windows Firewall: error 2",
+                   "Windows Firewall: couldn't allow Quillimar: error 2"},
+        ChangeCase{"declined", blocked, {ChangeOutcome::cancelled, {}},
+                   "Windows Firewall may keep your phone from reaching this PC.",
+                   "Windows Firewall: the administrator prompt was declined"},
+        ChangeCase{"done_but_still_blocked", blocked, {ChangeOutcome::done, {}},
+                   "Couldn't change Windows Firewall: phones would be turned away on public networks",
+                   "Windows Firewall: asking to allow Quillimar (an administrator prompt)"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ConnectScreens, OpenOrUndeterminedHidesTheLineAndNoCheckWhenPackaged) {
+  command(win::ids::show_code);
+  firewall_says({FirewallState{StateKind::undetermined, {}, "no service"}, std::nullopt});
+  EXPECT_FALSE(toolkit.shown(id::firewall_line));
+  EXPECT_FALSE(toolkit.shown(id::allow));
+  EXPECT_EQ(logs.back(), "Windows Firewall: couldn't tell (no service)");
+  EXPECT_NE(toolkit.calls.back(), "timer 4 5000");
+  state.packaged = true;
+  handle(win::ui_event::Timer{4});
+  EXPECT_EQ(system->checks, 1);
+}
+
+}  // namespace
+}  // namespace quillimar::testing
