@@ -5,12 +5,12 @@
 
 namespace quillimar::win {
 
-enum class ControlKind { text, centred_text, button, picture, code_box };
+enum class PanelControlKind { text, centred_text, button, picture, code_box };
 enum class FontKind { body, semibold, heading, small, title };
 
 struct ControlSetup {
   int id = 0;
-  ControlKind kind = ControlKind::text;
+  PanelControlKind kind = PanelControlKind::text;
   FontKind font = FontKind::body;
   std::string text;
   bool shown = true;

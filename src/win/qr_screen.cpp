@@ -14,7 +14,7 @@ namespace id = connect_ids;
 std::string text(const char* key) { return std::string(i18n::text_for(key)); }
 
 std::vector<ControlSetup> qr_controls() {
-  using K = ControlKind;
+  using K = PanelControlKind;
   using F = FontKind;
   return {
       {id::heading, K::text, F::heading, text("win_qr_heading"), true},

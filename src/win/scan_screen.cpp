@@ -18,7 +18,7 @@ std::string text(const char* key) { return std::string(i18n::text_for(key)); }
 bool has_scheme(std::string_view t) { return t.find("://") != std::string_view::npos; }
 
 std::vector<ControlSetup> scan_controls() {
-  using K = ControlKind;
+  using K = PanelControlKind;
   using F = FontKind;
   return {
       {id::heading, K::text, F::heading, text("win_scan_heading"), true},

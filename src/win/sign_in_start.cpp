@@ -39,4 +39,39 @@ std::optional<std::string> set_startup(StartupSystem& system, bool packaged, boo
   return std::nullopt;
 }
 
+namespace {
+
+class SignInSwitch final : public StartAtLogin {
+ public:
+  SignInSwitch(std::shared_ptr<StartupSystem> system, bool packaged, std::string program_path, DescribeError describe,
+               LogSink log)
+      : system_(std::move(system)),
+        packaged_(packaged),
+        program_path_(std::move(program_path)),
+        describe_(std::move(describe)),
+        log_(std::move(log)) {}
+
+  bool is_on() override { return startup_enabled(*system_, packaged_); }
+  bool set(bool on) override {
+    const std::optional<std::string> refused = set_startup(*system_, packaged_, on, program_path_, describe_);
+    if (refused) log_("Start at sign-in not changed: " + *refused);
+    return !refused;
+  }
+
+ private:
+  std::shared_ptr<StartupSystem> system_;
+  bool packaged_;
+  std::string program_path_;
+  DescribeError describe_;
+  LogSink log_;
+};
+
+}  // namespace
+
+std::shared_ptr<StartAtLogin> sign_in_switch(std::shared_ptr<StartupSystem> system, bool packaged,
+                                             std::string program_path, DescribeError describe, LogSink log) {
+  return std::make_shared<SignInSwitch>(std::move(system), packaged, std::move(program_path), std::move(describe),
+                                        std::move(log));
+}
+
 }  // namespace quillimar::win::sign_in

@@ -3,9 +3,13 @@
 // startup task for a packaged one.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "win/log_sink.h"
+#include "win/start_at_login.h"
 
 namespace quillimar::win::sign_in {
 
@@ -38,5 +42,9 @@ bool startup_enabled(StartupSystem& system, bool packaged);
 // Nothing when done; otherwise the text for the Settings screen.
 std::optional<std::string> set_startup(StartupSystem& system, bool packaged, bool on, std::string_view program_path,
                                        const DescribeError& describe);
+
+// The Settings screen's switch over the system's side; a refusal's text goes to the log.
+std::shared_ptr<StartAtLogin> sign_in_switch(std::shared_ptr<StartupSystem> system, bool packaged,
+                                             std::string program_path, DescribeError describe, LogSink log);
 
 }  // namespace quillimar::win::sign_in

@@ -18,6 +18,7 @@
 #include "win/os/connect_system_win32.h"
 #include "win/os/firewall_win32.h"
 #include "win/os/program.h"
+#include "win/os/sign_in_start_win32.h"
 #include "win/os/shell.h"
 #include "win/os/update_system.h"
 #include "win/os/wifi_bindings.h"
@@ -148,6 +149,9 @@ int run(HINSTANCE instance) {
   p.state.settings = settings;
   p.state.packaged = store;
   p.state.log = log_line;
+  p.state.start_at_login = sign_in::sign_in_switch(
+      windows_startup_system(), store, own_program_path(),
+      [](std::uint32_t code) { return wifi::describe_windows_error(code, wifi::os::windows_message); }, log_line);
   p.state.preferred_languages = std::move(preferred);
   set_up_updates(p.state.update, p.tray, store);
   add_tray_icon(p.state, *p.toolkit);

@@ -427,21 +427,21 @@ std::wstring window_text(HWND control) {
 
 HWND create_panel_control(HWND parent, const ControlSetup& setup) {
   switch (setup.kind) {
-    case ControlKind::picture: {
+    case PanelControlKind::picture: {
       HWND picture = create_picture_control(parent, setup.id);
       set_picture_text(picture, wide(setup.text));
       return picture;
     }
-    case ControlKind::code_box: {
+    case PanelControlKind::code_box: {
       HWND box = create_control(parent, L"EDIT", code_box_style, setup.id);
       SetWindowLongW(box, GWL_EXSTYLE, GetWindowLongW(box, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
       SendMessageW(box, EM_LIMITTEXT, code_box_limit, 0);
       SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"XXXX-XXXX"));
       return box;
     }
-    case ControlKind::button: return create_control(parent, L"BUTTON", WS_TABSTOP | BS_MULTILINE, setup.id);
-    case ControlKind::centred_text: return create_control(parent, L"STATIC", static_text | SS_CENTER, setup.id);
-    case ControlKind::text: break;
+    case PanelControlKind::button: return create_control(parent, L"BUTTON", WS_TABSTOP | BS_MULTILINE, setup.id);
+    case PanelControlKind::centred_text: return create_control(parent, L"STATIC", static_text | SS_CENTER, setup.id);
+    case PanelControlKind::text: break;
   }
   return create_control(parent, L"STATIC", static_text, setup.id);
 }
@@ -474,11 +474,11 @@ void WindowsToolkit::give_connect_fonts() {
 
 void WindowsToolkit::lay_out_connect_panel(bool keep) {
   if (panel_.window == nullptr) return;
-  ControlMeasurer measurer(panel_);
+  ControlMeasurer measurer(panel_.controls);
   const int dpi = window_dpi(panel_.window);
   const WindowLayout layout =
       panel_layout_ == PanelLayout::qr_code ? layout_qr_screen(dpi, measurer) : layout_scan_screen(dpi, measurer);
-  place(panel_, layout);
+  place(panel_.controls, layout);
   size_and_place_window(panel_.window, layout.client_width, layout.client_height, false, keep);
 }
 
@@ -498,7 +498,7 @@ void WindowsToolkit::show_panel(PanelLayout layout, const std::string& title, co
     if (control == nullptr) continue;
     panel_.controls[setup.id] = control;
     panel_fonts_[setup.id] = setup.font;
-    if (setup.kind != ControlKind::picture) set_text(control, setup.text);
+    if (setup.kind != PanelControlKind::picture) set_text(control, setup.text);
     set_shown(control, setup.shown);
   }
   give_connect_fonts();

@@ -50,7 +50,7 @@ TEST(PictureControl, TheCodeIsDrawnCrispAndReadsBack) {
   set_up_windows(GetModuleHandleW(nullptr));
   WindowsToolkit& toolkit = *program().toolkit;
   toolkit.show_panel(PanelLayout::qr_code, "QR",
-                     {{connect_ids::picture, ControlKind::picture, FontKind::body, "Setting up…", true}});
+                     {{connect_ids::picture, PanelControlKind::picture, FontKind::body, "Setting up…", true}});
   const auto symbol = qrcode::encode(link);
   ASSERT_TRUE(symbol);
   toolkit.set_picture(qrcode::render_image(*symbol), true);

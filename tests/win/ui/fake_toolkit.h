@@ -117,7 +117,7 @@ class RecordingToolkit final : public win::Toolkit {
     panel_title = title;
     for (const auto& c : controls) {
       panel[c.id] = {c.text, c.shown, true};
-      if (c.kind == win::ControlKind::picture) picture_text = c.text;
+      if (c.kind == win::PanelControlKind::picture) picture_text = c.text;
     }
     main_visible = true;
     calls.push_back("show panel " + title);
