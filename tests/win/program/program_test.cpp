@@ -1,6 +1,6 @@
 // The real Quillimar.exe under Wine: it starts, shows Home with "Not connected", takes a
-// second copy's path, switches to Settings and back, opens its tray menu from the icon's
-// messages and quits from it.
+// second copy's path, switches to Settings and back, reports that it cannot show a code
+// without Wi-Fi Direct, opens its tray menu from the icon's messages and quits from it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,6 +93,23 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
   ASSERT_TRUE(wait_until([&] { return text_of(home) == L"Quillimar\u2122"; }));
   panel = FindWindowExW(home, nullptr, L"QuillimarWindow", nullptr);
   EXPECT_EQ(text_of(GetDlgItem(panel, 4002)), L"Not connected");
+
+  // Show code: Wine has no Wi-Fi Direct, so the QR code screen reports the hosting error, in
+  // the log too, and Try again asks once more instead of hanging.
+  const auto hosting_errors = [&] {
+    const std::string log = log_text().substr(log_before);
+    std::size_t count = 0;
+    for (auto at = log.find("QR: couldn't make the network: "); at != std::string::npos;
+         at = log.find("QR: couldn't make the network: ", at + 1))
+      ++count;
+    return count;
+  };
+  PostMessageW(panel, WM_COMMAND, MAKEWPARAM(10, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(panel, 10)));
+  ASSERT_TRUE(wait_until([&] { return hosting_errors() == 1; }));
+  HWND qr = FindWindowExW(home, nullptr, L"QuillimarWindow", nullptr);
+  ASSERT_TRUE(wait_until([&] { return IsWindowVisible(GetDlgItem(qr, 3001)) && !text_of(GetDlgItem(qr, 3001)).empty(); }));
+  PostMessageW(qr, WM_COMMAND, MAKEWPARAM(41, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(qr, 41)));
+  EXPECT_TRUE(wait_until([&] { return hosting_errors() == 2; }));
 
   // The icon's context-menu message opens the menu; its last item is Quit.
   PostMessageW(tray, WM_APP + 2, MAKEWPARAM(600, 500), WM_CONTEXTMENU);
