@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "win/locked_queue.h"
+#include "win/waking_queue.h"
 
 namespace quillimar::win::firewall {
 
@@ -37,7 +37,7 @@ struct FirewallNews {
 };
 
 // Its waker posts WM_APP+6.
-using NewsQueue = LockedQueue<FirewallNews>;
+using NewsQueue = WakingQueue<FirewallNews>;
 
 inline constexpr std::int32_t direction_inbound = 1;
 inline constexpr std::int32_t protocol_tcp = 6;

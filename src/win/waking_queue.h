@@ -13,14 +13,15 @@ template <class Item>
 class WakingQueue {
  public:
   // wake posts the wake-up message; a failed post is ignored (the items wait for the next).
-  explicit WakingQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
+  // Without one, the taker looks by itself.
+  explicit WakingQueue(std::function<void()> wake = {}) : wake_(std::move(wake)) {}
 
   void push(Item item) {
     {
       std::lock_guard lock(mutex_);
       items_.push_back(std::move(item));
     }
-    wake_();
+    if (wake_) wake_();
   }
 
   std::vector<Item> take_all() {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/scan/frame.h"
-#include "win/locked_queue.h"
+#include "win/waking_queue.h"
 
 namespace quillimar::camera {
 
@@ -63,7 +63,7 @@ struct CameraNews {
 };
 
 // Its waker posts WM_APP+3.
-using NewsQueue = win::LockedQueue<CameraNews>;
+using NewsQueue = win::WakingQueue<CameraNews>;
 
 // The newest preview image; each one replaces the last.
 class PreviewSlot {
