@@ -216,6 +216,7 @@ void Receiving::mark_file_done(ExpectedFile& f) {
   --r.arriving;
   r.arriving_bytes -= f.size;
   r.bytes_received += f.size;
+  r.partly_received -= f.received;
   f.received = 0;
 }
 
@@ -299,7 +300,11 @@ void Receiving::on_file_in(const link::FileIn& report) {
   switch (report.kind) {
     case link::FileKind::Progress:
       if (known != r.files.end()) {
-        known->second.received = report.bytes;
+        ExpectedFile& f = known->second;
+        if (!f.done) {
+          r.partly_received = r.partly_received - f.received + report.bytes;
+          f.received = report.bytes;
+        }
         r.current = report.id;
       }
       r.samples.add(context_.now(), received_bytes());
@@ -393,6 +398,7 @@ void Receiving::drop_arriving_files() {
   }
   r.arriving = 0;
   r.arriving_bytes = 0;
+  r.partly_received = 0;
   for (const auto& [id, path] : r.early) fs::remove(path, ignored);
   r.early.clear();
   r.current.reset();
@@ -405,10 +411,7 @@ void Receiving::wait_for_phone(const std::string& peer_name) {
 }
 
 std::uint64_t Receiving::received_bytes() const {
-  std::uint64_t bytes = batch_->bytes_received;
-  for (const auto& [id, f] : batch_->files)
-    if (!f.done) bytes += f.received;
-  return bytes;
+  return batch_->bytes_received + batch_->partly_received;
 }
 
 void Receiving::maybe_finish() {

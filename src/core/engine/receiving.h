@@ -113,6 +113,7 @@ class Receiving {
     std::uint64_t arriving_bytes = 0;   // their announced sizes
     std::set<std::uint64_t> skipped_indexes;
     std::uint64_t bytes_received = 0;  // of files finished
+    std::uint64_t partly_received = 0;  // of files still arriving, kept so the status needs no walk
     Instant last_data{};
     Instant began{};
     SpeedSamples samples;
