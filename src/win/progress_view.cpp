@@ -44,6 +44,8 @@ ProgressView progress_view(const engine::TransferStatus& transfer) {
 ProgressView done_view(ProgressView last) {
   last.bar = progress_bar_full;
   last.file_line = std::string(i18n::text_for("win_done"));
+  // The last count and speed are stale once the transfer is over; the line keeps its place.
+  last.bytes_line.clear();
   last.cancel_shown = false;
   return last;
 }

@@ -18,7 +18,7 @@ struct ProgressView {
 };
 
 ProgressView progress_view(const engine::TransferStatus& transfer);
-// The last view turned into "Done." with a full bar and no Cancel.
+// The last view turned into "Done." with a full bar, no bytes line and no Cancel.
 ProgressView done_view(ProgressView last);
 
 }  // namespace quillimar::win

@@ -39,6 +39,7 @@ TEST_F(Handler, ProgressWindowOpensShowsDoneThenClosesOnItsTimer) {
   EXPECT_EQ(take_calls(), (Calls{"tip Quillimar\u2122: Connected to Pixel", "update progress", "timer 1 2500"}));
   EXPECT_EQ(toolkit.progress_view.file_line, "Done.");
   EXPECT_EQ(toolkit.progress_view.bar, 1000);
+  EXPECT_EQ(toolkit.progress_view.bytes_line, "");
   EXPECT_FALSE(toolkit.progress_view.cancel_shown);
 
   handle(ui_event::Timer{1});
