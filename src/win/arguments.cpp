@@ -36,6 +36,10 @@ bool has_switch(const std::vector<std::string>& arguments, std::string_view name
   return false;
 }
 
+bool started_at_login(const std::vector<std::string>& arguments, std::optional<int> activation_kind) {
+  return has_switch(arguments, startup_switch) || activation_kind == startup_task_activation;
+}
+
 bool is_code_link_argument(std::string_view argument) {
   if (argument.size() < code_link_prefix.size()) return false;
   for (std::size_t i = 0; i < code_link_prefix.size(); ++i)

@@ -2,6 +2,7 @@
 // The program's command-line arguments, at start and when a second copy hands its own over.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,12 @@ inline constexpr std::string_view startup_switch = "--startup";
 inline constexpr std::uintptr_t hand_over_tag = 0x514C0001;
 
 bool has_switch(const std::vector<std::string>& arguments, std::string_view name);
+
+// How the system started a packaged copy (its activation kind); this one means its startup task.
+inline constexpr int startup_task_activation = 1020;
+// A plain installation's Run value passes "--startup"; a packaged copy knows by its activation
+// kind (nothing when not packaged or unknown).
+bool started_at_login(const std::vector<std::string>& arguments, std::optional<int> activation_kind);
 
 // "quillimar:" in any ASCII case at the start.
 bool is_code_link_argument(std::string_view argument);

@@ -145,7 +145,7 @@ int run(HINSTANCE instance) {
   p.state.connect.firewall_news =
       std::make_shared<firewall::NewsQueue>([tray] { PostMessageW(tray, wm_firewall_news, 0, 0); });
   std::thread engine_thread = start_engine(p.state, settings, std::move(wifi));
-  const bool at_login = has_switch(arguments, startup_switch);
+  const bool at_login = started_at_login(arguments, store ? packaged_activation_kind() : std::nullopt);
   p.state.settings = settings;
   p.state.packaged = store;
   p.state.log = log_line;

@@ -77,4 +77,14 @@ class WindowsStartup final : public sign_in::StartupSystem {
 
 std::unique_ptr<sign_in::StartupSystem> windows_startup_system() { return std::make_unique<WindowsStartup>(); }
 
+std::optional<int> packaged_activation_kind() {
+  ComPtr<winrt::IAppInstanceStatics> statics;
+  ComPtr<winrt::IActivatedEventArgs> activation;
+  INT32 kind = 0;
+  if (FAILED(winrt::factory("Windows.ApplicationModel.AppInstance", winrt::iid_IAppInstanceStatics, statics)) ||
+      FAILED(statics->GetActivatedEventArgs(&activation)) || !activation || FAILED(activation->get_Kind(&kind)))
+    return std::nullopt;
+  return kind;
+}
+
 }  // namespace quillimar::win::os

@@ -183,6 +183,21 @@ struct IStartupTaskStatics : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE GetAsync(HSTRING task_id, IStartupTaskOperation** operation) = 0;
 };
 
+// How a packaged copy was started.
+inline constexpr GUID iid_IAppInstanceStatics = {
+    0x9d11e77f, 0x9ea6, 0x47af, {0xa6, 0xec, 0x46, 0x78, 0x4c, 0x5b, 0xa2, 0x54}};
+inline constexpr GUID iid_IActivatedEventArgs = {
+    0xcf651713, 0xcd08, 0x4fd8, {0xb6, 0x97, 0xa2, 0x81, 0xb6, 0x54, 0x4e, 0x2e}};
+
+struct IActivatedEventArgs : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE get_Kind(INT32* kind) = 0;
+};
+
+struct IAppInstanceStatics : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE get_RecommendedInstance(IInspectable** instance) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetActivatedEventArgs(IActivatedEventArgs** arguments) = 0;
+};
+
 // Cameras: enumeration, capture, frame reading and the bitmaps frames arrive in.
 inline constexpr GUID iid_IDeviceInformationStatics = {
     0xc17f100e, 0x3a46, 0x4a78, {0x80, 0x13, 0x76, 0x9d, 0xc9, 0xb9, 0x73, 0x90}};

@@ -105,5 +105,21 @@ TEST(Arguments, SwitchesCodeLinksAndPaths) {
   EXPECT_FALSE(plan_arguments({"--updated"}).did_something);
 }
 
+TEST(Arguments, StartedAtLoginBySwitchOrStartupTask) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<int> activation_kind;
+    bool at_login;
+  };
+  const Case cases[] = {
+      {{"--startup"}, std::nullopt, true},       // the Run value
+      {{}, startup_task_activation, true},       // a packaged copy's startup task
+      {{}, 0, false},                            // a packaged copy launched by the person
+      {{}, std::nullopt, false},
+      {{"--Startup", "startup"}, std::nullopt, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(started_at_login(c.arguments, c.activation_kind), c.at_login);
+}
+
 }  // namespace
 }  // namespace quillimar::win
