@@ -93,7 +93,8 @@ void run_listener(os::Socket socket, const std::atomic<bool>& stop, SessionNumbe
       accepted.socket.set_non_blocking(false);
       sender.send(EngineMessage{result::Incoming{session, std::move(accepted.socket)}});
     } else if (accepted.status == os::IoStatus::would_block) {
-      net.pause(std::chrono::milliseconds(100));
+      // Wakes for a connection at once; the time limit only bounds how late a stop is seen.
+      socket.wait_readable(listener_stop_check);
     } else {
       net.pause(std::chrono::milliseconds(500));
     }

@@ -35,6 +35,7 @@ inline constexpr std::chrono::milliseconds short_connect_limit{1'500};
 inline constexpr std::chrono::milliseconds connect_limit{5'000};
 inline constexpr std::chrono::milliseconds pause_same_port{700};
 inline constexpr std::chrono::milliseconds pause_next_port{150};
+inline constexpr std::chrono::milliseconds listener_stop_check{100};
 
 // Port of attempt i: a typed code for the first typed-code port cycles through all four.
 std::uint16_t connect_port(std::uint16_t port, bool typed, int attempt);

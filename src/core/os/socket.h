@@ -49,6 +49,9 @@ class Socket {
   // On a listening socket: the next connection; would_block when none is waiting and the
   // socket is non-blocking.
   SocketResult accept();
+  // Waits until a connection or bytes are waiting (or the socket failed); false when the time
+  // limit passed first.
+  bool wait_readable(std::chrono::milliseconds limit);
 
   bool set_non_blocking(bool on);
   bool set_no_delay(bool on);

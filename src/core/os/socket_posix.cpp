@@ -161,6 +161,11 @@ SocketResult Socket::accept() {
   return result;
 }
 
+bool Socket::wait_readable(std::chrono::milliseconds limit) {
+  pollfd waiting{SocketAccess::fd(*this), POLLIN, 0};
+  return ::poll(&waiting, 1, static_cast<int>(limit.count())) > 0;
+}
+
 bool Socket::set_non_blocking(bool on) {
   const int fd = SocketAccess::fd(*this);
   const int flags = fcntl(fd, F_GETFL, 0);

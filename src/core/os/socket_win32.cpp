@@ -192,6 +192,11 @@ SocketResult Socket::accept() {
   return result;
 }
 
+bool Socket::wait_readable(std::chrono::milliseconds limit) {
+  WSAPOLLFD waiting{SocketAccess::handle(*this), POLLRDNORM, 0};
+  return WSAPoll(&waiting, 1, static_cast<INT>(limit.count())) > 0;
+}
+
 bool Socket::set_non_blocking(bool on) {
   u_long value = on ? 1 : 0;
   return ioctlsocket(SocketAccess::handle(*this), FIONBIO, &value) == 0;
