@@ -11,16 +11,16 @@
 #include "support/temp_dir.h"
 
 using namespace quillimar;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
 double seconds_per_derivation() {
   static const double seconds = [] {
     constexpr int rounds = 5;
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(codes::derive_network("ACDE3469"));
-    return std::chrono::duration<double>(Clock::now() - start).count() / rounds;
+    return std::chrono::duration<double>(SteadyClock::now() - start).count() / rounds;
   }();
   return seconds;
 }
@@ -38,10 +38,10 @@ std::optional<double> pair_once(testing::RunningEngine& shower, testing::Running
   const std::string code = typed ? *shown->typed_code : *shown->code_link;
 
   auto connected = [](const StatusSnapshot& s) { return s.phase == Phase::Connected; };
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   user.send(engine::command::UseCode{code});
   const bool paired = user.wait_for_status(connected) && shower.wait_for_status(connected);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
 
   user.send(engine::command::Disconnect{});
   auto idle = [](const StatusSnapshot& s) { return s.phase == Phase::Idle; };
