@@ -332,7 +332,7 @@ void Engine::on_link(link::LinkMessage message) {
       }
       on_session_message(*in);
     } else if (auto* out = std::get_if<link::FileOut>(&message.report)) {
-      on_file_out(*out);
+      sending_.on_file_out(*out);
     } else if (auto* file_in = std::get_if<link::FileIn>(&message.report)) {
       receiving_.on_file_in(*file_in);
     } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
@@ -392,14 +392,14 @@ void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint3
     return;
   }
   log("QR CONNECTED to \"" + peer_name + "\" (encrypted: one-time P-256 keys, AES-256-GCM)");
-  const std::uint32_t queued_files = static_cast<std::uint32_t>(queue_.files.size());
+  const std::uint32_t queued_files = static_cast<std::uint32_t>(sending_.queued_files());
   std::string body = queued_files > 0
                          ? i18n::plural_text_for("core_connected_body_queue", queued_files,
                                                  {{"n", std::to_string(queued_files)}})
                          : text("core_connected_body");
   emit(event::Notify{i18n::filled_text_for("core_connected_title", {{"name", peer_name}}), std::move(body),
                      ClickAction::none});
-  start_offer();
+  sending_.offer_next();
 }
 
 void Engine::on_session_message(const link::MessageIn& message) {

@@ -22,8 +22,7 @@
 #include "core/engine/platform.h"
 #include "core/engine/receiving.h"
 #include "core/engine/reconnecting.h"
-#include "core/engine/send_queue.h"
-#include "core/engine/speed_samples.h"
+#include "core/engine/sending.h"
 #include "core/engine/start_record.h"
 #include "core/engine/types.h"
 #include "core/engine/workers.h"
@@ -43,17 +42,15 @@ inline constexpr std::size_t max_pending_checks = 4;
 inline constexpr std::chrono::seconds goodbye_time_limit{6};
 inline constexpr std::chrono::seconds linger_time{2};
 inline constexpr std::size_t max_pc_name_characters = 40;
-inline constexpr std::size_t max_queued_text_characters = max_text_characters;
 inline constexpr const char* app_version = "1.0";
 inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
-inline constexpr std::chrono::seconds offer_time_limit{30};
-inline constexpr std::chrono::seconds done_time_limit{30};
 
 class Engine : private EngineContext,
                private FastSwitch::Host,
                private Reconnecting::Host,
-               private Receiving::Host {
+               private Receiving::Host,
+               private Sending::Host {
  public:
   Engine(StartRecord record, EngineParts parts = {});
   ~Engine();
@@ -111,7 +108,6 @@ class Engine : private EngineContext,
   void use_code(const std::string& text);
   void cancel_connecting();
   void disconnect();
-  void send_text(const std::string& text);
   void set_name(const std::string& name);
   void quit();
 
@@ -145,8 +141,11 @@ class Engine : private EngineContext,
   void stop_listening();
   void pause_batches();
   void on_back(const std::string& peer_name);
-  void on_resume_ok(const link::Message& m);
-  void on_resume_no(const link::Message& m);
+
+  // Batches of either side.
+  bool on_batch_message(const link::MessageIn& message);
+  void on_batch_offer(const link::Message& m);
+  void on_cancel(const link::Message& m);
 
   // Ending.
   void end_session(std::optional<std::string> notification);
@@ -166,23 +165,28 @@ class Engine : private EngineContext,
   FastSwitch::Host::Conditions conditions() const override;
   std::string session_peer_name() const override { return session_link_->peer_name; }
   const link::SessionState& session_state() const override { return session_state_; }
-  std::uint64_t queued_bytes() const override { return queue_.total_bytes(); }
+  std::uint64_t queued_bytes() const override { return sending_.queued_bytes(); }
   const codes::CodeInfo* own_network() const override { return shown_ ? &shown_->info : nullptr; }
   link::StartResult start_link(os::Socket socket, std::uint32_t& number) override;
   void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const codes::CodeInfo& phone,
                     std::uint32_t phone_address) override;
   void close_session_link(const std::string& why) override;
   void lose_session_link(const std::string& why) override { session_link_lost(why); }
-  void offer_next_batch() override { start_offer(); }
+  void offer_next_batch() override { sending_.offer_next(); }
   // What reconnecting reaches of the session.
   bool may_attempt() const override;
   void rejoin() override;
   void give_up() override;
   // What receiving reaches of the session.
-  link::Link* session_link() override { return session_link_ ? session_link_->link.get() : nullptr; }
   std::uint32_t session_link_number() const override { return session_link_ ? session_link_->number : 0; }
+  // What sending reaches of the session.
+  bool connected() const override { return phase_ == Phase::Connected; }
+  bool may_offer() const override;
+  bool switch_holds_offers() override { return fast_switch_.under_way() || fast_switch_.holds_batch(); }
 
+  link::Link* session_link() override { return session_link_ ? session_link_->link.get() : nullptr; }
   std::string peer_name_or_default() const override;
+  std::string hidden(std::string_view path, bool folder) const override;
   std::string text(std::string_view key) const;
 
   // What the engine was started with, held once; the name, the folder and the fast-switch
@@ -220,72 +224,14 @@ class Engine : private EngineContext,
   std::string peer_name_;  // the phone's name once a check passed
   link::SessionState session_state_;
   std::optional<Instant> goodbye_at_;
+  bool peer_leaving_ = false;
   // Links let go of that may still deliver a last answer (BYEOK) before they are closed.
   std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
-
-  // Sending.
-  struct SendingBatch {
-    std::string id;
-    std::int64_t number = 0;
-    std::vector<QueuedFile> files;
-    std::vector<std::string> texts;
-    std::vector<std::string> folders;
-    bool accepted = false;
-    bool handed_texts = false;
-    std::size_t current = 0;
-    std::optional<link::FileId> current_id;
-    std::uint64_t current_offset = 0;
-    std::uint64_t bytes_done = 0;  // of files handed over completely
-    std::uint64_t current_bytes = 0;
-    std::uint64_t bytes_total = 0;
-    Instant offered{};
-    Instant began{};
-    SpeedSamples samples;
-    // The link was lost: the batch waits for the phone to say where to carry on.
-    bool paused = false;
-    std::optional<Instant> resume_asked;
-    std::optional<link::Message> done_early;
-  };
-  // Every file went out; the batch is kept until DONE in case a drop makes the phone ask again.
-  struct HandedOver {
-    SendingBatch batch;
-    Instant at{};
-  };
-  void queue_paths_command(const std::vector<std::filesystem::path>& paths);
-  void start_offer();
-  void on_go(const link::Message& m);
-  void on_busy(const link::Message& m);
-  void on_sent_done(const link::Message& m);
-  void sum_up_sent_batch(const link::Message& m);
-  void hand_over_texts();
-  void send_next_file();
-  void on_file_out(const link::FileOut& report);
-  // log_sentence: the sentence as logged, when it names a file.
-  void stop_sending(const std::string& code, const std::string& sentence, bool keep,
-                    const std::string& log_sentence = {});
-  void put_back(SendingBatch& batch, bool texts_too);
-  void check_sending_timers(Instant now);
-  void fill_transfer_status(StatusSnapshot& s, Instant now) const;
-
-  // Batches of either side.
-  bool on_batch_message(const link::MessageIn& message);
-  void on_batch_offer(const link::Message& m);
-  void on_cancel(const link::Message& m);
-  void stop_batches_at_session_end();
-  std::string hidden(std::string_view path, bool folder) const override;
-  std::string with_name(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
-  std::string plural_with_name(std::string_view key, std::uint64_t n,
-                               std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
-
-  SendQueue queue_;
-  std::optional<SendingBatch> sending_;
-  std::optional<HandedOver> handed_over_;
-  std::map<std::string, std::pair<std::string, std::size_t>> sent_titles_;  // title, file count
-  bool peer_leaving_ = false;
 
   FastSwitch fast_switch_{*this, *this};
   Reconnecting reconnecting_{*this, *this};
   Receiving receiving_{*this, *this};
+  Sending sending_{*this, *this};
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};

@@ -7,7 +7,8 @@ void Engine::end_session(std::optional<std::string> notification) {
   const std::string peer = peer_name_or_default();
   fast_switch_.session_ended();
   // The outgoing batch goes back to the front of the queue, paused; the incoming one stops.
-  stop_batches_at_session_end();
+  sending_.session_ended();
+  receiving_.session_ended();
 
   close_pending_links("session ended");
   if (session_link_) {
@@ -39,7 +40,6 @@ void Engine::end_session(std::optional<std::string> notification) {
   peer_name_.clear();
   peer_leaving_ = false;
   reconnecting_.session_ended();
-  sent_titles_.clear();
 
   if (was == Phase::Connected || was == Phase::Reconnecting) {
     log("Session with \"" + peer + "\" ended");

@@ -55,7 +55,9 @@ StatusSnapshot Engine::snapshot(Instant at) const {
     s.code_link = shown_->link;
     s.typed_code = shown_->typed_code;
   }
-  fill_transfer_status(s, at);
+  sending_.fill_queue_status(s);
+  s.transfer = sending_.status(at, reconnecting_.active());
+  if (!s.transfer) s.transfer = receiving_.status(at, reconnecting_.active());
   s.firewall_hint = firewall_hint_given_;
   s.phase = phase_;
   return s;

@@ -12,7 +12,7 @@ FastSwitch::Host::Conditions Engine::conditions() const {
   c.reconnecting = reconnecting_.active();
   c.checks_pending = !pending_.empty();
   c.leaving = goodbye_at_.has_value() || peer_leaving_;
-  c.transferring = sending_ || receiving_.active() || handed_over_;
+  c.transferring = sending_.active() || receiving_.active();
   return c;
 }
 
