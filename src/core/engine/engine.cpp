@@ -6,6 +6,7 @@
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
 #include "core/overloaded.h"
+#include "core/qr/classify.h"
 #include "core/os/thread_name.h"
 #include "core/text/shown.h"
 #include "core/text/utf8.h"
@@ -42,9 +43,8 @@ Engine::Engine(StartRecord record, EngineParts parts) : start_(std::move(record)
 }
 
 Engine::~Engine() {
-  if (listener_stop_) listener_stop_->store(true);
-  std::vector<std::shared_ptr<link::Link>> links;
-  for (const PendingLink& p : pending_) links.push_back(p.link);
+  connecting_.stop_listening();
+  std::vector<std::shared_ptr<link::Link>> links = connecting_.checked_links();
   if (session_link_) links.push_back(session_link_->link);
   if (auto switching = fast_switch_.link()) links.push_back(std::move(switching));
   for (auto& entry : lingering_) links.push_back(entry.first);
@@ -80,10 +80,10 @@ void Engine::handle(EngineMessage message) {
   std::visit(Overloaded{
                  [&](EngineCommand& c) { on_command(std::move(c)); },
                  [&](link::LinkMessage& m) { on_link(std::move(m)); },
-                 [&](result::Incoming& r) { on_incoming(std::move(r)); },
-                 [&](result::Hosted& r) { on_hosted(std::move(r)); },
-                 [&](result::Joined& r) { on_joined(std::move(r)); },
-                 [&](result::Connected& r) { on_connected(std::move(r)); },
+                 [&](result::Incoming& r) { connecting_.on_incoming(std::move(r)); },
+                 [&](result::Hosted& r) { connecting_.on_hosted(std::move(r)); },
+                 [&](result::Joined& r) { connecting_.on_joined(std::move(r)); },
+                 [&](result::Connected& r) { connecting_.on_connected(std::move(r)); },
                  [&](result::FastChecked& r) { fast_switch_.on_checked(std::move(r)); },
                  [&](result::FastJoined& r) { fast_switch_.on_joined(std::move(r)); },
                  [&](result::FastLinkOpened& r) { fast_switch_.on_link_opened(std::move(r)); },
@@ -94,7 +94,7 @@ void Engine::handle(EngineMessage message) {
 }
 
 void Engine::check_timers(Instant now) {
-  check_connecting_timers(now);
+  connecting_.check_timers(now);
   reconnecting_.check_timers(now);
   fast_switch_.check_timers(now);
   sending_.check_timers(now);
@@ -134,6 +134,25 @@ void Engine::on_command(EngineCommand command) {
                  [&](auto&) {},
              },
              command);
+}
+
+void Engine::show_code() {
+  if (phase_ != Phase::Idle) end_session(std::nullopt);
+  ++session_;
+  phase_ = Phase::ShowingCode;
+  connecting_.show_code();
+}
+
+void Engine::use_code(const std::string& given) {
+  std::optional<codes::UsableCode> code = codes::usable_code_from_text(given);
+  if (!code) {
+    log("QR: that isn't a Quillimar code");
+    emit(event::Problem{text("core_not_a_code")});
+    return;
+  }
+  if (phase_ != Phase::Idle) end_session(std::nullopt);
+  phase_ = Phase::Joining;
+  connecting_.use_code(*code);
 }
 
 void Engine::cancel_connecting() {
@@ -209,7 +228,8 @@ std::string Engine::hidden(std::string_view path, bool folder) const {
 
 std::string Engine::peer_name_or_default() const {
   if (!peer_name_.empty()) return peer_name_;
-  if (join_target_ && join_target_->name && !join_target_->name->empty()) return text::shown_line(*join_target_->name);
+  const codes::CodeInfo* target = connecting_.join_target();
+  if (target && target->name && !target->name->empty()) return text::shown_line(*target->name);
   return text("core_the_phone");
 }
 

@@ -1,22 +1,17 @@
 #pragma once
 // The transfer engine: owns the session, driven by one message at a time and by the clock.
 // The "engine" thread only waits on the channel and calls in; tests drive it directly.
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
-#include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/engine/channel.h"
 #include "core/engine/clock.h"
+#include "core/engine/connecting.h"
 #include "core/engine/engine_context.h"
 #include "core/engine/fast_switch.h"
 #include "core/engine/platform.h"
@@ -35,10 +30,6 @@ namespace quillimar::engine {
 
 inline constexpr std::chrono::milliseconds loop_wait{250};
 inline constexpr std::chrono::milliseconds progress_publish_every{200};
-inline constexpr std::chrono::seconds firewall_hint_after{8};
-inline constexpr std::chrono::seconds check_time_limit{10};
-// Connections checked at the same time while this PC shows a code.
-inline constexpr std::size_t max_pending_checks = 4;
 inline constexpr std::chrono::seconds goodbye_time_limit{6};
 inline constexpr std::chrono::seconds linger_time{2};
 inline constexpr std::size_t max_pc_name_characters = 40;
@@ -47,6 +38,7 @@ inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
 
 class Engine : private EngineContext,
+               private Connecting::Host,
                private FastSwitch::Host,
                private Reconnecting::Host,
                private Receiving::Host,
@@ -68,10 +60,10 @@ class Engine : private EngineContext,
   void publish_status(Instant now);
 
   bool stopped() const { return stopped_; }
-  Phase phase() const { return phase_; }
+  Phase phase() const override { return phase_; }
   SessionNumber session() const override { return session_; }
   const std::string& pc_name() const { return start_.pc_name; }
-  std::uint16_t listening_port() const { return listening_port_; }
+  std::uint16_t listening_port() const { return connecting_.listening_port(); }
   StatusSnapshot snapshot(Instant now) const;
 
   // Takes a link whose check already passed as the session link and enters Connected, as a
@@ -80,20 +72,6 @@ class Engine : private EngineContext,
                            link::Role role = link::Role::showing, const std::string& peer = {});
 
  private:
-  struct ShownCode {
-    codes::CodeInfo info;
-    std::string link;
-    std::optional<std::string> typed_code;
-    bool network_up = false;
-  };
-  struct PendingLink {
-    std::shared_ptr<link::Link> link;
-    std::uint32_t number = 0;
-    link::PairingCheck check;
-    Instant opened;
-    std::string peer;  // "address:port"
-    bool heard = false;  // something arrived on it
-  };
   struct SessionLink {
     std::shared_ptr<link::Link> link;
     std::uint32_t number = 0;
@@ -111,34 +89,17 @@ class Engine : private EngineContext,
   void set_name(const std::string& name);
   void quit();
 
-  // Connecting.
-  void on_hosted(result::Hosted hosted);
-  void on_incoming(result::Incoming incoming);
-  void on_joined(result::Joined joined);
-  void on_connected(result::Connected connected);
-  bool open_link(os::Socket socket, link::Role role);
-  // `number` names the pending link the result is for.
-  void apply_check_result(std::uint32_t number, link::CheckResult result);
-  std::vector<PendingLink>::iterator pending_link(std::uint32_t number);
-  void after_pending_closed(const std::string& reason);
+  // The session link.
   void on_link(link::LinkMessage message);
-  void on_pending_message(const link::MessageIn& message);
-  void on_check_passed(std::uint32_t number, std::string peer_name);
-  // A new connection while every check is taken: the oldest one still silent makes room (the
-  // oldest of all when each has spoken), so strangers who never speak keep nobody out.
-  void make_room_for_a_check();
-  void close_pending_links(const std::string& reason);
   void on_session_message(const link::MessageIn& message);
   void on_session_closed(const std::string& reason);
   void on_bye();
   void on_phone_hello(const std::string& text);
-  void check_connecting_timers(Instant now);
 
   // Losing the session link and getting the phone back.
   // Takes the lost session link out; ends a session that never got going, else reconnects.
   // Does nothing unless a session link is up.
   void session_link_lost(const std::string& reason);
-  void stop_listening();
   void pause_batches();
   void on_back(const std::string& peer_name);
 
@@ -149,7 +110,7 @@ class Engine : private EngineContext,
 
   // Ending.
   void end_session(std::optional<std::string> notification);
-  void report_problem(const std::string& text);
+  void report_problem(const std::string& text) override;
 
   // What the parts reach of the rest.
   Instant now() const override { return parts_.clock->now(); }
@@ -161,13 +122,24 @@ class Engine : private EngineContext,
   void send(std::string message) override;
   bool has_session_link() const override { return session_link_.has_value(); }
   bool session_link_open() const override;
+  link::Link* session_link() override { return session_link_ ? session_link_->link.get() : nullptr; }
+  const link::SessionState& session_state() const override { return session_state_; }
+  link::StartResult start_link(os::Socket socket, std::uint32_t& number) override;
+  std::string peer_name_or_default() const override;
+  std::string hidden(std::string_view path, bool folder) const override;
+  // What connecting reaches of the session.
+  Net& net() override { return *parts_.net; }
+  bool announces_own_address() const override { return parts_.announce_own_address; }
+  void set_status_line(std::string line) override { status_line_ = std::move(line); }
+  void check_passed(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name, link::Role role,
+                    const std::string& peer) override {
+    attach_checked_link(std::move(link), number, std::move(peer_name), role, peer);
+  }
   // What the fast switch reaches of the session.
   FastSwitch::Host::Conditions conditions() const override;
   std::string session_peer_name() const override { return session_link_->peer_name; }
-  const link::SessionState& session_state() const override { return session_state_; }
   std::uint64_t queued_bytes() const override { return sending_.queued_bytes(); }
-  const codes::CodeInfo* own_network() const override { return shown_ ? &shown_->info : nullptr; }
-  link::StartResult start_link(os::Socket socket, std::uint32_t& number) override;
+  const codes::CodeInfo* own_network() const override { return connecting_.own_network(); }
   void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const codes::CodeInfo& phone,
                     std::uint32_t phone_address) override;
   void close_session_link(const std::string& why) override;
@@ -184,9 +156,6 @@ class Engine : private EngineContext,
   bool may_offer() const override;
   bool switch_holds_offers() override { return fast_switch_.under_way() || fast_switch_.holds_batch(); }
 
-  link::Link* session_link() override { return session_link_ ? session_link_->link.get() : nullptr; }
-  std::string peer_name_or_default() const override;
-  std::string hidden(std::string_view path, bool folder) const override;
   std::string text(std::string_view key) const;
 
   // What the engine was started with, held once; the name, the folder and the fast-switch
@@ -197,29 +166,12 @@ class Engine : private EngineContext,
 
   Phase phase_ = Phase::Idle;
   SessionNumber session_ = 0;
-  bool hosting_ = false;
   bool quitting_ = false;
   bool stopped_ = false;
   std::string status_line_;
 
-  // Showing a code.
-  std::optional<ShownCode> shown_;
-  std::uint16_t listening_port_ = 0;
-  std::shared_ptr<std::atomic<bool>> listener_stop_;
-  bool connection_arrived_ = false;
-  bool firewall_hint_given_ = false;
-
-  // Using a code.
-  std::optional<codes::CodeInfo> join_target_;
-  bool typed_code_ = false;
-  bool join_in_progress_ = false;
-  Instant join_started_{};
-  std::uint32_t join_limit_seconds_ = 75;
-
-  // Links.
+  // The session link.
   std::uint32_t link_counter_ = 0;
-  // Checks under way, oldest first; each has its own deadline.
-  std::vector<PendingLink> pending_;
   std::optional<SessionLink> session_link_;
   std::string peer_name_;  // the phone's name once a check passed
   link::SessionState session_state_;
@@ -230,6 +182,7 @@ class Engine : private EngineContext,
 
   FastSwitch fast_switch_{*this, *this};
   Reconnecting reconnecting_{*this, *this};
+  Connecting connecting_{*this, *this, reconnecting_};
   Receiving receiving_{*this, *this};
   Sending sending_{*this, *this};
 

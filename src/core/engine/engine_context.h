@@ -13,6 +13,8 @@
 #include "core/engine/types.h"
 #include "core/engine/workers.h"
 #include "core/link/link.h"
+#include "core/link/pairing.h"
+#include "core/os/socket.h"
 
 namespace quillimar::engine {
 
@@ -34,6 +36,10 @@ class EngineContext {
   virtual bool session_link_open() const = 0;
   // The session link, to hand files to or take them from; none without one.
   virtual link::Link* session_link() = 0;
+  // The session's key, once the phone and this PC agreed one.
+  virtual const link::SessionState& session_state() const = 0;
+  // Starts a link on the socket under the next link number; no link (and an error) when it fails.
+  virtual link::StartResult start_link(os::Socket socket, std::uint32_t& number) = 0;
   virtual std::string peer_name_or_default() const = 0;
   // A file or folder name as the engine's log lines hide it.
   virtual std::string hidden(std::string_view path, bool folder) const = 0;

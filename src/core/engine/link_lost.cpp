@@ -56,14 +56,9 @@ void Engine::on_bye() {
   end_session(i18n::filled_text_for("core_peer_disconnected", {{"name", name}}));
 }
 
-bool Engine::may_attempt() const { return !hosting_ && join_target_ && !join_in_progress_ && pending_.empty(); }
+bool Engine::may_attempt() const { return connecting_.may_reconnect(); }
 
-void Engine::rejoin() {
-  join_in_progress_ = true;
-  join_started_ = now();
-  join_limit_seconds_ = start_.platform->join_time_limit();
-  parts_.workers->start_rejoin(session_, *join_target_, fast_switch_.switched());
-}
+void Engine::rejoin() { connecting_.rejoin(fast_switch_.switched()); }
 
 void Engine::give_up() { end_session(with_name("core_gave_up_reconnecting")); }
 
