@@ -6,8 +6,8 @@
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
 #include "core/overloaded.h"
-#include "core/qr/classify.h"
 #include "core/os/thread_name.h"
+#include "core/qr/classify.h"
 #include "core/text/shown.h"
 #include "core/text/utf8.h"
 
