@@ -19,17 +19,17 @@ bool Engine::on_batch_message(const link::MessageIn& in) {
   }
   switch (m->keyword) {
     case link::Keyword::BATCH: on_batch_offer(*m); return true;
-    case link::Keyword::GO: on_go(*m); return true;
-    case link::Keyword::BUSY: on_busy(*m); return true;
+    case link::Keyword::GO: sending_.on_go(*m); return true;
+    case link::Keyword::BUSY: sending_.on_busy(*m); return true;
     case link::Keyword::FILE: receiving_.on_file_header(*m); return true;
     case link::Keyword::SKIP: receiving_.on_skip(*m); return true;
     case link::Keyword::TEXT: receiving_.on_text_piece(*m); return true;
     case link::Keyword::DIR: receiving_.on_dir(*m); return true;
-    case link::Keyword::DONE: on_sent_done(*m); return true;
+    case link::Keyword::DONE: sending_.on_done(*m); return true;
     case link::Keyword::CANCEL: on_cancel(*m); return true;
     case link::Keyword::RESUME: receiving_.on_resume(*m); return true;
-    case link::Keyword::RESUMEOK: on_resume_ok(*m); return true;
-    case link::Keyword::RESUMENO: on_resume_no(*m); return true;
+    case link::Keyword::RESUMEOK: sending_.on_resume_ok(*m); return true;
+    case link::Keyword::RESUMENO: sending_.on_resume_no(*m); return true;
     default: return false;
   }
 }
@@ -67,80 +67,20 @@ void Engine::on_batch_offer(const link::Message& m) {
     busy(reason::receiving);
     return;
   }
-  if (sending_ || handed_over_) {
-    if (!sending_ || sending_->accepted) {
-      log("Batch " + id + " offered while this PC is sending; said busy");
-      busy(reason::sending);
-      return;
-    }
-    if (sending_->number >= number) {
-      log("Batch " + id + " offered while this PC offers its own; this PC goes first");
-      busy(reason::sending);
-      return;
-    }
-    log("\"" + peer_name_or_default() + "\" offered a batch at the same moment; it goes first");
-    SendingBatch mine = std::move(*sending_);
-    sending_.reset();
-    put_back(mine, true);
-  }
+  if (!sending_.make_way_for(id, number)) return;
   receiving_.take_offer(id, number, file_count, total, largest, text_count);
 }
 
 void Engine::on_cancel(const link::Message& m) {
   const std::string id(m.field(0));
-  const std::string why(m.field(1));
-  const bool mine = (sending_ && sending_->id == id) || (handed_over_ && handed_over_->batch.id == id);
   const bool theirs = receiving_.is_batch(id);
-  if (!mine && !theirs) return;
-  log("\"" + peer_name_or_default() + "\" stopped batch " + id + " (" + why + ")");
+  if (!theirs && !sending_.owns(id)) return;
+  log("\"" + peer_name_or_default() + "\" stopped batch " + id + " (" + std::string(m.field(1)) + ")");
   if (theirs) {
     receiving_.stop(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled_sending"), false);
     return;
   }
-  std::string code = reason::canceled_by_other_phone;
-  std::string sentence = with_name("core_stop_peer_canceled");
-  bool keep = true;
-  if (why == reason::stalled) {
-    code = reason::stalled;
-    sentence = with_name("core_stop_peer_stalled");
-  } else if (why.starts_with("no-space")) {
-    code = reason::other_phone_no_space;
-    sentence = with_name("core_stop_peer_no_space");
-  } else if (why == reason::transfer_failed) {
-    code = reason::transfer_failed;
-    sentence = with_name("core_stop_transfer_failed");
-  } else {
-    keep = false;
-  }
-  if (sending_) {
-    stop_sending(code, sentence, keep);
-    return;
-  }
-  // Every file was handed over already: nothing goes back, but the person learns why no
-  // summary comes.
-  handed_over_.reset();
-  sent_titles_.erase(id);
-  log("Sending stopped (" + code + "): " + sentence);
-  emit(event::Notify{sentence, {}, ClickAction::none});
-  start_offer();
-}
-
-void Engine::stop_batches_at_session_end() {
-  if (sending_) {
-    SendingBatch batch = std::move(*sending_);
-    sending_.reset();
-    log("Sending stopped (" + std::string(reason::disconnected) + ")");
-    if (!batch.handed_texts) {
-      put_back(batch, true);
-    } else {
-      batch.texts.clear();
-      batch.folders.clear();
-      put_back(batch, true);
-    }
-    if (!queue_.files.empty() || !queue_.texts.empty()) queue_.paused = true;
-  }
-  handed_over_.reset();
-  receiving_.session_ended();
+  sending_.on_cancel(m);
 }
 
 }  // namespace quillimar::engine

@@ -2,10 +2,12 @@
 
 #include <type_traits>
 
+#include "core/anon/anon.h"
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
 #include "core/overloaded.h"
 #include "core/os/thread_name.h"
+#include "core/qr/classify.h"
 #include "core/text/shown.h"
 #include "core/text/utf8.h"
 
@@ -41,9 +43,8 @@ Engine::Engine(StartRecord record, EngineParts parts) : start_(std::move(record)
 }
 
 Engine::~Engine() {
-  if (listener_stop_) listener_stop_->store(true);
-  std::vector<std::shared_ptr<link::Link>> links;
-  for (const PendingLink& p : pending_) links.push_back(p.link);
+  connecting_.stop_listening();
+  std::vector<std::shared_ptr<link::Link>> links = connecting_.checked_links();
   if (session_link_) links.push_back(session_link_->link);
   if (auto switching = fast_switch_.link()) links.push_back(std::move(switching));
   for (auto& entry : lingering_) links.push_back(entry.first);
@@ -79,10 +80,10 @@ void Engine::handle(EngineMessage message) {
   std::visit(Overloaded{
                  [&](EngineCommand& c) { on_command(std::move(c)); },
                  [&](link::LinkMessage& m) { on_link(std::move(m)); },
-                 [&](result::Incoming& r) { on_incoming(std::move(r)); },
-                 [&](result::Hosted& r) { on_hosted(std::move(r)); },
-                 [&](result::Joined& r) { on_joined(std::move(r)); },
-                 [&](result::Connected& r) { on_connected(std::move(r)); },
+                 [&](result::Incoming& r) { connecting_.on_incoming(std::move(r)); },
+                 [&](result::Hosted& r) { connecting_.on_hosted(std::move(r)); },
+                 [&](result::Joined& r) { connecting_.on_joined(std::move(r)); },
+                 [&](result::Connected& r) { connecting_.on_connected(std::move(r)); },
                  [&](result::FastChecked& r) { fast_switch_.on_checked(std::move(r)); },
                  [&](result::FastJoined& r) { fast_switch_.on_joined(std::move(r)); },
                  [&](result::FastLinkOpened& r) { fast_switch_.on_link_opened(std::move(r)); },
@@ -93,10 +94,10 @@ void Engine::handle(EngineMessage message) {
 }
 
 void Engine::check_timers(Instant now) {
-  check_connecting_timers(now);
+  connecting_.check_timers(now);
   reconnecting_.check_timers(now);
   fast_switch_.check_timers(now);
-  check_sending_timers(now);
+  sending_.check_timers(now);
   receiving_.check_timers(now);
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
     end_session(text("core_you_disconnected"));
@@ -114,20 +115,12 @@ void Engine::on_command(EngineCommand command) {
                  [&](command::UseCode& c) { use_code(c.text); },
                  [&](command::CancelConnecting&) { cancel_connecting(); },
                  [&](command::Disconnect&) { disconnect(); },
-                 [&](command::SendText& c) { send_text(c.text); },
-                 [&](command::SendPaths& c) { queue_paths_command(c.paths); },
-                 [&](command::ClearQueue&) {
-                   queue_.files.clear();
-                   queue_.texts.clear();
-                   queue_.empty_folders.clear();
-                   queue_.paused = false;
-                 },
-                 [&](command::SendQueue&) {
-                   queue_.paused = false;
-                   start_offer();
-                 },
+                 [&](command::SendText& c) { sending_.queue_text(c.text); },
+                 [&](command::SendPaths& c) { sending_.queue_paths(c.paths); },
+                 [&](command::ClearQueue&) { sending_.clear_queue(); },
+                 [&](command::SendQueue&) { sending_.send_queue(); },
                  [&](command::CancelTransfer&) {
-                   if (sending_) stop_sending(reason::canceled_by_user, with_name("core_stop_you_canceled"), false);
+                   sending_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), false);
                    receiving_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), true);
                  },
                  [&](command::SetName& c) { set_name(c.name); },
@@ -141,6 +134,25 @@ void Engine::on_command(EngineCommand command) {
                  [&](auto&) {},
              },
              command);
+}
+
+void Engine::show_code() {
+  if (phase_ != Phase::Idle) end_session(std::nullopt);
+  ++session_;
+  phase_ = Phase::ShowingCode;
+  connecting_.show_code();
+}
+
+void Engine::use_code(const std::string& given) {
+  std::optional<codes::UsableCode> code = codes::usable_code_from_text(given);
+  if (!code) {
+    log("QR: that isn't a Quillimar code");
+    emit(event::Problem{text("core_not_a_code")});
+    return;
+  }
+  if (phase_ != Phase::Idle) end_session(std::nullopt);
+  phase_ = Phase::Joining;
+  connecting_.use_code(*code);
 }
 
 void Engine::cancel_connecting() {
@@ -164,14 +176,7 @@ void Engine::disconnect() {
       }
     }
     goodbye_at_ = now();
-    if (sending_) {
-      // Dropped, not kept: the person chose to leave.
-      log("Sending stopped (" + std::string(reason::canceled_by_user) + ")");
-      if (sending_->current_id) session_link_->link->cancel_file(*sending_->current_id);
-      session_link_->link->send_message(
-          link::make_message(link::Keyword::CANCEL, {sending_->id, reason::canceled_by_user}));
-      sending_.reset();
-    }
+    sending_.drop_at_goodbye();
     receiving_.stop(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
     session_link_->link->send_message(link::make_message(link::Keyword::BYE, {}));
     return;
@@ -179,23 +184,6 @@ void Engine::disconnect() {
   if (phase_ == Phase::Idle) return;
   log("User disconnected");
   end_session(text("core_you_disconnected"));
-}
-
-void Engine::send_text(const std::string& given) {
-  if (text::trim_white_space(given).empty()) {
-    emit(event::Notify{text("core_nothing_to_send"), {}, ClickAction::none});
-    return;
-  }
-  // Text from the clipboard is UTF-8; anything else is cut by bytes.
-  queue_.texts.emplace_back(text::is_valid_utf8(given)
-                                 ? std::string(text::first_characters(given, max_queued_text_characters))
-                                 : given.substr(0, max_queued_text_characters));
-  queue_.paused = false;
-  if (phase_ == Phase::Connected) {
-    start_offer();
-  } else {
-    emit(event::Notify{text("core_queued_text"), {}, ClickAction::none});
-  }
 }
 
 void Engine::set_name(const std::string& name) {
@@ -230,9 +218,18 @@ bool Engine::session_link_open() const { return session_link_ && !session_link_-
 
 std::string Engine::text(std::string_view key) const { return std::string(i18n::text_for(key)); }
 
+bool Engine::may_offer() const {
+  return phase_ == Phase::Connected && session_link_ && !goodbye_at_ && !peer_leaving_ && !receiving_.active();
+}
+
+std::string Engine::hidden(std::string_view path, bool folder) const {
+  return anon::hide_path(parts_.log_salt, path, folder ? anon::LastPart::folder : anon::LastPart::file);
+}
+
 std::string Engine::peer_name_or_default() const {
   if (!peer_name_.empty()) return peer_name_;
-  if (join_target_ && join_target_->name && !join_target_->name->empty()) return text::shown_line(*join_target_->name);
+  const codes::CodeInfo* target = connecting_.join_target();
+  if (target && target->name && !target->name->empty()) return text::shown_line(*target->name);
   return text("core_the_phone");
 }
 

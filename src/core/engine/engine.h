@@ -1,29 +1,23 @@
 #pragma once
 // The transfer engine: owns the session, driven by one message at a time and by the clock.
 // The "engine" thread only waits on the channel and calls in; tests drive it directly.
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
-#include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/engine/channel.h"
 #include "core/engine/clock.h"
+#include "core/engine/connecting.h"
 #include "core/engine/engine_context.h"
 #include "core/engine/fast_switch.h"
 #include "core/engine/platform.h"
 #include "core/engine/receiving.h"
 #include "core/engine/reconnecting.h"
-#include "core/engine/send_queue.h"
-#include "core/engine/speed_samples.h"
+#include "core/engine/sending.h"
 #include "core/engine/start_record.h"
 #include "core/engine/types.h"
 #include "core/engine/workers.h"
@@ -36,24 +30,19 @@ namespace quillimar::engine {
 
 inline constexpr std::chrono::milliseconds loop_wait{250};
 inline constexpr std::chrono::milliseconds progress_publish_every{200};
-inline constexpr std::chrono::seconds firewall_hint_after{8};
-inline constexpr std::chrono::seconds check_time_limit{10};
-// Connections checked at the same time while this PC shows a code.
-inline constexpr std::size_t max_pending_checks = 4;
 inline constexpr std::chrono::seconds goodbye_time_limit{6};
 inline constexpr std::chrono::seconds linger_time{2};
 inline constexpr std::size_t max_pc_name_characters = 40;
-inline constexpr std::size_t max_queued_text_characters = max_text_characters;
 inline constexpr const char* app_version = "1.0";
 inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
-inline constexpr std::chrono::seconds offer_time_limit{30};
-inline constexpr std::chrono::seconds done_time_limit{30};
 
 class Engine : private EngineContext,
+               private Connecting::Host,
                private FastSwitch::Host,
                private Reconnecting::Host,
-               private Receiving::Host {
+               private Receiving::Host,
+               private Sending::Host {
  public:
   Engine(StartRecord record, EngineParts parts = {});
   ~Engine();
@@ -71,10 +60,10 @@ class Engine : private EngineContext,
   void publish_status(Instant now);
 
   bool stopped() const { return stopped_; }
-  Phase phase() const { return phase_; }
+  Phase phase() const override { return phase_; }
   SessionNumber session() const override { return session_; }
   const std::string& pc_name() const { return start_.pc_name; }
-  std::uint16_t listening_port() const { return listening_port_; }
+  std::uint16_t listening_port() const { return connecting_.listening_port(); }
   StatusSnapshot snapshot(Instant now) const;
 
   // Takes a link whose check already passed as the session link and enters Connected, as a
@@ -83,20 +72,6 @@ class Engine : private EngineContext,
                            link::Role role = link::Role::showing, const std::string& peer = {});
 
  private:
-  struct ShownCode {
-    codes::CodeInfo info;
-    std::string link;
-    std::optional<std::string> typed_code;
-    bool network_up = false;
-  };
-  struct PendingLink {
-    std::shared_ptr<link::Link> link;
-    std::uint32_t number = 0;
-    link::PairingCheck check;
-    Instant opened;
-    std::string peer;  // "address:port"
-    bool heard = false;  // something arrived on it
-  };
   struct SessionLink {
     std::shared_ptr<link::Link> link;
     std::uint32_t number = 0;
@@ -111,46 +86,31 @@ class Engine : private EngineContext,
   void use_code(const std::string& text);
   void cancel_connecting();
   void disconnect();
-  void send_text(const std::string& text);
   void set_name(const std::string& name);
   void quit();
 
-  // Connecting.
-  void on_hosted(result::Hosted hosted);
-  void on_incoming(result::Incoming incoming);
-  void on_joined(result::Joined joined);
-  void on_connected(result::Connected connected);
-  bool open_link(os::Socket socket, link::Role role);
-  // `number` names the pending link the result is for.
-  void apply_check_result(std::uint32_t number, link::CheckResult result);
-  std::vector<PendingLink>::iterator pending_link(std::uint32_t number);
-  void after_pending_closed(const std::string& reason);
+  // The session link.
   void on_link(link::LinkMessage message);
-  void on_pending_message(const link::MessageIn& message);
-  void on_check_passed(std::uint32_t number, std::string peer_name);
-  // A new connection while every check is taken: the oldest one still silent makes room (the
-  // oldest of all when each has spoken), so strangers who never speak keep nobody out.
-  void make_room_for_a_check();
-  void close_pending_links(const std::string& reason);
   void on_session_message(const link::MessageIn& message);
   void on_session_closed(const std::string& reason);
   void on_bye();
   void on_phone_hello(const std::string& text);
-  void check_connecting_timers(Instant now);
 
   // Losing the session link and getting the phone back.
   // Takes the lost session link out; ends a session that never got going, else reconnects.
   // Does nothing unless a session link is up.
   void session_link_lost(const std::string& reason);
-  void stop_listening();
   void pause_batches();
   void on_back(const std::string& peer_name);
-  void on_resume_ok(const link::Message& m);
-  void on_resume_no(const link::Message& m);
+
+  // Batches of either side.
+  bool on_batch_message(const link::MessageIn& message);
+  void on_batch_offer(const link::Message& m);
+  void on_cancel(const link::Message& m);
 
   // Ending.
   void end_session(std::optional<std::string> notification);
-  void report_problem(const std::string& text);
+  void report_problem(const std::string& text) override;
 
   // What the parts reach of the rest.
   Instant now() const override { return parts_.clock->now(); }
@@ -162,27 +122,40 @@ class Engine : private EngineContext,
   void send(std::string message) override;
   bool has_session_link() const override { return session_link_.has_value(); }
   bool session_link_open() const override;
+  link::Link* session_link() override { return session_link_ ? session_link_->link.get() : nullptr; }
+  const link::SessionState& session_state() const override { return session_state_; }
+  link::StartResult start_link(os::Socket socket, std::uint32_t& number) override;
+  std::string peer_name_or_default() const override;
+  std::string hidden(std::string_view path, bool folder) const override;
+  // What connecting reaches of the session.
+  Net& net() override { return *parts_.net; }
+  bool announces_own_address() const override { return parts_.announce_own_address; }
+  void set_status_line(std::string line) override { status_line_ = std::move(line); }
+  void check_passed(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name, link::Role role,
+                    const std::string& peer) override {
+    attach_checked_link(std::move(link), number, std::move(peer_name), role, peer);
+  }
   // What the fast switch reaches of the session.
   FastSwitch::Host::Conditions conditions() const override;
   std::string session_peer_name() const override { return session_link_->peer_name; }
-  const link::SessionState& session_state() const override { return session_state_; }
-  std::uint64_t queued_bytes() const override { return queue_.total_bytes(); }
-  const codes::CodeInfo* own_network() const override { return shown_ ? &shown_->info : nullptr; }
-  link::StartResult start_link(os::Socket socket, std::uint32_t& number) override;
+  std::uint64_t queued_bytes() const override { return sending_.queued_bytes(); }
+  const codes::CodeInfo* own_network() const override { return connecting_.own_network(); }
   void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const codes::CodeInfo& phone,
                     std::uint32_t phone_address) override;
   void close_session_link(const std::string& why) override;
   void lose_session_link(const std::string& why) override { session_link_lost(why); }
-  void offer_next_batch() override { start_offer(); }
+  void offer_next_batch() override { sending_.offer_next(); }
   // What reconnecting reaches of the session.
   bool may_attempt() const override;
   void rejoin() override;
   void give_up() override;
   // What receiving reaches of the session.
-  link::Link* session_link() override { return session_link_ ? session_link_->link.get() : nullptr; }
   std::uint32_t session_link_number() const override { return session_link_ ? session_link_->number : 0; }
+  // What sending reaches of the session.
+  bool connected() const override { return phase_ == Phase::Connected; }
+  bool may_offer() const override;
+  bool switch_holds_offers() override { return fast_switch_.under_way() || fast_switch_.holds_batch(); }
 
-  std::string peer_name_or_default() const override;
   std::string text(std::string_view key) const;
 
   // What the engine was started with, held once; the name, the folder and the fast-switch
@@ -193,99 +166,25 @@ class Engine : private EngineContext,
 
   Phase phase_ = Phase::Idle;
   SessionNumber session_ = 0;
-  bool hosting_ = false;
   bool quitting_ = false;
   bool stopped_ = false;
   std::string status_line_;
 
-  // Showing a code.
-  std::optional<ShownCode> shown_;
-  std::uint16_t listening_port_ = 0;
-  std::shared_ptr<std::atomic<bool>> listener_stop_;
-  bool connection_arrived_ = false;
-  bool firewall_hint_given_ = false;
-
-  // Using a code.
-  std::optional<codes::CodeInfo> join_target_;
-  bool typed_code_ = false;
-  bool join_in_progress_ = false;
-  Instant join_started_{};
-  std::uint32_t join_limit_seconds_ = 75;
-
-  // Links.
+  // The session link.
   std::uint32_t link_counter_ = 0;
-  // Checks under way, oldest first; each has its own deadline.
-  std::vector<PendingLink> pending_;
   std::optional<SessionLink> session_link_;
   std::string peer_name_;  // the phone's name once a check passed
   link::SessionState session_state_;
   std::optional<Instant> goodbye_at_;
+  bool peer_leaving_ = false;
   // Links let go of that may still deliver a last answer (BYEOK) before they are closed.
   std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
 
-  // Sending.
-  struct SendingBatch {
-    std::string id;
-    std::int64_t number = 0;
-    std::vector<QueuedFile> files;
-    std::vector<std::string> texts;
-    std::vector<std::string> folders;
-    bool accepted = false;
-    bool handed_texts = false;
-    std::size_t current = 0;
-    std::optional<link::FileId> current_id;
-    std::uint64_t current_offset = 0;
-    std::uint64_t bytes_done = 0;  // of files handed over completely
-    std::uint64_t current_bytes = 0;
-    std::uint64_t bytes_total = 0;
-    Instant offered{};
-    Instant began{};
-    SpeedSamples samples;
-    // The link was lost: the batch waits for the phone to say where to carry on.
-    bool paused = false;
-    std::optional<Instant> resume_asked;
-    std::optional<link::Message> done_early;
-  };
-  // Every file went out; the batch is kept until DONE in case a drop makes the phone ask again.
-  struct HandedOver {
-    SendingBatch batch;
-    Instant at{};
-  };
-  void queue_paths_command(const std::vector<std::filesystem::path>& paths);
-  void start_offer();
-  void on_go(const link::Message& m);
-  void on_busy(const link::Message& m);
-  void on_sent_done(const link::Message& m);
-  void sum_up_sent_batch(const link::Message& m);
-  void hand_over_texts();
-  void send_next_file();
-  void on_file_out(const link::FileOut& report);
-  // log_sentence: the sentence as logged, when it names a file.
-  void stop_sending(const std::string& code, const std::string& sentence, bool keep,
-                    const std::string& log_sentence = {});
-  void put_back(SendingBatch& batch, bool texts_too);
-  void check_sending_timers(Instant now);
-  void fill_transfer_status(StatusSnapshot& s, Instant now) const;
-
-  // Batches of either side.
-  bool on_batch_message(const link::MessageIn& message);
-  void on_batch_offer(const link::Message& m);
-  void on_cancel(const link::Message& m);
-  void stop_batches_at_session_end();
-  std::string hidden(std::string_view path, bool folder) const override;
-  std::string with_name(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
-  std::string plural_with_name(std::string_view key, std::uint64_t n,
-                               std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
-
-  SendQueue queue_;
-  std::optional<SendingBatch> sending_;
-  std::optional<HandedOver> handed_over_;
-  std::map<std::string, std::pair<std::string, std::size_t>> sent_titles_;  // title, file count
-  bool peer_leaving_ = false;
-
   FastSwitch fast_switch_{*this, *this};
   Reconnecting reconnecting_{*this, *this};
+  Connecting connecting_{*this, *this, reconnecting_};
   Receiving receiving_{*this, *this};
+  Sending sending_{*this, *this};
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};

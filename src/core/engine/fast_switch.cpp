@@ -126,7 +126,7 @@ void FastSwitch::on_go(const link::MessageParts& parts) {
   const Host::Conditions now_is = host_.conditions();
   const std::optional<std::string> not_now = refusal();
   if (!now_is.hosting) return refuse(reason::not_supported, "this PC isn't the one showing the code");
-  if (!host_.session_state().key) return refuse(reason::not_supported, "there is no session key yet");
+  if (!context_.session_state().key) return refuse(reason::not_supported, "there is no session key yet");
   if (not_now) return refuse(reason::not_supported, *not_now);
   if (!offered_) return refuse(reason::not_supported, "this PC didn't say it can switch");
   if (peer_is_pc_) return refuse(reason::not_supported, "the other side is a PC");
@@ -215,7 +215,7 @@ void FastSwitch::on_link_opened(result::FastLinkOpened opened) {
   }
   const std::string peer = opened.socket.peer_text();
   std::uint32_t number = 0;
-  link::StartResult started = host_.start_link(std::move(opened.socket), number);
+  link::StartResult started = context_.start_link(std::move(opened.socket), number);
   if (!started.link) {
     abandon(std::string(reason::connect_failed),
             "FAST: couldn't start the switch link (" + started.error + "); staying on 2.4 GHz");
@@ -248,7 +248,7 @@ bool FastSwitch::on_link(const link::LinkMessage& message) {
   const auto* in = std::get_if<link::MessageIn>(&message.report);
   if (in == nullptr) return true;
   if (attempt_->stage != SwitchStage::checked) {
-    on_check(attempt_->check->handle(*in, *attempt_->link, host_.session_state()));
+    on_check(attempt_->check->handle(*in, *attempt_->link, context_.session_state()));
     return true;
   }
   if (!in->sealed) {

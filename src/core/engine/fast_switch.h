@@ -44,12 +44,9 @@ class FastSwitch {
     virtual Conditions conditions() const = 0;
     // The phone's name on the session link.
     virtual std::string session_peer_name() const = 0;
-    virtual const link::SessionState& session_state() const = 0;
     virtual std::uint64_t queued_bytes() const = 0;
     // The network this PC shows in its code, while it shows one.
     virtual const codes::CodeInfo* own_network() const = 0;
-    // Starts a link on the socket under the next link number; no link (and an error) when it fails.
-    virtual link::StartResult start_link(os::Socket socket, std::uint32_t& number) = 0;
     // The session moves onto the checked switch link; this PC no longer shows a code.
     virtual void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const codes::CodeInfo& phone,
                               std::uint32_t phone_address) = 0;

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "core/engine/free_target.h"
-#include "core/engine/named_text.h"
 #include "core/engine/safe_name.h"
 #include "core/i18n/i18n.h"
 #include "core/link/message.h"
@@ -56,14 +55,15 @@ void Receiving::take_offer(const std::string& id, std::int64_t number, std::uint
                  std::to_string(*free) + ". Said no space");
     context_.send(link::make_message(link::Keyword::BUSY,
                                      {id, reason::no_space, std::to_string(needed), std::to_string(*free)}));
-    context_.emit(event::Notify{with_name("core_notice_no_space_here",
-                                          {{"total", i18n::format_size(total)}, {"free", i18n::format_size(*free)}}),
-                                {}, ClickAction::none});
+    context_.emit(event::Notify{
+        context_.with_name("core_notice_no_space_here",
+                           {{"total", i18n::format_size(total)}, {"free", i18n::format_size(*free)}}),
+        {}, ClickAction::none});
     return;
   }
   Batch batch;
   batch.id = id;
-  batch.sender = host_.peer_name_or_default();
+  batch.sender = context_.peer_name_or_default();
   batch.number = number;
   batch.file_count = file_count;
   batch.total = total;
@@ -124,7 +124,7 @@ void Receiving::on_text_piece(const link::Message& m) {
 
 void Receiving::stop_over_bound(const std::string& what) {
   context_.log("Receiving: " + what + " went past what this PC takes");
-  stop(reason::transfer_failed, with_name("core_stop_file_failed"), true);
+  stop(reason::transfer_failed, context_.with_name("core_stop_file_failed"), true);
 }
 
 void Receiving::on_dir(const link::Message& m) {
@@ -148,7 +148,7 @@ void Receiving::on_dir(const link::Message& m) {
 void Receiving::on_file_header(const link::Message& m) {
   const auto id = m.signed_field(0);
   const auto index = m.unsigned_field(1);
-  link::Link& wire = *host_.session_link();
+  link::Link& wire = *context_.session_link();
   if (!batch_) {
     // Data for no batch never reaches the disk.
     if (id) wire.cancel_file(*id);
@@ -171,7 +171,7 @@ void Receiving::on_file_header(const link::Message& m) {
     const auto offset = m.unsigned_field(6);
     if (offset && *offset > 0) {
       wire.cancel_file(*id);
-      stop(reason::transfer_failed, with_name("core_stop_file_failed"), true);
+      stop(reason::transfer_failed, context_.with_name("core_stop_file_failed"), true);
       return;
     }
   }
@@ -186,7 +186,7 @@ void Receiving::on_file_header(const link::Message& m) {
   f.safe_name = safe_part(m.field(5));
   f.size = m.unsigned_field(2).value_or(0);
   context_.log("FILE " + std::to_string(*index + 1) + "/" + std::to_string(r.file_count) + " incoming \"" +
-               host_.hidden(f.display_name(), false) + "\" " + std::to_string(f.size) + " bytes " +
+               context_.hidden(f.display_name(), false) + "\" " + std::to_string(f.size) + " bytes " +
                std::string(m.field(3)));
   // What the free-space check allowed for bounds what may be written.
   const std::uint64_t taken = r.bytes_received + r.arriving_bytes;
@@ -264,7 +264,7 @@ void Receiving::save_file(link::FileId id, const fs::path& part) {
     fail_file(id, error.message());
     return;
   }
-  context_.log("FILE " + std::to_string(f.index + 1) + " saved as \"" + host_.hidden(target.name, false) + "\"");
+  context_.log("FILE " + std::to_string(f.index + 1) + " saved as \"" + context_.hidden(target.name, false) + "\"");
   r.saved.push_back(target.path);
   ++r.saved_count;
   context_.emit(event::FileDone{Direction::receiving, f.display_name(), f.size});
@@ -280,7 +280,7 @@ void Receiving::on_skip(const link::Message& m) {
   r.total -= std::min(r.total, size);
   r.last_data = context_.now();
   const std::string name(m.field(2));
-  context_.log("The phone couldn't open \"" + (name.empty() ? std::string("?") : host_.hidden(name, false)) +
+  context_.log("The phone couldn't open \"" + (name.empty() ? std::string("?") : context_.hidden(name, false)) +
                "\"; skipped");
   maybe_finish();
 }
@@ -320,14 +320,14 @@ void Receiving::on_file_in(const link::FileIn& report) {
     case link::FileKind::Failed: {
       const std::optional<std::uint64_t> free = context_.start().platform->free_space(context_.start().download_folder);
       if (free && *free < low_space_during) {
-        stop(reason::no_space_during, with_name("core_stop_no_space_receiving"), true);
+        stop(reason::no_space_during, context_.with_name("core_stop_no_space_receiving"), true);
       } else if (context_.session_link_open()) {
-        stop(reason::transfer_failed, with_name("core_stop_file_failed"), true);
+        stop(reason::transfer_failed, context_.with_name("core_stop_file_failed"), true);
       }
       break;
     }
     case link::FileKind::Canceled:
-      stop(reason::transfer_canceled, with_name("core_stop_peer_canceled_sending"), false);
+      stop(reason::transfer_canceled, context_.with_name("core_stop_peer_canceled_sending"), false);
       break;
   }
 }
@@ -350,7 +350,7 @@ void Receiving::on_resume(const link::Message& m) {
     r.paused = false;
     r.resume_wait_since.reset();
     r.last_data = context_.now();
-    context_.log("\"" + host_.peer_name_or_default() + "\" carries on batch " + id + " from file " +
+    context_.log("\"" + context_.peer_name_or_default() + "\" carries on batch " + id + " from file " +
                  std::to_string(next + 1) + "/" + std::to_string(r.file_count));
     maybe_finish();
     return;
@@ -388,7 +388,7 @@ void Receiving::drop_arriving_files() {
       ++it;
       continue;
     }
-    if (link::Link* wire = host_.session_link()) {
+    if (link::Link* wire = context_.session_link()) {
       wire->cancel_file(it->first);
       fs::remove(context_.start().download_folder / incoming_folder_name /
                      link::part_file_name(host_.session_link_number(), it->first),
@@ -509,10 +509,10 @@ void Receiving::check_timers(Instant at) {
   const Batch& r = *batch_;
   if (r.paused) {
     if (r.resume_wait_since && at - *r.resume_wait_since > resume_time_limit) {
-      stop(reason::disconnected, with_name("core_stop_couldnt_carry_on"), true);
+      stop(reason::disconnected, context_.with_name("core_stop_couldnt_carry_on"), true);
     }
   } else if (at - r.last_data > stall_time_limit) {
-    stop(reason::stalled, with_name("core_stop_stalled"), true);
+    stop(reason::stalled, context_.with_name("core_stop_stalled"), true);
   }
 }
 
@@ -522,7 +522,7 @@ std::optional<TransferStatus> Receiving::status(Instant at, bool reconnecting) c
   TransferStatus t;
   t.peer_name = r.sender;
   t.direction = Direction::receiving;
-  if (reconnecting) t.note = with_name("core_reconnecting");
+  if (reconnecting) t.note = context_.with_name("core_reconnecting");
   t.item_count = static_cast<std::uint32_t>(r.file_count);
   t.item_number =
       std::min<std::uint32_t>(r.saved_count + r.failed + r.skipped + 1, static_cast<std::uint32_t>(r.file_count));
@@ -542,14 +542,9 @@ void Receiving::clean_incoming_folder() {
 }
 
 void Receiving::session_ended() {
-  if (batch_) stop(reason::disconnected, with_name("core_stop_disconnected"), false);
+  if (batch_) stop(reason::disconnected, context_.with_name("core_stop_disconnected"), false);
   // A later session's RESUME must not be answered from this one's batches.
   last_finished_.reset();
-}
-
-std::string Receiving::with_name(std::string_view key,
-                                 std::initializer_list<std::pair<std::string_view, std::string>> pairs) const {
-  return text_with_name(key, host_.peer_name_or_default(), pairs);
 }
 
 }  // namespace quillimar::engine

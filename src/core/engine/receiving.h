@@ -41,12 +41,7 @@ class Receiving {
   class Host {
    public:
     virtual ~Host() = default;
-    // The session link, to take or refuse the files it announces; none without one.
-    virtual link::Link* session_link() = 0;
     virtual std::uint32_t session_link_number() const = 0;
-    virtual std::string peer_name_or_default() const = 0;
-    // A file or folder name as the engine's log lines hide it.
-    virtual std::string hidden(std::string_view path, bool folder) const = 0;
     virtual void offer_next_batch() = 0;
   };
 
@@ -140,8 +135,6 @@ class Receiving {
   void drop_arriving_files();
   void finish();
   std::uint64_t received_bytes() const;
-  std::string with_name(std::string_view key,
-                        std::initializer_list<std::pair<std::string_view, std::string>> pairs = {}) const;
 
   EngineContext& context_;
   Host& host_;

@@ -51,13 +51,11 @@ StatusSnapshot Engine::snapshot(Instant at) const {
   StatusSnapshot s;
   s.peer_name = peer_name_or_default();
   s.status_line = status_line_;
-  if (phase_ == Phase::ShowingCode && shown_ && shown_->network_up) {
-    s.code_link = shown_->link;
-    s.typed_code = shown_->typed_code;
-  }
-  fill_transfer_status(s, at);
-  s.firewall_hint = firewall_hint_given_;
   s.phase = phase_;
+  connecting_.fill_status(s);
+  sending_.fill_queue_status(s);
+  s.transfer = sending_.status(at, reconnecting_.active());
+  if (!s.transfer) s.transfer = receiving_.status(at, reconnecting_.active());
   return s;
 }
 

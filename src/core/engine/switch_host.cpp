@@ -7,12 +7,12 @@ namespace quillimar::engine {
 
 FastSwitch::Host::Conditions Engine::conditions() const {
   FastSwitch::Host::Conditions c;
-  c.hosting = hosting_;
+  c.hosting = connecting_.hosting();
   c.connected = phase_ == Phase::Connected;
   c.reconnecting = reconnecting_.active();
-  c.checks_pending = !pending_.empty();
+  c.checks_pending = connecting_.checks_pending();
   c.leaving = goodbye_at_.has_value() || peer_leaving_;
-  c.transferring = sending_ || receiving_.active() || handed_over_;
+  c.transferring = sending_.active() || receiving_.active();
   return c;
 }
 
@@ -26,14 +26,8 @@ void Engine::move_session(std::shared_ptr<link::Link> link, std::uint32_t number
     session_link_->link->close_link("moved to the faster link");
   }
   session_link_ = SessionLink{std::move(link), number, link::Role::scanning, peer_name, peer_version};
-  close_pending_links("this PC no longer shows a code");
-  stop_listening();
-  join_target_ = phone;
-  typed_code_ = false;
+  connecting_.moved_to(phone);
   reconnecting_.remember(PhoneAddress{codes::ipv4_text(phone_address), phone.port});
-  hosting_ = false;
-  connection_arrived_ = false;
-  firewall_hint_given_ = false;
 }
 
 void Engine::close_session_link(const std::string& why) {

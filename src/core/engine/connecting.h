@@ -1,0 +1,135 @@
+#pragma once
+// Getting to a checked link: showing a code (this PC's network and its listener) or using one
+// (joining the phone's network and connecting), and the pairing checks on the links that
+// arrive, until one passes and becomes the session link.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/engine/engine_context.h"
+#include "core/engine/workers.h"
+#include "core/engine/reconnecting.h"
+#include "core/link/link.h"
+#include "core/link/pairing.h"
+#include "core/qr/code_info.h"
+#include "core/qr/classify.h"
+
+namespace quillimar::engine {
+
+inline constexpr std::chrono::seconds firewall_hint_after{8};
+inline constexpr std::chrono::seconds check_time_limit{10};
+// Connections checked at the same time while this PC shows a code.
+inline constexpr std::size_t max_pending_checks = 4;
+
+class Connecting {
+ public:
+  // What connecting needs of the session beyond the common context.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    virtual Phase phase() const = 0;
+    virtual Net& net() = 0;
+    // The code shown carries this PC's own address.
+    virtual bool announces_own_address() const = 0;
+    virtual void set_status_line(std::string line) = 0;
+    // Ends the session with a problem shown to the person.
+    virtual void report_problem(const std::string& text) = 0;
+    // A check passed: the link becomes the session link.
+    virtual void check_passed(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name,
+                              link::Role role, const std::string& peer) = 0;
+  };
+
+  Connecting(EngineContext& context, Host& host, Reconnecting& reconnecting)
+      : context_(context), host_(host), reconnecting_(reconnecting) {}
+
+  // The engine has entered ShowingCode under a new session number.
+  void show_code();
+  // The engine has entered Joining.
+  void use_code(const codes::UsableCode& code);
+  // Joins the phone's network again to get a lost phone back.
+  void rejoin(bool to_faster_network);
+  void on_hosted(result::Hosted hosted);
+  void on_incoming(result::Incoming incoming);
+  void on_joined(result::Joined joined);
+  void on_connected(result::Connected connected);
+  // A report of a link under check; false when the report is another link's.
+  bool on_link(const link::LinkMessage& message);
+  // A link's check passed: no join is under way any more.
+  void check_passed() { join_in_progress_ = false; }
+  void check_timers(Instant now);
+  // The session moved to the phone's faster network: this PC no longer shows a code.
+  void moved_to(const codes::CodeInfo& phone);
+  void stop_listening();
+  void close_checks(const std::string& reason);
+  // Forgets the codes and stops whatever still connects.
+  void session_ended();
+
+  // This PC shows its own network (and the phone joins it).
+  bool hosting() const { return hosting_; }
+  bool checks_pending() const { return !pending_.empty(); }
+  // This PC is the joining side and nothing else is connecting just now.
+  bool may_reconnect() const { return !hosting_ && join_target_ && !join_in_progress_ && pending_.empty(); }
+  // The code this PC uses, while it uses one.
+  const codes::CodeInfo* join_target() const { return join_target_ ? &*join_target_ : nullptr; }
+  // The network this PC shows in its code, while it shows one.
+  const codes::CodeInfo* own_network() const { return shown_ ? &shown_->info : nullptr; }
+  std::uint16_t listening_port() const { return listening_port_; }
+  std::vector<std::shared_ptr<link::Link>> checked_links() const;
+  // The code shown, once its network is up, and the firewall hint.
+  void fill_status(StatusSnapshot& s) const;
+
+ private:
+  struct ShownCode {
+    codes::CodeInfo info;
+    std::string link;
+    std::optional<std::string> typed_code;
+    bool network_up = false;
+  };
+  struct PendingLink {
+    std::shared_ptr<link::Link> link;
+    std::uint32_t number = 0;
+    link::PairingCheck check;
+    Instant opened;
+    std::string peer;    // "address:port"
+    bool heard = false;  // something arrived on it
+  };
+
+  void start_join_timer();
+  bool open_link(os::Socket socket, link::Role role);
+  // `number` names the pending link the result is for.
+  void apply_check_result(std::uint32_t number, link::CheckResult result);
+  std::vector<PendingLink>::iterator pending_link(std::uint32_t number);
+  void after_pending_closed(const std::string& reason);
+  // A new connection while every check is taken: the oldest one still silent makes room (the
+  // oldest of all when each has spoken), so strangers who never speak keep nobody out.
+  void make_room_for_a_check();
+
+  EngineContext& context_;
+  Host& host_;
+  Reconnecting& reconnecting_;
+  bool hosting_ = false;
+
+  // Showing a code.
+  std::optional<ShownCode> shown_;
+  std::uint16_t listening_port_ = 0;
+  std::shared_ptr<std::atomic<bool>> listener_stop_;
+  bool connection_arrived_ = false;
+  bool firewall_hint_given_ = false;
+
+  // Using a code.
+  std::optional<codes::CodeInfo> join_target_;
+  bool typed_code_ = false;
+  bool join_in_progress_ = false;
+  Instant join_started_{};
+  std::uint32_t join_limit_seconds_ = 75;
+
+  // Checks under way, oldest first; each has its own deadline.
+  std::vector<PendingLink> pending_;
+};
+
+}  // namespace quillimar::engine
