@@ -48,6 +48,7 @@ void Connecting::show_code() {
   std::uint16_t bound_port = 0;
   std::vector<std::string> failures;
   Net& net = host_.net();
+  context_.workers().finish_stopped_listeners();
   for (std::uint16_t port : codes::typed_code_ports) {
     os::SocketResult got = net.listen(port);
     if (got.ok()) {

@@ -157,6 +157,15 @@ void ThreadWorkers::start_listener(os::Socket socket, std::shared_ptr<std::atomi
   listeners_.emplace_back(std::move(stop), std::move(thread));
 }
 
+void ThreadWorkers::finish_stopped_listeners() {
+  std::erase_if(listeners_, [](auto& listener) {
+    auto& [stop, thread] = listener;
+    if (!stop->load()) return false;
+    if (thread.joinable()) thread.join();
+    return true;
+  });
+}
+
 result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const codes::CodeInfo& phone,
                                          const std::atomic<bool>& cancel, SessionNumber session) {
   result::FastJoined out;

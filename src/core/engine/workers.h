@@ -83,6 +83,9 @@ class Workers {
   // Accepts on the socket until *stop is set, posting Incoming for each connection.
   virtual void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
                               SessionNumber session) = 0;
+  // Waits for listeners told to stop to let go of their ports, so that a code shown again at
+  // once gets the first port for typed codes.
+  virtual void finish_stopped_listeners() {}
 
   // The fast switch's steps. A set cancel flag means the switch was given up on.
   virtual void start_fast_check(SessionNumber session, std::uint32_t frequency_mhz, SwitchCancel cancel) = 0;
@@ -107,6 +110,7 @@ class ThreadWorkers final : public Workers {
   void start_connect(SessionNumber session, std::string host, std::uint16_t port, bool typed) override;
   void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
                       SessionNumber session) override;
+  void finish_stopped_listeners() override;
   void start_fast_check(SessionNumber session, std::uint32_t frequency_mhz, SwitchCancel cancel) override;
   void start_fast_join(SessionNumber session, codes::CodeInfo phone, SwitchCancel cancel) override;
   void start_switch_link(SessionNumber session, std::string host, std::uint16_t port,
