@@ -4,7 +4,8 @@
 
 namespace quillimar::win {
 
-// The text inside a right-to-left embedding (U+202B ... U+202C).
+// The text inside a right-to-left embedding (U+202B ... U+202C), a trade mark sign kept on the
+// right of the left-to-right word it follows.
 std::string right_to_left_embedding(std::string text);
 
 // The text as a paragraph of its own reads it: embedded right to left when its first letter
