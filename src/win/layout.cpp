@@ -55,20 +55,22 @@ void FlowLayout::place_equal_row(std::span<const int> ids, int height) {
   cursor_.y += height + 10;
 }
 
-void FlowLayout::place_button_row(std::span<const int> ids, Align align, int gap) {
-  std::vector<std::pair<int, int>> shown;  // id, width
-  int row_width = 0;
+int FlowLayout::button_row_width(std::span<const int> ids) {
+  int width = -row_spacing;
   for (int id : ids)
-    if (measure_.visible(id)) {
-      shown.emplace_back(id, button_width(id));
-      row_width += shown.back().second;
-    }
-  if (shown.empty()) return;
-  row_width += row_spacing * static_cast<int>(shown.size() - 1);
+    if (measure_.visible(id)) width += button_width(id) + row_spacing;
+  return std::max(width, 0);
+}
+
+void FlowLayout::place_button_row(std::span<const int> ids, Align align, int gap) {
+  const int row_width = button_row_width(ids);
+  if (row_width == 0) return;
   int x = cursor_.margin;
   if (align == Align::centre) x = std::max((cursor_.width - row_width) / 2, cursor_.margin);
   if (align == Align::right) x = cursor_.width - row_width - cursor_.margin;
-  for (auto [id, width] : shown) {
+  for (int id : ids) {
+    if (!measure_.visible(id)) continue;
+    const int width = button_width(id);
     place(id, x, cursor_.y, width, button_height);
     x += width + row_spacing;
   }

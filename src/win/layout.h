@@ -54,6 +54,8 @@ class FlowLayout {
   void place_text(int id, int gap);
   void place_equal_row(std::span<const int> ids, int height);
   void place_button_row(std::span<const int> ids, Align align, int gap);
+  // DIP width of the row's visible buttons with their spacing; 0 when none is visible.
+  int button_row_width(std::span<const int> ids);
 
   LayoutCursor& cursor() { return cursor_; }
   const std::vector<Placement>& placements() const { return placements_; }
