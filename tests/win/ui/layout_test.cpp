@@ -94,12 +94,17 @@ TEST(HomeLayout, ConnectedWithAQueueStacksTheRows) {
   EXPECT_EQ(rects.at(ids::clear_queue), (Rect{20, 242, 122, 30}));
 }
 
+// Home while connected with a queue, its "send copied text" label this wide (DIP).
+std::map<int, Rect> connected_with_send_text(int width) {
+  std::map<int, int> texts = english;
+  texts[ids::send_text] = width;
+  FixedWidthTexts measured(96, texts, {ids::how_text, ids::show_code, ids::scan, ids::send_queue});
+  return by_id(layout_home(96, measured));
+}
+
 TEST(HomeLayout, ALabelTooLongForAnEqualShareGetsTheRoomItNeeds) {
   // Buttons of 102, 107 and 142 DIP in 384: each gets 11 more.
-  std::map<int, int> long_label = english;
-  long_label[ids::send_text] = 110;
-  FixedWidthTexts texts(96, long_label, {ids::how_text, ids::show_code, ids::scan, ids::send_queue});
-  const auto rects = by_id(layout_home(96, texts));
+  const auto rects = connected_with_send_text(110);
   EXPECT_EQ(rects.at(ids::send_files), (Rect{20, 129, 113, 36}));
   EXPECT_EQ(rects.at(ids::send_folder), (Rect{141, 129, 118, 36}));
   EXPECT_EQ(rects.at(ids::send_text), (Rect{267, 129, 153, 36}));
@@ -107,10 +112,7 @@ TEST(HomeLayout, ALabelTooLongForAnEqualShareGetsTheRoomItNeeds) {
 
 TEST(HomeLayout, LabelsTooLongForOneLineTogetherTakeTwo) {
   // 102 + 107 + 232 DIP of buttons do not fit into 400: the last one goes to a line of its own.
-  std::map<int, int> long_label = english;
-  long_label[ids::send_text] = 200;
-  FixedWidthTexts texts(96, long_label, {ids::how_text, ids::show_code, ids::scan, ids::send_queue});
-  const auto rects = by_id(layout_home(96, texts));
+  const auto rects = connected_with_send_text(200);
   EXPECT_EQ(rects.at(ids::send_files), (Rect{20, 129, 102, 36}));
   EXPECT_EQ(rects.at(ids::send_folder), (Rect{130, 129, 107, 36}));
   EXPECT_EQ(rects.at(ids::send_text), (Rect{20, 129 + 46, 232, 36}));
@@ -119,10 +121,7 @@ TEST(HomeLayout, LabelsTooLongForOneLineTogetherTakeTwo) {
 
 TEST(HomeLayout, ALabelLongerThanTheLineWrapsInItsButton) {
   // 500 DIP of text in a 400-DIP button (388 for the label) take two lines.
-  std::map<int, int> long_label = english;
-  long_label[ids::send_text] = 500;
-  FixedWidthTexts texts(96, long_label, {ids::how_text, ids::show_code, ids::scan, ids::send_queue});
-  const auto rects = by_id(layout_home(96, texts));
+  const auto rects = connected_with_send_text(500);
   EXPECT_EQ(rects.at(ids::send_text), (Rect{20, 129 + 46, 400, 33 + 14}));
   EXPECT_EQ(rects.at(ids::disconnect).y, 129 + 46 + 47 + 10);
 }
