@@ -62,6 +62,8 @@ std::string signs_kept_with_words(const std::string& text) {
 
 std::string right_to_left_embedding(std::string text) { return "\u202B" + signs_kept_with_words(text) + "\u202C"; }
 
+bool begins_left_to_right(std::string_view text) { return first_strong(text) == Direction::left_to_right; }
+
 std::string natural_reading(std::string text) {
   if (first_strong(text) != Direction::right_to_left) return text;
   return right_to_left_embedding(std::move(text));
