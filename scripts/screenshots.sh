@@ -62,7 +62,7 @@ shoot='
     coproc scene_driver { timeout 300 wine "$driver" "$language" "${played[@]}" 2>/dev/null; }
     pid=$scene_driver_PID
     exec {from}<&"${scene_driver[0]}" {to}>&"${scene_driver[1]}"
-    pictures=0 wrong_codes=0
+    pictures=0 wrong_codes=0 codes_read=0
     declare -A code_links=()
     while read -r word name x y width height <&"$from"; do
       if [[ $word == code ]]; then
@@ -77,6 +77,7 @@ shoot='
         echo "screenshots: $file"
         pictures=$((pictures + 1))
         if [[ -n ${code_links[$name]:-} ]]; then
+          codes_read=$((codes_read + 1))
           read_link=$(zbarimg --quiet --raw -Sdisable -Sqrcode.enable "$file" 2>/dev/null || true)
           if [[ $read_link != "${code_links[$name]}" ]]; then
             echo "screenshots: the QR code in $file reads as \"$read_link\", not \"${code_links[$name]}\"" >&2
@@ -90,6 +91,13 @@ shoot='
     done
     exec {from}<&- {to}>&-
     wait "$pid" || true
+    # The driver names the link of every picture with a code; the qr-code scene has one.
+    codes_due=0
+    for name in "${played[@]}"; do [[ $name == qr-code ]] && codes_due=$((codes_due + 1)); done
+    if ((codes_read != codes_due)); then
+      echo "screenshots: $codes_read of $codes_due QR codes in $language at $dpi DPI had a link to read" >&2
+      wrong_codes=$((wrong_codes + 1))
+    fi
     (( pictures == ${#played[@]} && wrong_codes == 0 )) || { wineserver -k 2>/dev/null; exit 1; }
   done
   wineserver -k 2>/dev/null || true'
