@@ -276,7 +276,7 @@ void WindowsToolkit::show_screen(const ScreenView& view, bool activate) {
   screen_.kind = view.kind;
   build_screen_panel(screen_, main_, instance_, view.controls);
   lay_out_screen(false);
-  SetWindowTextW(main_, wide(view.title).c_str());
+  set_text(main_, view.title);
   ShowWindow(screen_.window, SW_SHOWNA);
   if (activate) {
     bring_main_window_to_front();
@@ -503,7 +503,7 @@ void WindowsToolkit::show_panel(PanelLayout layout, const std::string& title, co
   }
   give_connect_fonts();
   lay_out_connect_panel(false);
-  SetWindowTextW(main_, wide(title).c_str());
+  set_text(main_, title);
   ShowWindow(panel_.window, SW_SHOWNA);
   bring_main_window_to_front();
 }
