@@ -52,6 +52,10 @@ shoot='
   read -r -a screens <<<"$screen_scenes"
   metrics="HKCU\Control Panel\Desktop\WindowMetrics"
   wine reg add "HKCU\Control Panel\Desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  # The desktop is 1280 x 800 in 96-DPI units at every DPI, so that a window as tall as the
+  # Scan screen fits on it whole at 144 DPI too.
+  desktop="$((1280 * dpi / 96))x$((800 * dpi / 96))"
+  wine reg add "HKCU\Software\Wine\Explorer\Desktops" /v Default /d "$desktop" /f >/dev/null 2>&1
   wine reg add "$metrics" /v MessageFont /t REG_BINARY /d "$message_font" /f >/dev/null 2>&1
   wineserver -k 2>/dev/null || true
   for language in en ar ja hi ru; do
@@ -111,5 +115,5 @@ for language in en ar ja hi ru; do
 done
 for dpi in 96 144; do
   WINEPREFIX="$QUILLIMAR_GUI_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$shoot" shoot "$dpi" "$out" "$driver" "${scenes[@]}"
+    xvfb-run -a -s "-screen 0 1920x1200x24" bash -c "$shoot" shoot "$dpi" "$out" "$driver" "${scenes[@]}"
 done

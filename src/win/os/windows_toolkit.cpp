@@ -433,8 +433,10 @@ HWND create_panel_control(HWND parent, const ControlSetup& setup) {
       return picture;
     }
     case PanelControlKind::code_box: {
+      // A code reads left to right in every language; a mirrored edit box would read it backwards.
       HWND box = create_control(parent, L"EDIT", code_box_style, setup.id);
-      SetWindowLongW(box, GWL_EXSTYLE, GetWindowLongW(box, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+      const LONG ex = GetWindowLongW(box, GWL_EXSTYLE) & ~(WS_EX_LAYOUTRTL | WS_EX_RTLREADING);
+      SetWindowLongW(box, GWL_EXSTYLE, ex | WS_EX_CLIENTEDGE);
       SendMessageW(box, EM_LIMITTEXT, code_box_limit, 0);
       SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"XXXX-XXXX"));
       return box;

@@ -149,7 +149,7 @@ std::vector<Scene> make_scenes() {
       {"qr-code-typed", then(qr, {press(cid::show_typed_code)})},
       {"qr-firewall", then(qr, {firewall_blocks_public_networks()})},
       {"scan-no-camera", scan},
-      {"scan-typing", then(scan, {press(cid::type_code), Typed{cid::code_box, "7kq4m"}})},
+      {"scan-typing", then(scan, {press(cid::type_code), Typed{cid::code_box, "7KQ4-M"}})},
       {"scan-joining", {menu(win::ids::scan), camera_read(phone_code_link()), status(joining())}},
       {"settings-default", {menu(win::ids::menu_settings)}},
       {"settings-update-available", update_found()},

@@ -23,7 +23,8 @@ inline constexpr const char* pc_name = "Lina's PC";
 
 enum class Picture { main_window, progress_window, tray_menu };
 
-// What a person types into an edit box of the shown screen.
+// What a person has typed into an edit box of the shown screen, as the box shows it (the caret
+// at its end).
 struct Typed {
   int control = 0;
   std::string text;
