@@ -2,7 +2,10 @@
 # Builds the scene driver and saves PNG screenshots of the Windows program's real windows
 # under build/screenshots/, each cropped to its window and named SCENE-LANGUAGE-DPI.png:
 # Home idle, Home connected with two files queued, the tray menu, the progress window while
-# sending and at "Done.", in English, Arabic, Japanese, Hindi and Russian, at 96 and 144 DPI.
+# sending and at "Done.", in English, Arabic, Japanese, Hindi and Russian, at 96 and 144 DPI;
+# the QR code and Scan screens in their states, the Settings screen with each update state and
+# the Messages screen, in English and Arabic. The QR code in each qr-code picture must read, with
+# zbarimg, as the exact code link the scene gave; the script fails when it does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,6 +19,8 @@ export QUILLIMAR_GUI_WINEPREFIX="$root/build/wineprefix-shots"
 bash scripts/wine-gui.sh cmd /c exit >/dev/null 2>&1  # makes the prefix
 driver="$root/build/windows/tests/win/scenes/scenes.exe"
 scenes=(home-idle home-connected tray-menu progress-sending progress-done)
+screens=(qr-code qr-code-typed qr-firewall scan-no-camera scan-typing scan-joining settings-default
+  settings-update-available settings-downloading settings-check-failed messages)
 
 # A LOGFONTW (face, pixel height) as reg takes a REG_BINARY value.
 logfont() {
@@ -44,18 +49,30 @@ menu_face() {
 shoot='
   dpi=$1 out=$2 driver=$3
   shift 3
+  read -r -a screens <<<"$screen_scenes"
   metrics="HKCU\Control Panel\Desktop\WindowMetrics"
   wine reg add "HKCU\Control Panel\Desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  # The desktop is 1280 x 800 in 96-DPI units at every DPI, so that a window as tall as the
+  # Scan screen fits on it whole at 144 DPI too.
+  desktop="$((1280 * dpi / 96))x$((800 * dpi / 96))"
+  wine reg add "HKCU\Software\Wine\Explorer\Desktops" /v Default /d "$desktop" /f >/dev/null 2>&1
   wine reg add "$metrics" /v MessageFont /t REG_BINARY /d "$message_font" /f >/dev/null 2>&1
   wineserver -k 2>/dev/null || true
   for language in en ar ja hi ru; do
     menu_font=menu_font_$language
     wine reg add "$metrics" /v MenuFont /t REG_BINARY /d "${!menu_font}" /f >/dev/null 2>&1
-    coproc scene_driver { timeout 300 wine "$driver" "$language" "$@" 2>/dev/null; }
+    played=("$@")
+    [[ $language == en || $language == ar ]] && played+=("${screens[@]}")
+    coproc scene_driver { timeout 300 wine "$driver" "$language" "${played[@]}" 2>/dev/null; }
     pid=$scene_driver_PID
     exec {from}<&"${scene_driver[0]}" {to}>&"${scene_driver[1]}"
-    pictures=0
+    pictures=0 wrong_codes=0 codes_read=0
+    declare -A code_links=()
     while read -r word name x y width height <&"$from"; do
+      if [[ $word == code ]]; then
+        code_links[$name]=${x%$'\''\r'\''}
+        continue
+      fi
       [[ $word == picture ]] || continue
       height=${height%$'\''\r'\''}
       file="$out/$name-$language-$dpi.png"
@@ -63,6 +80,14 @@ shoot='
         import -window root -crop "${width}x${height}+${x}+${y}" +repage "$file"
         echo "screenshots: $file"
         pictures=$((pictures + 1))
+        if [[ -n ${code_links[$name]:-} ]]; then
+          codes_read=$((codes_read + 1))
+          read_link=$(zbarimg --quiet --raw -Sdisable -Sqrcode.enable "$file" 2>/dev/null || true)
+          if [[ $read_link != "${code_links[$name]}" ]]; then
+            echo "screenshots: the QR code in $file reads as \"$read_link\", not \"${code_links[$name]}\"" >&2
+            wrong_codes=$((wrong_codes + 1))
+          fi
+        fi
       else
         echo "screenshots: no window for $name in $language at $dpi DPI" >&2
       fi
@@ -70,11 +95,19 @@ shoot='
     done
     exec {from}<&- {to}>&-
     wait "$pid" || true
-    (( pictures == $# )) || { wineserver -k 2>/dev/null; exit 1; }
+    # The driver names the link of every picture with a code; the qr-code scene has one.
+    codes_due=0
+    for name in "${played[@]}"; do [[ $name == qr-code ]] && codes_due=$((codes_due + 1)); done
+    if ((codes_read != codes_due)); then
+      echo "screenshots: $codes_read of $codes_due QR codes in $language at $dpi DPI had a link to read" >&2
+      wrong_codes=$((wrong_codes + 1))
+    fi
+    (( pictures == ${#played[@]} && wrong_codes == 0 )) || { wineserver -k 2>/dev/null; exit 1; }
   done
   wineserver -k 2>/dev/null || true'
 
 # Heights at 96 DPI: Wine scales them to the DPI.
+export screen_scenes="${screens[*]}"
 export message_font menu_font_en menu_font_ar menu_font_ja menu_font_hi menu_font_ru
 message_font=$(logfont Tahoma 12)
 for language in en ar ja hi ru; do
@@ -82,5 +115,5 @@ for language in en ar ja hi ru; do
 done
 for dpi in 96 144; do
   WINEPREFIX="$QUILLIMAR_GUI_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$shoot" shoot "$dpi" "$out" "$driver" "${scenes[@]}"
+    xvfb-run -a -s "-screen 0 1920x1200x24" bash -c "$shoot" shoot "$dpi" "$out" "$driver" "${scenes[@]}"
 done

@@ -10,7 +10,7 @@ packages=(
   libssl-dev nlohmann-json3-dev libstb-dev libzxing-dev libcli11-dev libexpat1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64 fonts-wine xvfb xauth imagemagick qrencode
+  wine wine64 fonts-wine xvfb xauth imagemagick qrencode zbar-tools
   fonts-noto-core fonts-noto-cjk fonts-lohit-deva
   nodejs npm
   socat python3

@@ -13,6 +13,9 @@ constexpr int button_height = 30;
 constexpr int narrowest_text_for_padding = 57;
 constexpr int narrowest_button = 88;
 constexpr int button_padding = 32;
+// What a push button's frame and focus rectangle take from its label, each side.
+constexpr int button_label_inset_x = 6;
+constexpr int button_label_inset_y = 7;
 }  // namespace
 
 int pixels(int dip, int dpi) { return dip * dpi / 96; }
@@ -41,34 +44,69 @@ void FlowLayout::place_text(int id, int gap) {
 }
 
 void FlowLayout::place_equal_row(std::span<const int> ids, int height) {
-  std::vector<int> shown;
+  std::vector<int> shown, wanted;
+  const int line = cursor_.width - 2 * cursor_.margin;
+  int needed = 0;
   for (int id : ids)
-    if (measure_.visible(id)) shown.push_back(id);
+    if (measure_.visible(id)) {
+      shown.push_back(id);
+      wanted.push_back(std::min(button_width(id), line));
+      needed += wanted.back();
+    }
   if (shown.empty()) return;
   const int n = static_cast<int>(shown.size());
-  const int each = (cursor_.width - 2 * cursor_.margin - row_spacing * (n - 1)) / n;
-  int x = cursor_.margin;
-  for (int id : shown) {
-    place(id, x, cursor_.y, each, height);
-    x += each + row_spacing;
+  const int free = line - row_spacing * (n - 1);
+  if (needed <= free) {
+    // Equal shares, or each label's own width and an equal part of what is left.
+    const bool equal = std::all_of(wanted.begin(), wanted.end(), [&](int w) { return w <= free / n; });
+    std::vector<int> widths(shown.size(), free / n);
+    if (!equal)
+      for (std::size_t i = 0; i < shown.size(); ++i) widths[i] = wanted[i] + (free - needed) / n;
+    place_button_line(shown, widths, height);
+    return;
   }
-  cursor_.y += height + 10;
+  std::size_t first = 0;
+  while (first < shown.size()) {
+    std::size_t end = first + 1;
+    int used = wanted[first];
+    while (end < shown.size() && used + row_spacing + wanted[end] <= line) used += row_spacing + wanted[end++];
+    place_button_line(std::span(shown).subspan(first, end - first), std::span(wanted).subspan(first, end - first),
+                      height);
+    first = end;
+  }
+}
+
+void FlowLayout::place_button_line(std::span<const int> ids, std::span<const int> widths, int height) {
+  int line_height = height;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const int label_width = widths[i] - 2 * button_label_inset_x;
+    if (measure_.one_line_width(ids[i]) * 96 / cursor_.dpi > label_width)
+      line_height = std::max(line_height, text_height(ids[i], label_width) + 2 * button_label_inset_y);
+  }
+  int x = cursor_.margin;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    place(ids[i], x, cursor_.y, widths[i], line_height);
+    x += widths[i] + row_spacing;
+  }
+  cursor_.y += line_height + 10;
+}
+
+int FlowLayout::button_row_width(std::span<const int> ids) {
+  int width = -row_spacing;
+  for (int id : ids)
+    if (measure_.visible(id)) width += button_width(id) + row_spacing;
+  return std::max(width, 0);
 }
 
 void FlowLayout::place_button_row(std::span<const int> ids, Align align, int gap) {
-  std::vector<std::pair<int, int>> shown;  // id, width
-  int row_width = 0;
-  for (int id : ids)
-    if (measure_.visible(id)) {
-      shown.emplace_back(id, button_width(id));
-      row_width += shown.back().second;
-    }
-  if (shown.empty()) return;
-  row_width += row_spacing * static_cast<int>(shown.size() - 1);
+  const int row_width = button_row_width(ids);
+  if (row_width == 0) return;
   int x = cursor_.margin;
   if (align == Align::centre) x = std::max((cursor_.width - row_width) / 2, cursor_.margin);
   if (align == Align::right) x = cursor_.width - row_width - cursor_.margin;
-  for (auto [id, width] : shown) {
+  for (int id : ids) {
+    if (!measure_.visible(id)) continue;
+    const int width = button_width(id);
     place(id, x, cursor_.y, width, button_height);
     x += width + row_spacing;
   }

@@ -52,13 +52,21 @@ class FlowLayout {
 
   void place(int id, int x, int y, int width, int height);  // DIP
   void place_text(int id, int gap);
+  // Buttons across the line, equally wide unless a label needs more, at least height tall;
+  // when their labels do not fit on one line together, as many lines as they need.
   void place_equal_row(std::span<const int> ids, int height);
   void place_button_row(std::span<const int> ids, Align align, int gap);
+  // DIP width of the row's visible buttons with their spacing; 0 when none is visible.
+  int button_row_width(std::span<const int> ids);
 
   LayoutCursor& cursor() { return cursor_; }
   const std::vector<Placement>& placements() const { return placements_; }
 
  private:
+  // One line of buttons of these widths; a label wider than its button wraps and makes the
+  // line taller.
+  void place_button_line(std::span<const int> ids, std::span<const int> widths, int height);
+
   LayoutCursor cursor_;
   Measurer& measure_;
   std::vector<Placement> placements_;

@@ -35,9 +35,34 @@ Direction first_strong(std::string_view text) {
   return Direction::none;
 }
 
+// A sign after a left-to-right word (the trade mark in "Quillimar™") is neutral: inside a
+// right-to-left embedding it would move to the word's left. A left-to-right mark after it
+// keeps it with the word.
+std::string signs_kept_with_words(const std::string& text) {
+  constexpr char32_t trade_mark = 0x2122;
+  std::string out;
+  out.reserve(text.size());
+  bool after_left_to_right_letter = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    const std::optional<char32_t> c = text::next_code_point(text, at);
+    if (!c) {
+      out.append(text, start, text.size() - start);
+      break;
+    }
+    out.append(text, start, at - start);
+    if (*c == trade_mark && after_left_to_right_letter) out += "\u200E";
+    after_left_to_right_letter = left_to_right_letter(*c);
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string right_to_left_embedding(std::string text) { return "\u202B" + text + "\u202C"; }
+std::string right_to_left_embedding(std::string text) { return "\u202B" + signs_kept_with_words(text) + "\u202C"; }
+
+bool begins_left_to_right(std::string_view text) { return first_strong(text) == Direction::left_to_right; }
 
 std::string natural_reading(std::string text) {
   if (first_strong(text) != Direction::right_to_left) return text;

@@ -58,7 +58,7 @@ WindowLayout layout_settings(int dpi, Measurer& measurer) {
 
 WindowLayout layout_messages(int dpi, Measurer& measurer) {
   namespace mid = messages_ids;
-  constexpr int width = 440, margin = 20, line = 400;
+  constexpr int width = 440, margin = 20, line = 400, row_gap = 16;
   FlowLayout flow({dpi, margin, width, margin}, measurer);
   int& y = flow.cursor().y;
   flow.place(mid::from, margin, margin, line, 20);
@@ -66,10 +66,15 @@ WindowLayout layout_messages(int dpi, Measurer& measurer) {
   flow.place_text(mid::count, 6);
   flow.place(mid::text, margin, y, line, 170);
   y += 180;
+  const auto paging = std::to_array({mid::older, mid::newer});
+  const auto actions = std::to_array({mid::copy, mid::open_link, mid::close});
+  // Both rows share one line when they fit on it; else the actions go below.
+  const int paging_width = flow.button_row_width(paging);
+  const bool one_line = paging_width == 0 || paging_width + row_gap + flow.button_row_width(actions) <= line;
   const int row = y;
-  flow.place_button_row(std::to_array({mid::older, mid::newer}), Align::left, 0);
-  y = row;  // both rows share one line
-  flow.place_button_row(std::to_array({mid::copy, mid::open_link, mid::close}), Align::right, 6);
+  flow.place_button_row(paging, Align::left, 8);
+  if (one_line) y = row;
+  flow.place_button_row(actions, Align::right, 6);
   if (measurer.visible(mid::copied)) {
     flow.place(mid::copied, margin, y, line, 18);
     y += 18;

@@ -4,6 +4,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
+#include "win/reading_order.h"
 #include "win/settings_screen.h"
 
 namespace quillimar::win::os {
@@ -45,6 +46,26 @@ std::pair<const wchar_t*, DWORD> class_and_style(ControlKind kind) {
 
 bool has_client_edge(ControlKind kind) { return kind == ControlKind::edit || kind == ControlKind::message_text; }
 
+// Boxes of the person's or the phone's own text read and lie in the text's direction: a link
+// or a Latin name in a right-to-left interface reads left to right. A mirrored edit box reads
+// right to left whatever its reading style says, so such a box is not mirrored.
+constexpr DWORD right_to_left_box = WS_EX_RTLREADING | WS_EX_LAYOUTRTL | WS_EX_LEFTSCROLLBAR | WS_EX_RIGHT;
+
+DWORD reading_style(const ScreenControl& c) {
+  if (!i18n::current_layout().right_to_left) return 0;
+  if (!has_client_edge(c.kind)) return WS_EX_RTLREADING;
+  return begins_left_to_right(c.text) ? 0 : WS_EX_RTLREADING | WS_EX_LAYOUTRTL;
+}
+
+void set_reading_style(HWND control, const ScreenControl& c) {
+  if (!has_client_edge(c.kind)) return;
+  const LONG ex = GetWindowLongW(control, GWL_EXSTYLE);
+  const LONG wanted = (ex & ~static_cast<LONG>(right_to_left_box)) | static_cast<LONG>(reading_style(c));
+  if (wanted == ex) return;
+  SetWindowLongW(control, GWL_EXSTYLE, wanted);
+  SetWindowPos(control, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 void set_text(HWND control, const std::string& text) {
   if (window_text(control) != text) SetWindowTextW(control, wide(text).c_str());
 }
@@ -61,12 +82,12 @@ void fill_list(HWND list, const ScreenControl& c) {
 void build_screen_panel(ScreenPanel& panel, HWND main, HINSTANCE instance, const std::vector<ScreenControl>& controls) {
   panel.window = CreateWindowExW(WS_EX_CONTROLPARENT, L"QuillimarWindow", L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10,
                                  10, main, nullptr, instance, nullptr);
-  const DWORD reading = i18n::current_layout().right_to_left ? WS_EX_RTLREADING : 0;
   for (const auto& c : controls) {
     const auto [cls, style] = class_and_style(c.kind);
-    const DWORD ex = reading | (has_client_edge(c.kind) ? WS_EX_CLIENTEDGE : 0);
+    const DWORD ex = reading_style(c) | (has_client_edge(c.kind) ? WS_EX_CLIENTEDGE : 0);
     panel.controls[c.id] = CreateWindowExW(ex, cls, L"", style | WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, panel.window,
                                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
+    set_reading_style(panel.controls[c.id], c);
     panel.fonts[c.id] = c.font;
     if (c.kind == ControlKind::language_list) fill_list(panel.controls[c.id], c);
   }
@@ -92,6 +113,7 @@ void apply_screen_controls(ScreenPanel& panel, const std::vector<ScreenControl>&
     if (c.kind == ControlKind::language_list) {
       SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
     } else {
+      set_reading_style(control, c);
       set_text(control, c.text);
     }
     if (c.kind == ControlKind::checkbox)

@@ -276,7 +276,7 @@ void WindowsToolkit::show_screen(const ScreenView& view, bool activate) {
   screen_.kind = view.kind;
   build_screen_panel(screen_, main_, instance_, view.controls);
   lay_out_screen(false);
-  SetWindowTextW(main_, wide(view.title).c_str());
+  set_text(main_, view.title);
   ShowWindow(screen_.window, SW_SHOWNA);
   if (activate) {
     bring_main_window_to_front();
@@ -433,8 +433,10 @@ HWND create_panel_control(HWND parent, const ControlSetup& setup) {
       return picture;
     }
     case PanelControlKind::code_box: {
+      // A code reads left to right in every language; a mirrored edit box would read it backwards.
       HWND box = create_control(parent, L"EDIT", code_box_style, setup.id);
-      SetWindowLongW(box, GWL_EXSTYLE, GetWindowLongW(box, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+      const LONG ex = GetWindowLongW(box, GWL_EXSTYLE) & ~(WS_EX_LAYOUTRTL | WS_EX_RTLREADING);
+      SetWindowLongW(box, GWL_EXSTYLE, ex | WS_EX_CLIENTEDGE);
       SendMessageW(box, EM_LIMITTEXT, code_box_limit, 0);
       SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"XXXX-XXXX"));
       return box;
@@ -503,7 +505,7 @@ void WindowsToolkit::show_panel(PanelLayout layout, const std::string& title, co
   }
   give_connect_fonts();
   lay_out_connect_panel(false);
-  SetWindowTextW(main_, wide(title).c_str());
+  set_text(main_, title);
   ShowWindow(panel_.window, SW_SHOWNA);
   bring_main_window_to_front();
 }

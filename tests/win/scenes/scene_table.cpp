@@ -1,6 +1,10 @@
 #include "scene_table.h"
 
-#include "win/ui_state.h"
+#include "core/qr/code_link.h"
+#include "core/qr/typed_code.h"
+#include "win/connect_screens.h"
+#include "win/ids.h"
+#include "win/settings_screen.h"
 
 namespace quillimar::scenes {
 
@@ -8,8 +12,11 @@ namespace {
 
 using engine::Phase;
 constexpr const char* phone = "Nadia";
+constexpr const char* pc_typed_code = "7KQ4M3XC";  // a code of this PC's own
 
 Step open_home() { return win::UiEvent{win::ui_event::TrayIcon{win::tray_select, 0, 0}}; }
+Step menu(int id) { return win::UiEvent{win::ui_event::MenuChosen{id}}; }
+Step press(int id) { return win::UiEvent{win::ui_event::Command{0, id}}; }
 
 Step status(engine::StatusSnapshot snapshot) { return engine::EngineEvent{engine::event::Status{std::move(snapshot)}}; }
 
@@ -43,13 +50,115 @@ engine::StatusSnapshot sending() {
   return s;
 }
 
+// The link the engine gives for this PC's code once its network is up.
+const std::string& pc_code_link() {
+  static const std::string link = [] {
+    codes::CodeInfo info = codes::code_info_from_typed_code(pc_typed_code);
+    info.name = pc_name;
+    info.phone_address = 0xC0A88901;  // 192.168.137.1
+    return codes::build_code_link(info);
+  }();
+  return link;
+}
+
+// A phone's code, as the camera reads it.
+std::string phone_code_link() {
+  codes::CodeInfo info = codes::code_info_from_typed_code("HJ4WN7QA");
+  info.name = phone;
+  info.frequency = 5180;
+  info.phone_address = 0xC0A83101;  // 192.168.49.1
+  return codes::build_code_link(info);
+}
+
+engine::StatusSnapshot showing_code() {
+  engine::StatusSnapshot s;
+  s.phase = Phase::ShowingCode;
+  s.code_link = pc_code_link();
+  s.typed_code = codes::show_typed_code(pc_typed_code);
+  return s;
+}
+
+engine::StatusSnapshot joining() {
+  engine::StatusSnapshot s;
+  s.phase = Phase::Joining;
+  s.peer_name = phone;
+  return s;
+}
+
+Step camera_ended(camera::Outcome outcome) {
+  camera::CameraNews news;
+  news.kind = camera::NewsKind::camera_ended;
+  news.ending.outcome = outcome;
+  return news;
+}
+
+Step camera_read(std::string text) {
+  camera::CameraNews news;
+  news.kind = camera::NewsKind::code_text;
+  news.text = std::move(text);
+  return news;
+}
+
+Step firewall_blocks_public_networks() {
+  namespace firewall = win::firewall;
+  return firewall::FirewallNews{{firewall::StateKind::blocked, {"public"}, {}}, std::nullopt};
+}
+
+update::Manifest newer_build() {
+  update::Manifest m;
+  m.version = "1.1";
+  m.build = 6;
+  m.url = "https://quillimar.example/windows/Quillimar-build6.exe";
+  m.size = 7'340'032;
+  m.sha256 = std::string(64, 'a');
+  m.signature = std::string(128, 'b');
+  return m;
+}
+
+// The person asks for a check on the Settings screen and it finds the newer build.
+std::vector<Step> update_found() {
+  return {menu(win::ids::menu_settings), press(win::settings_ids::update_button),
+          update::UpdateNews{update::CheckFinished{newer_build()}}};
+}
+
+// The newer one, shown first, is a link.
+Step two_messages_arrive() {
+  return engine::EngineEvent{engine::event::MessagesArrived{
+      phone,
+      {"Dinner at eight? I booked the table by the river, the one with the lanterns.",
+       "https://maps.example.org/place/river-lanterns"}}};
+}
+
+std::vector<Step> then(std::vector<Step> steps, std::initializer_list<Step> more) {
+  steps.insert(steps.end(), more);
+  return steps;
+}
+
 std::vector<Scene> make_scenes() {
+  namespace cid = win::connect_ids;
+  namespace sid = win::settings_ids;
+  const std::vector<Step> qr = {menu(win::ids::show_code), status(showing_code())};
+  const std::vector<Step> scan = {menu(win::ids::scan), camera_ended(camera::Outcome::no_camera)};
   return {
       {"home-idle", {open_home()}, Picture::main_window},
       {"home-connected", {status(two_files_queued()), open_home()}, Picture::main_window},
       {"tray-menu", {status(two_files_queued())}, Picture::tray_menu},
       {"progress-sending", {status(sending())}, Picture::progress_window},
       {"progress-done", {status(sending()), status(connected())}, Picture::progress_window},
+      {"qr-code", qr, Picture::main_window, pc_code_link()},
+      {"qr-code-typed", then(qr, {press(cid::show_typed_code)})},
+      {"qr-firewall", then(qr, {firewall_blocks_public_networks()})},
+      {"scan-no-camera", scan},
+      {"scan-typing", then(scan, {press(cid::type_code), Typed{cid::code_box, "7KQ4-M"}})},
+      {"scan-joining", {menu(win::ids::scan), camera_read(phone_code_link()), status(joining())}},
+      {"settings-default", {menu(win::ids::menu_settings)}},
+      {"settings-update-available", update_found()},
+      {"settings-downloading",
+       then(update_found(), {press(sid::update_button), update::UpdateNews{update::DownloadProgress{45}}})},
+      {"settings-check-failed",
+       {menu(win::ids::menu_settings), press(sid::update_button),
+        update::UpdateNews{update::CheckFailed{"quillimar.example answered 503"}}}},
+      {"messages", {two_messages_arrive()}},
   };
 }
 
@@ -64,6 +173,35 @@ const Scene* find_scene(std::string_view name) {
   for (const Scene& scene : all_scenes())
     if (scene.name == name) return &scene;
   return nullptr;
+}
+
+win::UiEvent deliver(const Step& step, win::UiState& state, win::Toolkit& toolkit) {
+  struct Deliver {
+    win::UiState& state;
+    win::Toolkit& toolkit;
+    win::UiEvent operator()(const engine::EngineEvent& e) const {
+      state.engine_events->push(e);
+      return win::ui_event::EngineEvents{};
+    }
+    win::UiEvent operator()(const win::UiEvent& e) const { return e; }
+    win::UiEvent operator()(const camera::CameraNews& news) const {
+      state.connect.camera_news->push(news);
+      return win::ui_event::CameraNews{};
+    }
+    win::UiEvent operator()(const win::firewall::FirewallNews& news) const {
+      state.connect.firewall_news->push(news);
+      return win::ui_event::FirewallNews{};
+    }
+    win::UiEvent operator()(const update::UpdateNews& news) const {
+      state.update.news->push(news);
+      return win::ui_event::UpdateNews{};
+    }
+    win::UiEvent operator()(const Typed& typed) const {
+      toolkit.set_text_with_caret(typed.control, typed.text, typed.text.size());
+      return win::ui_event::CodeEdited{};
+    }
+  };
+  return std::visit(Deliver{state, toolkit}, step);
 }
 
 }  // namespace quillimar::scenes

@@ -1,29 +1,53 @@
 #pragma once
 // Named scenes of the Windows program for its screenshots: each a scripted sequence of engine
-// events and window events that a fresh UI is fed, and the window its picture shows. Screens
-// added later add their scenes here.
+// events, window events and news from the program's own threads that a fresh UI is fed, and
+// the window its picture shows. Screens added later add their scenes here.
+#include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "core/engine/types.h"
+#include "win/camera/camera.h"
+#include "win/firewall.h"
+#include "win/toolkit.h"
 #include "win/ui_event.h"
+#include "win/ui_state.h"
+#include "win/update/news.h"
 
 namespace quillimar::scenes {
 
+// This PC's name in every scene.
+inline constexpr const char* pc_name = "Lina's PC";
+
 enum class Picture { main_window, progress_window, tray_menu };
 
-using Step = std::variant<engine::EngineEvent, win::UiEvent>;
+// What a person has typed into an edit box of the shown screen, as the box shows it (the caret
+// at its end).
+struct Typed {
+  int control = 0;
+  std::string text;
+};
+
+using Step = std::variant<engine::EngineEvent, win::UiEvent, camera::CameraNews, win::firewall::FirewallNews,
+                          update::UpdateNews, Typed>;
 
 struct Scene {
   std::string_view name;
   std::vector<Step> steps;
   // tray_menu: the driver opens the menu at the tray once the steps are done.
   Picture picture = Picture::main_window;
+  // The code link the picture's QR code must read as, when it shows one.
+  std::optional<std::string> code_link = std::nullopt;
 };
 
 const std::vector<Scene>& all_scenes();
 // Nothing for a name not in the table.
 const Scene* find_scene(std::string_view name);
+
+// Hands a step over as the engine, the program's threads and its windows would: an event or
+// news into its queue, typing into its box. Gives the event the UI thread then handles.
+win::UiEvent deliver(const Step& step, win::UiState& state, win::Toolkit& toolkit);
 
 }  // namespace quillimar::scenes

@@ -2,12 +2,19 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/qr/code_link.h"
 #include "scene_table.h"
+#include "win/connect_screens.h"
 #include "win/ids.h"
+#include "win/messages_screen.h"
+#include "win/settings_screen.h"
 #include "win/ui/ui_fixture.h"
 
 namespace quillimar::testing {
 namespace {
+
+namespace id = win::connect_ids;
+namespace sid = win::settings_ids;
 
 class Scenes;
 struct Case {
@@ -17,20 +24,20 @@ struct Case {
 
 class Scenes : public UiFixture, public ::testing::WithParamInterface<Case> {
  public:
+  using UiFixture::state;
+  using UiFixture::toolkit;
+
   void play(const scenes::Scene& scene) {
-    for (const scenes::Step& step : scene.steps) {
-      if (const auto* e = std::get_if<engine::EngineEvent>(&step)) {
-        engine_says(*e);
-      } else {
-        handle(std::get<win::UiEvent>(step));
-      }
-    }
+    for (const scenes::Step& step : scene.steps) handle(scenes::deliver(step, state, toolkit));
   }
   const win::ControlView& control(int id) {
     for (const auto& c : toolkit.home)
       if (c.id == id) return c;
     throw std::out_of_range("no such control");
   }
+  bool panel_shows(int id) const { return toolkit.shown(id); }
+  const std::string& picture_text() const { return toolkit.picture_text; }
+  const win::ScreenControl& screen(int id) const { return toolkit.screen.at(id); }
   const win::ProgressView& progress() const { return toolkit.progress_view; }
   std::vector<win::MenuItem> menu() {
     const win::AfterAction after = handle(win::ui_event::TrayIcon{win::tray_context_menu, 0, 0});
@@ -67,6 +74,77 @@ const Case cases[] = {
        EXPECT_EQ(t.progress().bar, win::progress_bar_full);
        EXPECT_FALSE(t.progress().cancel_shown);
      }},
+    {"qr-code",
+     [](Scenes& t) {
+       EXPECT_EQ(t.state.connect.qr.drawn_link, scenes::find_scene("qr-code")->code_link);
+       EXPECT_TRUE(t.toolkit.picture_crisp);
+       EXPECT_TRUE(t.panel_shows(id::show_typed_code));
+       EXPECT_FALSE(t.panel_shows(id::typed_code));
+       EXPECT_FALSE(t.panel_shows(id::firewall_line));
+     }},
+    {"qr-code-typed",
+     [](Scenes& t) {
+       EXPECT_TRUE(t.toolkit.picture.has_value());
+       EXPECT_FALSE(t.panel_shows(id::show_typed_code));
+       EXPECT_TRUE(t.panel_shows(id::typed_code));
+       EXPECT_EQ(t.toolkit.text_of(id::typed_code), "7KQ4-M3XC");
+     }},
+    {"qr-firewall",
+     [](Scenes& t) {
+       EXPECT_TRUE(t.toolkit.picture.has_value());
+       EXPECT_TRUE(t.panel_shows(id::firewall_line));
+       EXPECT_TRUE(t.panel_shows(id::allow));
+       EXPECT_TRUE(t.toolkit.panel.at(id::allow).enabled);
+     }},
+    {"scan-no-camera",
+     [](Scenes& t) {
+       EXPECT_EQ(t.picture_text(), i18n::text_for("win_scan_no_camera"));
+       EXPECT_TRUE(t.panel_shows(id::retry_camera));
+       EXPECT_FALSE(t.panel_shows(id::camera_settings));
+     }},
+    {"scan-typing",
+     [](Scenes& t) {
+       EXPECT_TRUE(t.panel_shows(id::code_box));
+       EXPECT_EQ(t.toolkit.text_of(id::code_box), "7KQ4-M");
+       EXPECT_FALSE(t.state.connect.scan.joining);
+     }},
+    {"scan-joining",
+     [](Scenes& t) {
+       EXPECT_TRUE(t.state.connect.scan.joining);
+       EXPECT_EQ(t.picture_text(), "Joining Nadia's Wi-Fi network…");
+       EXPECT_EQ(t.toolkit.text_of(id::status), "Joining Nadia…");
+       EXPECT_TRUE(t.panel_shows(id::status));
+       EXPECT_FALSE(t.toolkit.panel.at(id::type_code).enabled);
+     }},
+    {"settings-default",
+     [](Scenes& t) {
+       EXPECT_FALSE(t.screen(sid::update_status).shown);
+       EXPECT_EQ(t.screen(sid::update_button).text, "Check for updates");
+     }},
+    {"settings-update-available",
+     [](Scenes& t) {
+       EXPECT_EQ(t.screen(sid::update_status).text, i18n::text_for("win_update_available"));
+       EXPECT_EQ(t.screen(sid::update_button).text, i18n::text_for("win_menu_install_update"));
+       EXPECT_TRUE(t.screen(sid::update_button).enabled);
+       EXPECT_TRUE(t.toolkit.balloons.empty());
+     }},
+    {"settings-downloading",
+     [](Scenes& t) {
+       EXPECT_EQ(t.screen(sid::update_status).text, "Downloading the update… 45%");
+       EXPECT_FALSE(t.screen(sid::update_button).enabled);
+     }},
+    {"settings-check-failed",
+     [](Scenes& t) {
+       EXPECT_EQ(t.screen(sid::update_status).text, i18n::text_for("win_update_check_failed"));
+       EXPECT_TRUE(t.screen(sid::update_button).enabled);
+     }},
+    {"messages",
+     [](Scenes& t) {
+       EXPECT_EQ(t.screen(win::messages_ids::count).text, "2 of 2");
+       EXPECT_TRUE(t.screen(win::messages_ids::count).shown);
+       EXPECT_TRUE(t.screen(win::messages_ids::open_link).shown);
+       EXPECT_TRUE(t.screen(win::messages_ids::older).enabled);
+     }},
 };
 
 TEST_P(Scenes, ReachTheStateTheirPictureShows) {
@@ -87,6 +165,15 @@ INSTANTIATE_TEST_SUITE_P(Table, Scenes, ::testing::ValuesIn(cases), test_name);
 TEST(SceneTable, EverySceneIsCheckedAndUnknownNamesAreNot) {
   EXPECT_EQ(std::size(cases), scenes::all_scenes().size());
   EXPECT_EQ(scenes::find_scene("no-such-scene"), nullptr);
+}
+
+TEST(SceneTable, OnlyTheCodeSceneNamesALinkAndItIsOneOfOurs) {
+  for (const scenes::Scene& scene : scenes::all_scenes()) {
+    EXPECT_EQ(scene.code_link.has_value(), scene.name == "qr-code") << scene.name;
+    if (scene.code_link) {
+      EXPECT_TRUE(codes::parse_code_link(*scene.code_link).has_value());
+    }
+  }
 }
 
 }  // namespace

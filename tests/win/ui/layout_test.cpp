@@ -18,7 +18,9 @@ using testing::FixedWidthTexts;
 const std::map<int, int> english = {
     {ids::language_button, 44}, {ids::title, 80},  {ids::tagline, 500},   {ids::status_line, 80},
     {ids::how_text, 600},       {ids::tray_note, 450}, {ids::settings_or_messages, 50}, {ids::open_received, 110},
-    {ids::queue_text, 200},     {ids::disconnect, 60}, {ids::clear_queue, 90}, {ids::send_queue, 90}};
+    {ids::queue_text, 200},     {ids::disconnect, 60}, {ids::clear_queue, 90}, {ids::send_queue, 90},
+    {ids::show_code, 100},      {ids::scan, 95},       {ids::send_files, 70}, {ids::send_folder, 75},
+    {ids::send_text, 90}};
 const std::set<int> hidden_when_idle = {ids::send_files, ids::send_folder, ids::send_text, ids::disconnect,
                                         ids::queue_text, ids::send_queue, ids::clear_queue};
 
@@ -90,6 +92,38 @@ TEST(HomeLayout, ConnectedWithAQueueStacksTheRows) {
   EXPECT_EQ(rects.at(ids::disconnect), (Rect{20, 175, 92, 30}));
   EXPECT_EQ(rects.at(ids::queue_text), (Rect{20, 219, 400, 17}));
   EXPECT_EQ(rects.at(ids::clear_queue), (Rect{20, 242, 122, 30}));
+}
+
+// Home while connected with a queue, its "send copied text" label this wide (DIP).
+std::map<int, Rect> connected_with_send_text(int width) {
+  std::map<int, int> texts = english;
+  texts[ids::send_text] = width;
+  FixedWidthTexts measured(96, texts, {ids::how_text, ids::show_code, ids::scan, ids::send_queue});
+  return by_id(layout_home(96, measured));
+}
+
+TEST(HomeLayout, ALabelTooLongForAnEqualShareGetsTheRoomItNeeds) {
+  // Buttons of 102, 107 and 142 DIP in 384: each gets 11 more.
+  const auto rects = connected_with_send_text(110);
+  EXPECT_EQ(rects.at(ids::send_files), (Rect{20, 129, 113, 36}));
+  EXPECT_EQ(rects.at(ids::send_folder), (Rect{141, 129, 118, 36}));
+  EXPECT_EQ(rects.at(ids::send_text), (Rect{267, 129, 153, 36}));
+}
+
+TEST(HomeLayout, LabelsTooLongForOneLineTogetherTakeTwo) {
+  // 102 + 107 + 232 DIP of buttons do not fit into 400: the last one goes to a line of its own.
+  const auto rects = connected_with_send_text(200);
+  EXPECT_EQ(rects.at(ids::send_files), (Rect{20, 129, 102, 36}));
+  EXPECT_EQ(rects.at(ids::send_folder), (Rect{130, 129, 107, 36}));
+  EXPECT_EQ(rects.at(ids::send_text), (Rect{20, 129 + 46, 232, 36}));
+  EXPECT_EQ(rects.at(ids::disconnect).y, 129 + 46 + 46);
+}
+
+TEST(HomeLayout, ALabelLongerThanTheLineWrapsInItsButton) {
+  // 500 DIP of text in a 400-DIP button (388 for the label) take two lines.
+  const auto rects = connected_with_send_text(500);
+  EXPECT_EQ(rects.at(ids::send_text), (Rect{20, 129 + 46, 400, 33 + 14}));
+  EXPECT_EQ(rects.at(ids::disconnect).y, 129 + 46 + 47 + 10);
 }
 
 TEST(HomeLayout, ArabicKeepsTheArithmeticForWindowsToMirror) {

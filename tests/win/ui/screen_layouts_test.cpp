@@ -2,6 +2,8 @@
 // measures 17 DIP).
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "win/messages_screen.h"
 #include "win/screen_layouts.h"
 #include "win/settings_screen.h"
@@ -59,7 +61,7 @@ TEST(SettingsLayout, TheStoreCopyEndsAfterTheVersion) {
   EXPECT_LT(without.client_height, with_updates.client_height);
 }
 
-TEST(MessagesLayout, BothButtonRowsShareOneLine) {
+TEST(MessagesLayout, BothButtonRowsShareOneLineOnlyWhenTheyFit) {
   const std::map<int, int> texts = {{mid::count, 40}, {mid::older, 50}, {mid::newer, 50}, {mid::copy, 40},
                                     {mid::open_link, 70}, {mid::close, 40}, {mid::copied, 50}};
   FixedWidthTexts without_copied(96, texts, {mid::copied});
@@ -67,10 +69,25 @@ TEST(MessagesLayout, BothButtonRowsShareOneLine) {
   auto r = by_id(layout_messages(96, without_copied));
   EXPECT_EQ(r[mid::from], (Rect{20, 20, 400, 20}));
   EXPECT_EQ(r[mid::text], (Rect{20, 65, 400, 170}));
-  EXPECT_EQ(r[mid::older].y, r[mid::copy].y);
+  // Five buttons of at least 88 DIP do not fit into 400: the actions go below, none overlaps.
   EXPECT_EQ(r[mid::older].x, 20);
+  EXPECT_EQ(r[mid::older].y, 245);
+  EXPECT_EQ(r[mid::copy].y, 245 + 30 + 8);
   EXPECT_EQ(r[mid::close].right(), 420);
   EXPECT_EQ(layout_messages(96, with_copied).client_height, layout_messages(96, without_copied).client_height + 18);
+
+  FixedWidthTexts one_message(96, texts, {mid::copied, mid::older, mid::newer, mid::count});
+  auto single = by_id(layout_messages(96, one_message));
+  EXPECT_FALSE(single.contains(mid::older));
+  EXPECT_EQ(single[mid::copy].y, 42 + 180);
+  EXPECT_EQ(single[mid::close].right(), 420);
+}
+
+TEST(FlowLayout, AButtonRowIsAsWideAsItsVisibleButtons) {
+  FixedWidthTexts texts(96, {{1, 40}, {2, 100}, {3, 60}}, {3});
+  FlowLayout flow({96, 20, 440, 0}, texts);
+  EXPECT_EQ(flow.button_row_width(std::to_array({1, 2, 3})), 88 + 8 + 132);
+  EXPECT_EQ(flow.button_row_width(std::to_array({3})), 0);
 }
 
 }  // namespace

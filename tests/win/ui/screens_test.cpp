@@ -169,6 +169,7 @@ TEST(TrayMenu, RightToLeftTextsAreEmbedded) {
   i18n::choose_language("ar");
   const auto items = tray_menu(snapshot(Phase::Idle), {.right_to_left = true});
   i18n::choose_language("en");
+  EXPECT_TRUE(items.front().text.starts_with("\u202BQuillimar\u2122\u200E:")) << items.front().text;
   for (const auto& item : items) {
     if (item.separator()) continue;
     EXPECT_TRUE(item.text.starts_with("\u202B")) << item.text;

@@ -31,6 +31,33 @@ TEST(ReadingOrder, TextsBeginningWithARightToLeftLetterAreEmbedded) {
   EXPECT_EQ(win::right_to_left_embedding("x"), "\xE2\x80\xABx\xE2\x80\xAC");  // U+202B x U+202C
 }
 
+TEST(ReadingOrder, ATextBeginsLeftToRightWithItsFirstLetter) {
+  const std::pair<std::string, bool> cases[] = {
+      {"https://maps.example.org/place", true},
+      {"Lina's PC", true},
+      {"2 Nadia", true},
+      {"\u0645\u062a\u0635\u0644 Nadia", false},
+      {"2 \u0645\u0646 3", false},
+      {"", false},
+  };
+  for (const auto& [text, left_to_right] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(win::begins_left_to_right(text), left_to_right);
+  }
+}
+
+TEST(ReadingOrder, AnEmbeddedNameKeepsItsSignOnItsRight) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Quillimar\u2122: \u0645\u062a\u0635\u0644", "\u202BQuillimar\u2122\u200E: \u0645\u062a\u0635\u0644\u202C"},
+      {"\u0645 Quillimar\u2122", "\u202B\u0645 Quillimar\u2122\u200E\u202C"},
+      {"\u0645\u2122 \u2122", "\u202B\u0645\u2122 \u2122\u202C"},  // not after a left-to-right word
+  };
+  for (const auto& [text, embedded] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(win::right_to_left_embedding(text), embedded);
+  }
+}
+
 TEST(Balloon, TitleAndBodyRule) {
   const std::string forty(40, 't'), sixty(60, 's');
   std::string cyrillic_40, cyrillic_50;  // two bytes a character

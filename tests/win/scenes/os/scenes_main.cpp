@@ -1,7 +1,8 @@
 // scenes.exe LANGUAGE SCENE...: plays each named scene on the program's real windows (its
 // toolkit, window classes and event handler) and holds it for a picture. For each scene it
-// prints "picture NAME LEFT TOP WIDTH HEIGHT" (the pictured window on the screen, in pixels)
-// and waits for a line on its input before the next; "end" when all are done.
+// prints "picture NAME LEFT TOP WIDTH HEIGHT" (the pictured window on the screen, in pixels),
+// before it "code NAME LINK" when the picture shows a QR code that must read as LINK, and waits
+// for a line on its input before the next; "end" when all are done.
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include <objbase.h>
 
+#include "app/settings/settings.h"
 #include "core/engine/channel.h"
 #include "core/i18n/i18n.h"
 #include "scene_table.h"
@@ -29,6 +31,21 @@ constexpr auto window_wait = std::chrono::seconds(20);
 constexpr auto paint_settle = std::chrono::milliseconds(400);
 
 DWORD ui_thread = 0;
+
+// Checks and downloads start nothing: their news comes from the scenes.
+class NoUpdateWorkers final : public win::UpdateWorkers {
+ public:
+  void start_check() override {}
+  void start_download(const update::Manifest&) override {}
+  std::optional<update::Failure> install(const std::filesystem::path&) override { return std::nullopt; }
+  void start_clean_up() override {}
+};
+
+class StartAtLoginOff final : public win::StartAtLogin {
+ public:
+  bool is_on() override { return false; }
+  bool set(bool) override { return true; }
+};
 
 // Runs a task on the UI thread and waits for it. Only while no menu is open: a menu's own
 // loop drops thread messages.
@@ -50,17 +67,16 @@ void reset(Program& p) {
   fresh.engine_events = p.state.engine_events;
   fresh.log = p.state.log;
   fresh.settings = p.state.settings;
+  fresh.start_at_login = std::make_shared<StartAtLoginOff>();
+  fresh.update.workers = std::make_shared<NoUpdateWorkers>();
+  fresh.update.news = std::make_shared<win::UpdateNewsQueue>();
+  fresh.update.unix_now = [] { return std::uint64_t{1'800'000'000}; };
   p.state = std::move(fresh);
   p.state.engine_events->take_all();
 }
 
 void play(Program& p, const Step& step) {
-  if (const auto* event = std::get_if<engine::EngineEvent>(&step)) {
-    p.state.engine_events->push(*event);
-    win::os::post_ui_event(win::ui_event::EngineEvents{});
-  } else {
-    win::os::post_ui_event(std::get<win::UiEvent>(step));
-  }
+  win::os::post_ui_event(deliver(step, p.state, *p.toolkit));
   win::os::pump_ui_events();
 }
 
@@ -124,6 +140,7 @@ void direct(const std::vector<const Scene*>& scenes) {
     } else {
       std::this_thread::sleep_for(paint_settle);
     }
+    if (scene->code_link) std::cout << "code " << scene->name << ' ' << *scene->code_link << '\n';
     std::cout << "picture " << scene->name << ' ' << r.left << ' ' << r.top << ' ' << r.right - r.left << ' '
               << r.bottom - r.top << std::endl;
     std::string next;
@@ -179,6 +196,8 @@ int run(int argc, char** argv) {
   p.state.engine_events =
       std::make_shared<win::EngineEventQueue>([tray] { PostMessageW(tray, win::os::wm_engine_events, 0, 0); });
   p.state.log = [](std::string) {};
+  p.state.settings = app::default_settings();
+  p.state.settings.name = pc_name;
   win::add_tray_icon(p.state, *p.toolkit);
 
   ui_thread = GetCurrentThreadId();
