@@ -78,7 +78,7 @@ TEST_F(ConnectBindings, PicturesWithoutAReadableCodeAreAnsweredAsSuch) {
   handle(win::ui_event::Command{RecordingToolkit::main, win::ids::scan});
   for (const char* name : {"no_code.png", "truncated.png", "empty.png", "huge.png", "missing.png"}) {
     EXPECT_EQ(std::filesystem::exists(picture(name)), std::string_view(name) != "missing.png") << name;
-    toolkit.panel.at(id::problem).text.clear();
+    toolkit.screen.at(id::problem).text.clear();
     pick(picture(name));
     EXPECT_TRUE(pump_until([&] { return !toolkit.text_of(id::problem).empty(); })) << name;
     EXPECT_EQ(toolkit.text_of(id::problem), "There's no Quillimar code in that picture.") << name;
