@@ -73,12 +73,13 @@ void rebuild_in_new_language(UiState& state, Toolkit& toolkit) {
   open_home(state, toolkit, true);
 }
 
-// False when the system refused the change; the screen then says so and stays open.
+// False when the system refused the change; the screen then says why and stays open.
 bool switch_start_at_login(UiState& state, Toolkit& toolkit, bool wanted) {
   if (!state.start_at_login || wanted == state.start_at_login->is_on()) return true;
-  if (state.start_at_login->set(wanted)) return true;
+  const std::optional<std::string> refused = state.start_at_login->set(wanted);
+  if (!refused) return true;
   toolkit.update_screen({ControlChange(sid::start_at_login).with_checked(!wanted),
-                         ControlChange(sid::refused).with_text(text("win_startup_refused")).with_shown(true)},
+                         ControlChange(sid::refused).with_text(*refused).with_shown(true)},
                         true);
   return false;
 }
