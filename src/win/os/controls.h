@@ -10,6 +10,9 @@
 
 namespace quillimar::win::os {
 
+inline constexpr DWORD wrapping_text = 0x2080;  // SS_NOPREFIX | SS_EDITCONTROL: wraps as it measures
+inline constexpr DWORD path_line = 0x8080;      // SS_NOPREFIX | SS_PATHELLIPSIS
+
 std::wstring wide(std::string_view text);
 std::u16string window_units(HWND control);
 std::string window_text(HWND control);

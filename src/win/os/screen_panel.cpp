@@ -15,8 +15,6 @@ namespace {
 
 namespace sid = settings_ids;
 
-constexpr DWORD wrapping_text = 0x2080;  // SS_NOPREFIX | SS_EDITCONTROL: wraps as it measures
-constexpr DWORD path_line = 0x8080;      // SS_NOPREFIX | SS_PATHELLIPSIS
 constexpr int visible_languages = 10;
 constexpr int code_box_limit = 80;
 

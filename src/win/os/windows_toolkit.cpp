@@ -16,8 +16,6 @@ namespace quillimar::win::os {
 namespace {
 
 constexpr UINT tray_icon_id = 1;
-constexpr DWORD static_text = 0x2080;   // SS_NOPREFIX | SS_EDITCONTROL: wraps as it measures
-constexpr DWORD path_line = 0x8080;     // SS_NOPREFIX | SS_PATHELLIPSIS
 constexpr const wchar_t* product = L"Quillimar\u2122";
 
 void copy_units(wchar_t* field, std::size_t size, const std::u16string& text) {
@@ -149,7 +147,7 @@ void WindowsToolkit::show_home(const std::vector<ControlView>& controls, bool ac
     } else if (c.id == ids::title || c.id == ids::tagline || c.id == ids::status_line || c.id == ids::how_text ||
                c.id == ids::queue_text || c.id == ids::tray_note) {
       cls = L"STATIC";
-      style = static_text;
+      style = wrapping_text;
     } else if (c.id == ids::show_code) {
       style |= BS_DEFPUSHBUTTON;
     } else if (c.id == ids::language_button) {
@@ -277,11 +275,11 @@ bool WindowsToolkit::main_window_is_foreground() { return main_ != nullptr && Ge
 void WindowsToolkit::open_progress(const ProgressView& view) {
   close_progress();
   progress_.window = create_top_level();
-  const std::pair<int, DWORD> statics[] = {{ids::title, static_text}, {ids::file_line, path_line}};
+  const std::pair<int, DWORD> statics[] = {{ids::title, wrapping_text}, {ids::file_line, path_line}};
   for (auto [id, style] : statics) progress_.controls[id] = create_child(progress_.window, L"STATIC", style, id);
   progress_.controls[ids::progress_bar] = create_child(progress_.window, PROGRESS_CLASSW, PBS_SMOOTH, ids::progress_bar);
   SendMessageW(progress_.controls[ids::progress_bar], PBM_SETRANGE32, 0, progress_bar_full);
-  progress_.controls[ids::bytes_line] = create_child(progress_.window, L"STATIC", static_text, ids::bytes_line);
+  progress_.controls[ids::bytes_line] = create_child(progress_.window, L"STATIC", wrapping_text, ids::bytes_line);
   progress_.controls[ids::hide] = create_child(progress_.window, L"BUTTON", WS_TABSTOP | BS_MULTILINE, ids::hide);
   progress_.controls[ids::close_or_install] =
       create_child(progress_.window, L"BUTTON", WS_TABSTOP | BS_MULTILINE, ids::close_or_install);
