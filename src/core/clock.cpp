@@ -2,6 +2,13 @@
 
 namespace quillimar {
 
+void Clock::sleep(Duration length) {
+  std::mutex mutex;
+  std::condition_variable never_woken;
+  std::unique_lock lock(mutex);
+  wait_until(never_woken, lock, now() + length, [] { return false; });
+}
+
 namespace {
 
 class SystemClock final : public Clock {

@@ -1,6 +1,6 @@
 #pragma once
 // Time as the core reads it: a monotonic instant for timers, Unix seconds for values that
-// outlive the process, and waits that end at an instant. The engine and the links take one
+// outlive the process, pauses, and waits that end at an instant. The engine and the links take one
 // of these, so tests can step time instead of waiting.
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +22,8 @@ class Clock {
   // ready() at the end.
   virtual bool wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Instant deadline,
                           const std::function<bool()>& ready) = 0;
+  // Returns once the clock has moved on by length.
+  virtual void sleep(Duration length);
 };
 
 // The process's real clocks.

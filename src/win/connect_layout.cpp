@@ -1,4 +1,5 @@
-#include "win/connect_layout.h"
+// Where the controls of the two connect screens go.
+#include "win/screen_layouts.h"
 
 #include <array>
 

@@ -43,15 +43,14 @@ void refresh_firewall_line(UiState& state, Toolkit& toolkit) {
   const bool blocked = watch.result && watch.result->kind == StateKind::blocked;
   const bool warn = watch.asking || blocked;
   const bool done = !warn && watch.result && watch.result->kind == StateKind::open && watch.allowed_just_now;
-  toolkit.set_control_text(id::firewall_line, watch.failure_text.empty()
-                                                  ? std::string(i18n::text_for("win_firewall_blocked"))
-                                                  : watch.failure_text);
-  toolkit.show_control(id::firewall_line, warn);
-  toolkit.show_control(id::allow, warn);
-  toolkit.enable_control(id::allow, !watch.asking);
-  toolkit.set_control_text(id::label, done ? std::string(i18n::text_for("win_firewall_done")) : std::string());
-  toolkit.show_control(id::label, done);
-  toolkit.lay_out_panel();
+  const std::string line =
+      watch.failure_text.empty() ? std::string(i18n::text_for("win_firewall_blocked")) : watch.failure_text;
+  toolkit.update_screen({ControlChange(id::firewall_line).with_text(line).with_shown(warn),
+                         ControlChange(id::allow).with_shown(warn).with_enabled(!watch.asking),
+                         ControlChange(id::label)
+                             .with_text(done ? std::string(i18n::text_for("win_firewall_done")) : std::string())
+                             .with_shown(done)},
+                        true);
 }
 
 void start_firewall_check(UiState& state) {

@@ -30,7 +30,7 @@ const ReceivedMessage& shown_message(const UiState& state) { return state.messag
 
 void show_current(UiState& state, Toolkit& toolkit) {
   state.messages_screen->copied_shown = false;
-  toolkit.update_screen(messages_controls(state), true);
+  toolkit.update_screen(whole(messages_controls(state)), true);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void messages_command(UiState& state, Toolkit& toolkit, int id) {
       break;
     case mid::copy:
       if (toolkit.copy_to_clipboard(crlf_line_ends(shown_message(state).text))) {
-        toolkit.update_screen({{mid::copied, ControlKind::text, FontRole::body, text("win_copied")}},
+        toolkit.update_screen({ControlChange(mid::copied).with_text(text("win_copied")).with_shown(true)},
                               !state.messages_screen->copied_shown);
         state.messages_screen->copied_shown = true;
       }

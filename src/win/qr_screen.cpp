@@ -13,41 +13,46 @@ namespace id = connect_ids;
 
 std::string text(const char* key) { return std::string(i18n::text_for(key)); }
 
-std::vector<ControlSetup> qr_controls() {
-  using K = PanelControlKind;
-  using F = FontKind;
+std::vector<ScreenControl> qr_controls() {
+  using K = ControlKind;
+  using F = FontRole;
   return {
-      {id::heading, K::text, F::heading, text("win_qr_heading"), true},
-      {id::body, K::text, F::body, text("win_qr_body"), true},
-      {id::picture, K::picture, F::body, text("win_qr_setting_up"), true},
-      {id::status, K::centred_text, F::semibold, {}, false},
-      {id::problem, K::text, F::body, {}, false},
-      {id::firewall_line, K::text, F::body, {}, false},
-      {id::allow, K::button, F::body, text("win_firewall_allow"), false},
-      {id::label, K::text, F::body, {}, false},
-      {id::note_qr, K::text, F::small, text("win_qr_note"), true},
-      {id::try_again, K::button, F::body, text("win_try_again"), false},
-      {id::close, K::button, F::body, text("win_cancel"), true},
-      {id::show_typed_code, K::button, F::body, text("win_qr_show_code"), false},
-      {id::code_hint, K::centred_text, F::body, text("win_qr_code_hint"), false},
-      {id::typed_code, K::centred_text, F::title, {}, false},
+      control(id::heading, K::text, F::heading, text("win_qr_heading"), true),
+      control(id::body, K::text, F::body, text("win_qr_body"), true),
+      control(id::picture, K::picture, F::body, text("win_qr_setting_up"), true),
+      control(id::status, K::centred_text, F::semibold, {}, false),
+      control(id::problem, K::text, F::body, {}, false),
+      control(id::firewall_line, K::text, F::body, {}, false),
+      control(id::allow, K::button, F::body, text("win_firewall_allow"), false),
+      control(id::label, K::text, F::body, {}, false),
+      control(id::note_qr, K::text, F::small, text("win_qr_note"), true),
+      control(id::try_again, K::button, F::body, text("win_try_again"), false),
+      control(id::close, K::button, F::body, text("win_cancel"), true),
+      control(id::show_typed_code, K::button, F::body, text("win_qr_show_code"), false),
+      control(id::code_hint, K::centred_text, F::body, text("win_qr_code_hint"), false),
+      control(id::typed_code, K::centred_text, F::title, {}, false),
   };
 }
 
-void show_typed_code_controls(const QrScreenState& qr, Toolkit& toolkit) {
+void show_typed_code_controls(const QrScreenState& qr, std::vector<ControlChange>& changes) {
   const bool has_code = qr.drawn_link && qr.typed_code && !qr.typed_code->empty();
-  toolkit.show_control(id::show_typed_code, has_code && !qr.revealed);
-  toolkit.show_control(id::code_hint, has_code && qr.revealed);
-  toolkit.show_control(id::typed_code, has_code && qr.revealed);
+  changes.push_back(ControlChange(id::show_typed_code).with_shown(has_code && !qr.revealed));
+  changes.push_back(ControlChange(id::code_hint).with_shown(has_code && qr.revealed));
+  changes.push_back(ControlChange(id::typed_code).with_shown(has_code && qr.revealed));
 }
 
-void draw_code(QrScreenState& qr, Toolkit& toolkit, const std::string& link) {
+// No problem shown: Try again hidden, Close says Cancel.
+void no_problem(std::vector<ControlChange>& changes) {
+  changes.push_back(ControlChange(id::problem).with_shown(false));
+  changes.push_back(ControlChange(id::try_again).with_shown(false));
+  changes.push_back(ControlChange(id::close).with_text(text("win_cancel")));
+}
+
+void draw_code(QrScreenState& qr, Toolkit& toolkit, const std::string& link, std::vector<ControlChange>& changes) {
   if (const auto symbol = qrcode::encode(link)) toolkit.set_picture(qrcode::render_image(*symbol), true);
   qr.drawn_link = link;
-  show_typed_code_controls(qr, toolkit);
-  toolkit.show_control(id::problem, false);
-  toolkit.show_control(id::try_again, false);
-  toolkit.set_control_text(id::close, text("win_cancel"));
+  show_typed_code_controls(qr, changes);
+  no_problem(changes);
 }
 
 // Back to "setting up", then the engine is asked for a code.
@@ -56,11 +61,10 @@ void try_again(UiState& state, Toolkit& toolkit) {
   toolkit.set_picture_text(text("win_qr_setting_up"));
   qr.drawn_link.reset();
   qr.revealed = false;
-  toolkit.show_control(id::problem, false);
-  toolkit.show_control(id::try_again, false);
-  toolkit.set_control_text(id::close, text("win_cancel"));
-  show_typed_code_controls(qr, toolkit);
-  toolkit.lay_out_panel();
+  std::vector<ControlChange> changes;
+  no_problem(changes);
+  show_typed_code_controls(qr, changes);
+  toolkit.update_screen(changes, true);
   send(state, engine::command::ShowCode{});
 }
 
@@ -69,29 +73,25 @@ void try_again(UiState& state, Toolkit& toolkit) {
 void update_qr_screen(UiState& state, Toolkit& toolkit) {
   QrScreenState& qr = state.connect.qr;
   const engine::StatusSnapshot& status = state.status;
-  bool relayout = false;
+  std::vector<ControlChange> changes;
   if (status.code_link && status.code_link != qr.drawn_link) {
     qr.typed_code = status.typed_code;
-    if (qr.typed_code) toolkit.set_control_text(id::typed_code, *qr.typed_code);
-    draw_code(qr, toolkit, *status.code_link);
-    relayout = true;
+    if (qr.typed_code) changes.push_back(ControlChange(id::typed_code).with_text(*qr.typed_code));
+    draw_code(qr, toolkit, *status.code_link, changes);
   }
   if (status.typed_code != qr.typed_code) {
     qr.typed_code = status.typed_code;
-    toolkit.set_control_text(id::typed_code, qr.typed_code.value_or(""));
-    show_typed_code_controls(qr, toolkit);
-    relayout = true;
+    changes.push_back(ControlChange(id::typed_code).with_text(qr.typed_code.value_or("")));
+    show_typed_code_controls(qr, changes);
   }
   if (status.phase == engine::Phase::ShowingCode) {
     const std::string line = status_line(status);
     if (line != qr.status_text) {
       qr.status_text = line;
-      toolkit.set_control_text(id::status, line);
-      toolkit.show_control(id::status, !line.empty());
-      relayout = true;
+      changes.push_back(ControlChange(id::status).with_text(line).with_shown(!line.empty()));
     }
   }
-  if (relayout) toolkit.lay_out_panel();
+  if (!changes.empty()) toolkit.update_screen(changes, true);
 }
 
 void open_qr_screen(UiState& state, Toolkit& toolkit) {
@@ -102,7 +102,7 @@ void open_qr_screen(UiState& state, Toolkit& toolkit) {
   }
   leave_connect_screen(state);
   connect.reused = toolkit.main_window_visible();
-  toolkit.show_panel(PanelLayout::qr_code, text("win_qr_window"), qr_controls());
+  toolkit.show_screen({ScreenKind::qr_code, text("win_qr_window"), qr_controls()}, true);
   state.home_shows.reset();
   connect.shown = ConnectScreen::qr_code;
   connect.qr = {};
@@ -119,26 +119,28 @@ void open_qr_screen(UiState& state, Toolkit& toolkit) {
 
 void show_problem_on_qr_screen(UiState& state, Toolkit& toolkit, const std::string& problem) {
   QrScreenState& qr = state.connect.qr;
-  toolkit.set_control_text(id::problem, problem);
-  toolkit.show_control(id::problem, true);
-  toolkit.show_control(id::try_again, true);
-  toolkit.set_control_text(id::close, text("win_close"));
-  toolkit.set_control_text(id::status, "");
-  toolkit.show_control(id::status, false);
+  std::vector<ControlChange> changes{
+      ControlChange(id::problem).with_text(problem).with_shown(true),
+      ControlChange(id::try_again).with_shown(true),
+      ControlChange(id::close).with_text(text("win_close")),
+      ControlChange(id::status).with_text("").with_shown(false),
+  };
   qr.status_text.clear();
   toolkit.set_picture_text(text("win_qr_failed"));
   qr.drawn_link.reset();
-  show_typed_code_controls(qr, toolkit);
-  toolkit.lay_out_panel();
+  show_typed_code_controls(qr, changes);
+  toolkit.update_screen(changes, true);
 }
 
 std::optional<AfterAction> qr_screen_command(UiState& state, Toolkit& toolkit, int command) {
   switch (command) {
-    case id::show_typed_code:
+    case id::show_typed_code: {
       state.connect.qr.revealed = true;
-      show_typed_code_controls(state.connect.qr, toolkit);
-      toolkit.lay_out_panel();
+      std::vector<ControlChange> changes;
+      show_typed_code_controls(state.connect.qr, changes);
+      toolkit.update_screen(changes, true);
       break;
+    }
     case id::try_again: try_again(state, toolkit); break;
     case id::allow: ask_to_allow_through_firewall(state, toolkit); break;
     case id::close: close_connect_screen(state, toolkit); break;

@@ -17,45 +17,44 @@ std::string text(const char* key) { return std::string(i18n::text_for(key)); }
 
 bool has_scheme(std::string_view t) { return t.find("://") != std::string_view::npos; }
 
-std::vector<ControlSetup> scan_controls() {
-  using K = PanelControlKind;
-  using F = FontKind;
+std::vector<ScreenControl> scan_controls() {
+  using K = ControlKind;
+  using F = FontRole;
   return {
-      {id::heading, K::text, F::heading, text("win_scan_heading"), true},
-      {id::body, K::text, F::body, text("win_scan_body"), true},
-      {id::picture, K::picture, F::body, text("win_scan_starting"), true},
-      {id::switch_camera, K::button, F::body, text("win_scan_switch"), false},
-      {id::camera_settings, K::button, F::body, text("win_scan_settings"), false},
-      {id::retry_camera, K::button, F::body, text("win_scan_retry"), false},
-      {id::open_picture, K::button, F::body, text("win_scan_picture"), true},
-      {id::status, K::text, F::semibold, {}, false},
-      {id::problem, K::text, F::body, {}, false},
-      {id::type_code, K::button, F::body, text("win_scan_type_code"), true},
-      {id::label, K::centred_text, F::body, text("win_scan_code_label"), false},
-      {id::code_box, K::code_box, F::title, {}, false},
-      {id::note_scan, K::text, F::small, text("win_scan_note"), true},
-      {id::close, K::button, F::body, text("win_cancel"), true},
+      control(id::heading, K::text, F::heading, text("win_scan_heading"), true),
+      control(id::body, K::text, F::body, text("win_scan_body"), true),
+      control(id::picture, K::picture, F::body, text("win_scan_starting"), true),
+      control(id::switch_camera, K::button, F::body, text("win_scan_switch"), false),
+      control(id::camera_settings, K::button, F::body, text("win_scan_settings"), false),
+      control(id::retry_camera, K::button, F::body, text("win_scan_retry"), false),
+      control(id::open_picture, K::button, F::body, text("win_scan_picture"), true),
+      control(id::status, K::text, F::semibold, {}, false),
+      control(id::problem, K::text, F::body, {}, false),
+      control(id::type_code, K::button, F::body, text("win_scan_type_code"), true),
+      control(id::label, K::centred_text, F::body, text("win_scan_code_label"), false),
+      control(id::code_box, K::code_box, F::title, {}, false),
+      control(id::note_scan, K::text, F::small, text("win_scan_note"), true),
+      control(id::close, K::button, F::body, text("win_cancel"), true),
   };
 }
 
 constexpr int code_inputs[] = {id::open_picture, id::type_code, id::code_box, id::switch_camera};
 
-void enable_code_inputs(Toolkit& toolkit, bool enabled) {
-  for (int control : code_inputs) toolkit.enable_control(control, enabled);
+void enable_code_inputs(std::vector<ControlChange>& changes, bool enabled) {
+  for (int control : code_inputs) changes.push_back(ControlChange(control).with_enabled(enabled));
 }
 
-void set_line(Toolkit& toolkit, int control, const std::string& line) {
-  toolkit.set_control_text(control, line);
-  toolkit.show_control(control, !line.empty());
+// A line of text, hidden when empty.
+ControlChange line(int control, const std::string& text) {
+  return ControlChange(control).with_text(text).with_shown(!text.empty());
 }
 
 void start_camera(UiState& state, Toolkit& toolkit) {
   ScanScreenState& scan = state.connect.scan;
   stop_camera(state);
   toolkit.set_picture_text(text("win_scan_starting"));
-  toolkit.show_control(id::camera_settings, false);
-  toolkit.show_control(id::retry_camera, false);
-  toolkit.lay_out_panel();
+  toolkit.update_screen(
+      {ControlChange(id::camera_settings).with_shown(false), ControlChange(id::retry_camera).with_shown(false)}, true);
   camera::CameraStart start;
   start.camera_index = scan.camera_index;
   start.news = state.connect.camera_news;
@@ -67,12 +66,12 @@ void start_camera(UiState& state, Toolkit& toolkit) {
 // The code goes to the engine: inputs greyed, camera off, the picture says whom we join.
 void hand_over(UiState& state, Toolkit& toolkit, std::string code, const std::optional<std::string>& name) {
   state.connect.scan.joining = true;
-  set_line(toolkit, id::problem, {});
-  enable_code_inputs(toolkit, false);
+  std::vector<ControlChange> changes{line(id::problem, {})};
+  enable_code_inputs(changes, false);
   stop_camera(state);
   toolkit.set_picture_text(
       i18n::filled_text_for("core_status_joining", {{"name", name.value_or(text("core_the_phone"))}}));
-  toolkit.lay_out_panel();
+  toolkit.update_screen(changes, true);
   send(state, engine::command::UseCode{std::move(code)});
 }
 
@@ -81,8 +80,7 @@ void say_not_ours(UiState& state, Toolkit& toolkit) {
   const auto now = state.connect.now();
   if (scan.not_ours_shown && now - *scan.not_ours_shown < not_ours_quiet) return;
   scan.not_ours_shown = now;
-  set_line(toolkit, id::problem, text("win_scan_not_ours"));
-  toolkit.lay_out_panel();
+  toolkit.update_screen({line(id::problem, text("win_scan_not_ours"))}, true);
 }
 
 std::string camera_ending_text(const camera::CameraEnding& ending) {
@@ -100,9 +98,9 @@ void camera_ended(UiState& state, Toolkit& toolkit, const camera::CameraEnding& 
   const std::string said = camera_ending_text(ending);
   state.log("Camera: " + said);
   toolkit.set_picture_text(said);
-  toolkit.show_control(id::camera_settings, ending.outcome == camera::Outcome::blocked);
-  toolkit.show_control(id::retry_camera, true);
-  toolkit.lay_out_panel();
+  toolkit.update_screen({ControlChange(id::camera_settings).with_shown(ending.outcome == camera::Outcome::blocked),
+                         ControlChange(id::retry_camera).with_shown(true)},
+                        true);
 }
 
 void take_news(UiState& state, Toolkit& toolkit, camera::CameraNews& news) {
@@ -118,19 +116,16 @@ void take_news(UiState& state, Toolkit& toolkit, camera::CameraNews& news) {
       if (camera_running && news.text) use_code(state, toolkit, *news.text);
       return;
     case NewsKind::camera_count:
-      toolkit.show_control(id::switch_camera, news.camera_count >= 2);
-      toolkit.lay_out_panel();
+      toolkit.update_screen({ControlChange(id::switch_camera).with_shown(news.camera_count >= 2)}, true);
       return;
     case NewsKind::camera_ended: camera_ended(state, toolkit, news.ending); return;
-    case NewsKind::picture_read:
-      set_line(toolkit, id::status, {});
-      if (news.text) {
-        use_code(state, toolkit, *news.text);
-      } else {
-        set_line(toolkit, id::problem, text("win_scan_no_code_in_picture"));
-      }
-      toolkit.lay_out_panel();
+    case NewsKind::picture_read: {
+      std::vector<ControlChange> changes{line(id::status, {})};
+      if (!news.text) changes.push_back(line(id::problem, text("win_scan_no_code_in_picture")));
+      toolkit.update_screen(changes, true);
+      if (news.text) use_code(state, toolkit, *news.text);
       return;
+    }
   }
 }
 
@@ -159,7 +154,7 @@ void open_scan_screen(UiState& state, Toolkit& toolkit, std::string_view code) {
     if (state.status.phase == engine::Phase::ShowingCode) send(state, engine::command::CancelConnecting{});
     leave_connect_screen(state);
     connect.reused = toolkit.main_window_visible();
-    toolkit.show_panel(PanelLayout::scan, text("win_scan_window"), scan_controls());
+    toolkit.show_screen({ScreenKind::scan, text("win_scan_window"), scan_controls()}, true);
     state.home_shows.reset();
     connect.shown = ConnectScreen::scan;
     const unsigned camera_index = connect.scan.camera_index;
@@ -215,41 +210,36 @@ void on_camera_news(UiState& state, Toolkit& toolkit) {
 
 void on_picture_picked(UiState& state, Toolkit& toolkit, const std::filesystem::path& path) {
   if (state.connect.shown != ConnectScreen::scan || !state.connect.system) return;
-  set_line(toolkit, id::problem, {});
-  set_line(toolkit, id::status, text("win_scan_reading_picture"));
-  toolkit.lay_out_panel();
+  toolkit.update_screen({line(id::problem, {}), line(id::status, text("win_scan_reading_picture"))}, true);
   state.connect.system->read_picture(path, state.connect.camera_news);
 }
 
 void update_scan_screen(UiState& state, Toolkit& toolkit) {
   if (state.status.phase != engine::Phase::Joining) return;
-  const std::string line = status_line(state.status);
-  if (line == state.connect.scan.status_text) return;
-  state.connect.scan.status_text = line;
-  set_line(toolkit, id::status, line);
-  toolkit.lay_out_panel();
+  const std::string status = status_line(state.status);
+  if (status == state.connect.scan.status_text) return;
+  state.connect.scan.status_text = status;
+  toolkit.update_screen({line(id::status, status)}, true);
 }
 
 void show_problem_on_scan_screen(UiState& state, Toolkit& toolkit, const std::string& problem) {
   ScanScreenState& scan = state.connect.scan;
-  set_line(toolkit, id::status, {});
   scan.status_text.clear();
-  set_line(toolkit, id::problem, problem);
+  std::vector<ControlChange> changes{line(id::status, {}), line(id::problem, problem)};
   scan.last_typed_code.reset();
   scan.joining = false;
-  enable_code_inputs(toolkit, true);
+  enable_code_inputs(changes, true);
+  toolkit.update_screen(changes, true);
   if (!scan.camera_stop) start_camera(state, toolkit);
-  toolkit.lay_out_panel();
 }
 
 std::optional<AfterAction> scan_screen_command(UiState& state, Toolkit& toolkit, int command) {
   ScanScreenState& scan = state.connect.scan;
   switch (command) {
     case id::type_code:
-      toolkit.show_control(id::type_code, false);
-      toolkit.show_control(id::label, true);
-      toolkit.show_control(id::code_box, true);
-      toolkit.lay_out_panel();
+      toolkit.update_screen({ControlChange(id::type_code).with_shown(false), ControlChange(id::label).with_shown(true),
+                             ControlChange(id::code_box).with_shown(true)},
+                            true);
       toolkit.focus_control(id::code_box);
       break;
     case id::open_picture:

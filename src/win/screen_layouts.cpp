@@ -26,6 +26,16 @@ void place_checkboxes(FlowLayout& flow, Measurer& measurer) {
 
 }  // namespace
 
+WindowLayout layout_screen(ScreenKind kind, int dpi, Measurer& measurer) {
+  switch (kind) {
+    case ScreenKind::qr_code: return layout_qr_screen(dpi, measurer);
+    case ScreenKind::scan: return layout_scan_screen(dpi, measurer);
+    case ScreenKind::settings: return layout_settings(dpi, measurer);
+    case ScreenKind::messages: break;
+  }
+  return layout_messages(dpi, measurer);
+}
+
 WindowLayout layout_settings(int dpi, Measurer& measurer) {
   namespace sid = settings_ids;
   constexpr int width = 460, margin = 22, line = 416;

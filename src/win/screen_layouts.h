@@ -1,9 +1,14 @@
 #pragma once
-// The layouts of the Settings and Messages screens.
+// The layouts of the screens other than Home.
 #include "win/layout.h"
+#include "win/screen_view.h"
 
 namespace quillimar::win {
 
+WindowLayout layout_screen(ScreenKind kind, int dpi, Measurer& measurer);
+
+WindowLayout layout_qr_screen(int dpi, Measurer& measurer);
+WindowLayout layout_scan_screen(int dpi, Measurer& measurer);
 WindowLayout layout_settings(int dpi, Measurer& measurer);
 WindowLayout layout_messages(int dpi, Measurer& measurer);
 

@@ -73,13 +73,14 @@ void rebuild_in_new_language(UiState& state, Toolkit& toolkit) {
   open_home(state, toolkit, true);
 }
 
-// False when the system refused the change; the screen then says so and stays open.
+// False when the system refused the change; the screen then says why and stays open.
 bool switch_start_at_login(UiState& state, Toolkit& toolkit, bool wanted) {
   if (!state.start_at_login || wanted == state.start_at_login->is_on()) return true;
-  if (state.start_at_login->set(wanted)) return true;
-  ScreenControl box = checkbox(sid::start_at_login, "win_settings_startup", !wanted);
-  ScreenControl refused{sid::refused, ControlKind::text, FontRole::body, text("win_startup_refused")};
-  toolkit.update_screen({box, refused}, true);
+  const std::optional<std::string> refused = state.start_at_login->set(wanted);
+  if (!refused) return true;
+  toolkit.update_screen({ControlChange(sid::start_at_login).with_checked(!wanted),
+                         ControlChange(sid::refused).with_text(*refused).with_shown(true)},
+                        true);
   return false;
 }
 
@@ -183,12 +184,12 @@ AfterAction settings_command(UiState& state, Toolkit& toolkit, int id) {
 void settings_folder_picked(UiState& state, Toolkit& toolkit, const std::vector<std::filesystem::path>& paths) {
   if (!state.settings_screen || paths.empty()) return;
   state.settings_screen->pending_folder = paths.front();
-  toolkit.update_screen({{sid::folder, ControlKind::path_text, FontRole::body, text::path_text(paths.front())}}, false);
+  toolkit.update_screen({ControlChange(sid::folder).with_text(text::path_text(paths.front()))}, false);
 }
 
 void refresh_update_area(UiState& state, Toolkit& toolkit) {
   if (!state.settings_screen || state.packaged) return;
-  toolkit.update_screen(update_area(state), true);
+  toolkit.update_screen(whole(update_area(state)), true);
 }
 
 }  // namespace quillimar::win

@@ -52,10 +52,10 @@ class SignInSwitch final : public StartAtLogin {
         log_(std::move(log)) {}
 
   bool is_on() override { return startup_enabled(*system_, packaged_); }
-  bool set(bool on) override {
-    const std::optional<std::string> refused = set_startup(*system_, packaged_, on, program_path_, describe_);
+  std::optional<std::string> set(bool on) override {
+    std::optional<std::string> refused = set_startup(*system_, packaged_, on, program_path_, describe_);
     if (refused) log_("Start at sign-in not changed: " + *refused);
-    return !refused;
+    return refused;
   }
 
  private:

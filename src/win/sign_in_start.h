@@ -43,7 +43,7 @@ bool startup_enabled(StartupSystem& system, bool packaged);
 std::optional<std::string> set_startup(StartupSystem& system, bool packaged, bool on, std::string_view program_path,
                                        const DescribeError& describe);
 
-// The Settings screen's switch over the system's side; a refusal's text goes to the log.
+// The Settings screen's switch over the system's side; a refusal's text goes to the log too.
 std::shared_ptr<StartAtLogin> sign_in_switch(std::shared_ptr<StartupSystem> system, bool packaged,
                                              std::string program_path, DescribeError describe, LogSink log);
 

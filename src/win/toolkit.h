@@ -11,7 +11,6 @@
 #include "win/home_view.h"
 #include "core/scan/frame.h"
 #include "win/notification.h"
-#include "win/panel.h"
 #include "win/progress_view.h"
 #include "win/screen_view.h"
 #include "win/ui_event.h"
@@ -45,11 +44,22 @@ class Toolkit {
   virtual bool main_window_visible() = 0;
   virtual bool main_window_is_foreground() = 0;
 
-  // The Settings or Messages screen in place of whatever the main window shows (a new main
-  // window when there is none); brought to the front when activate is set.
+  // A screen other than Home in place of whatever the main window shows (a new main window
+  // when there is none); brought to the front when activate is set.
   virtual void show_screen(const ScreenView& view, bool activate) = 0;
-  // Changes to controls of the shown screen; laid out again (keeping its place) when relayout is set.
-  virtual void update_screen(const std::vector<ScreenControl>& changed, bool relayout) = 0;
+  // Changes to controls of the shown screen; laid out again (keeping its place) when relayout
+  // is set.
+  virtual void update_screen(const std::vector<ControlChange>& changes, bool relayout) = 0;
+  // The shown screen's picture control: an image (crisp: whole-number scaling), or a text in
+  // its place.
+  virtual void set_picture(const scan::Frame& image, bool crisp) = 0;
+  virtual void set_picture_text(const std::string& text) = 0;
+  virtual std::string control_text(int id) = 0;
+  // An edit box's text before its caret; and a new (ASCII) text with the caret at a position.
+  virtual std::string text_before_caret(int id) = 0;
+  virtual void set_text_with_caret(int id, const std::string& text, std::size_t caret) = 0;
+  // The keyboard focus, with the caret at the end of the text.
+  virtual void focus_control(int id) = 0;
   virtual SettingsForm read_settings_form() = 0;
   // The focus on the language list, dropped down.
   virtual void drop_down_languages() = 0;
@@ -77,23 +87,6 @@ class Toolkit {
   virtual void show_in_explorer(const std::filesystem::path& file) = 0;
 
   virtual void save_settings(const app::Settings& settings) = 0;
-
-  // A screen built from a control list, replacing whatever the main window showed (the main
-  // window is made when there is none); shown and brought to the front.
-  virtual void show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSetup>& controls) = 0;
-  virtual void set_control_text(int id, const std::string& text) = 0;
-  virtual void show_control(int id, bool shown) = 0;
-  virtual void enable_control(int id, bool enabled) = 0;
-  virtual void lay_out_panel() = 0;
-  // The picture control: an image (crisp: whole-number scaling), or a text in its place.
-  virtual void set_picture(const scan::Frame& image, bool crisp) = 0;
-  virtual void set_picture_text(const std::string& text) = 0;
-  virtual std::string control_text(int id) = 0;
-  // An edit box's text before its caret; and a new (ASCII) text with the caret at a position.
-  virtual std::string text_before_caret(int id) = 0;
-  virtual void set_text_with_caret(int id, const std::string& text, std::size_t caret) = 0;
-  // The keyboard focus, with the caret at the end of the text.
-  virtual void focus_control(int id) = 0;
 };
 
 }  // namespace quillimar::win

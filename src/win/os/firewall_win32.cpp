@@ -9,6 +9,7 @@
 #include "core/os/com_apartment.h"
 #include "core/text/utf16.h"
 #include "win/arguments.h"
+#include "win/os/own_program.h"
 #include "win/os/wifi_bindings.h"
 #include "win/wifi/windows_error.h"
 
@@ -145,25 +146,19 @@ class ComFirewall final : public firewall::FirewallSettings {
   std::vector<ComPtr<INetFwRule>> handles_;
 };
 
-}  // namespace
+// As the firewall's rules name it.
+std::string own_program_text() { return text::path_text(own_program_path()); }
 
-std::string own_program_path() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) return narrow(path.data(), length);
-    path.resize(path.size() * 2);
-  }
-}
+}  // namespace
 
 firewall::FirewallState check_firewall_now() {
   quillimar::os::ComApartment apartment;
   ComFirewall settings;
-  return firewall::check_firewall(settings, own_program_path(), expand_variables, describe);
+  return firewall::check_firewall(settings, own_program_text(), expand_variables, describe);
 }
 
 firewall::ChangeResult allow_through_firewall_now() {
-  const std::wstring file = wide(own_program_path()), parameters = wide(allow_firewall_switch);
+  const std::wstring file = own_program_path().wstring(), parameters = wide(allow_firewall_switch);
   SHELLEXECUTEINFOW run{};
   run.cbSize = sizeof run;
   run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
@@ -190,7 +185,7 @@ firewall::ChangeResult allow_through_firewall_now() {
 int change_firewall(const LogSink& log) {
   quillimar::os::ComApartment apartment;
   ComFirewall settings;
-  return firewall::run_allow_firewall(settings, own_program_path(), expand_variables, describe, log);
+  return firewall::run_allow_firewall(settings, own_program_text(), expand_variables, describe, log);
 }
 
 }  // namespace quillimar::win::os

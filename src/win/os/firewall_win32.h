@@ -7,9 +7,6 @@
 
 namespace quillimar::win::os {
 
-// This program's own file, as the firewall's rules name it.
-std::string own_program_path();
-
 firewall::FirewallState check_firewall_now();
 // Starts the elevated copy and waits for it (at most a minute).
 firewall::ChangeResult allow_through_firewall_now();

@@ -17,6 +17,7 @@
 #include "win/arguments.h"
 #include "win/os/connect_system_win32.h"
 #include "win/os/firewall_win32.h"
+#include "win/os/own_program.h"
 #include "win/os/program.h"
 #include "win/os/sign_in_start_win32.h"
 #include "win/os/shell.h"
@@ -107,7 +108,7 @@ void set_up_updates(UpdateState& state, HWND tray, bool store) {
   if (store) return;
   auto news = state.news;
   state.workers = make_update_threads({update::winhttp_get, &update::windows_update_system(),
-                                        update::running_program_path(),
+                                        own_program_path(),
                                         app::data_folder() / update::update_folder_name, std::string(build::web_host),
                                         std::string(build::update_key_hex),
                                         [news](update::UpdateNews item) { news->push(std::move(item)); },
@@ -150,7 +151,7 @@ int run(HINSTANCE instance) {
   p.state.packaged = store;
   p.state.log = log_line;
   p.state.start_at_login = sign_in::sign_in_switch(
-      windows_startup_system(), store, own_program_path(),
+      windows_startup_system(), store, text::path_text(own_program_path()),
       [](std::uint32_t code) { return wifi::describe_windows_error(code, wifi::os::windows_message); }, log_line);
   p.state.preferred_languages = std::move(preferred);
   set_up_updates(p.state.update, p.tray, store);

@@ -1,6 +1,6 @@
 #pragma once
-// The Settings and Messages screens' panels: controls made from a ScreenView, changed in
-// place, and read back.
+// A screen other than Home inside the main window: its controls made from a ScreenView, laid
+// out by the screen's kind, changed in place and read back.
 #include <map>
 
 #include "win/os/drawing.h"
@@ -9,20 +9,38 @@
 
 namespace quillimar::win::os {
 
-struct ScreenPanel {
-  HWND window = nullptr;
-  ScreenKind kind = ScreenKind::settings;
-  std::map<int, HWND> controls;
-  std::map<int, FontRole> fonts;
-  FontSet font_set;
-};
+class ScreenPanel {
+ public:
+  // Every control with its font and contents, not yet laid out; the panel stays hidden.
+  ScreenPanel(HWND main, HINSTANCE instance, const ScreenView& view);
+  ~ScreenPanel();
+  ScreenPanel(const ScreenPanel&) = delete;
+  ScreenPanel& operator=(const ScreenPanel&) = delete;
 
-// Creates the panel inside the main window with every control, its fonts and contents.
-void build_screen_panel(ScreenPanel& panel, HWND main, HINSTANCE instance, const std::vector<ScreenControl>& controls);
-void give_screen_fonts(ScreenPanel& panel);
-// Texts, visibility, enabled and checked states; a language list's selection.
-void apply_screen_controls(ScreenPanel& panel, const std::vector<ScreenControl>& controls);
-SettingsForm read_settings_form(const ScreenPanel& panel);
+  HWND window() const { return window_; }
+  // Nothing when the screen has no such control.
+  HWND control(int id) const;
+  HWND picture() const { return picture_; }
+
+  void apply(const std::vector<ControlChange>& changes);
+  // Fonts for the window's DPI now.
+  void give_fonts();
+  // keep: the window stays where it is.
+  void lay_out(bool keep);
+  SettingsForm read_settings_form() const;
+
+ private:
+  struct Made {
+    ControlKind kind;
+    FontRole font;
+  };
+  HWND window_ = nullptr;
+  HWND picture_ = nullptr;
+  ScreenKind kind_;
+  std::map<int, HWND> handles_;
+  std::map<int, Made> made_;
+  FontSet fonts_;
+};
 
 // WM_MEASUREITEM and WM_DRAWITEM of the language list.
 void measure_language_item(MEASUREITEMSTRUCT& item);

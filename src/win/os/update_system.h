@@ -14,7 +14,4 @@ HttpResult winhttp_get(std::string_view address, std::uint64_t limit, const Prog
 
 UpdateSystem& windows_update_system();
 
-// The running program's file.
-std::filesystem::path running_program_path();
-
 }  // namespace quillimar::update

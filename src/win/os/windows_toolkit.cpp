@@ -1,19 +1,14 @@
 #include "win/os/windows_toolkit.h"
 
-#include <cwchar>
-
 #include "app/settings/settings.h"
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
-#include "win/connect_layout.h"
-#include "win/connect_screens.h"
 #include "win/ids.h"
 #include "win/layout.h"
+#include "win/os/controls.h"
 #include "win/os/picture_control.h"
 #include "win/os/program.h"
 #include "win/os/shell.h"
-#include "win/reading_order.h"
-#include "win/screen_layouts.h"
 #include "win/settings_screen.h"
 
 namespace quillimar::win::os {
@@ -21,14 +16,7 @@ namespace quillimar::win::os {
 namespace {
 
 constexpr UINT tray_icon_id = 1;
-constexpr DWORD static_text = 0x2080;   // SS_NOPREFIX | SS_EDITCONTROL: wraps as it measures
-constexpr DWORD path_line = 0x8080;     // SS_NOPREFIX | SS_PATHELLIPSIS
 constexpr const wchar_t* product = L"Quillimar\u2122";
-
-std::wstring wide(std::string_view text) {
-  const std::u16string units = text::utf16_from_utf8(text).value_or(u"");
-  return std::wstring(units.begin(), units.end());
-}
 
 void copy_units(wchar_t* field, std::size_t size, const std::u16string& text) {
   const std::size_t n = std::min(text.size(), size - 1);
@@ -46,69 +34,14 @@ NOTIFYICONDATAW icon_data(HWND tray) {
 
 bool right_to_left() { return i18n::current_layout().right_to_left; }
 
-HWND create_control(HWND parent, const wchar_t* cls, DWORD style, int id) {
-  DWORD ex = 0;
+// Home's and the progress window's controls; the program's icon is never mirrored.
+HWND create_child(HWND parent, const wchar_t* cls, DWORD style, int id) {
   const bool picture = id == ids::app_icon;
-  if (right_to_left() && !picture) ex |= WS_EX_RTLREADING;
-  HWND control = CreateWindowExW(ex, cls, L"", style | WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  const DWORD ex = right_to_left() && !picture ? WS_EX_RTLREADING : 0;
+  HWND control = os::create_control(parent, cls, style, id, ex);
   if (picture && control != nullptr)
     SetWindowLongW(control, GWL_EXSTYLE, GetWindowLongW(control, GWL_EXSTYLE) & ~WS_EX_LAYOUTRTL);
   return control;
-}
-
-// Not every window system honours a static control's right-to-left reading style: an
-// embedding makes a right-to-left text read right to left wherever it is drawn.
-void set_text(HWND control, std::string_view text) {
-  const std::wstring now = wide(right_to_left() ? natural_reading(std::string(text)) : std::string(text));
-  wchar_t current[1024] = {};
-  GetWindowTextW(control, current, 1024);
-  if (now != current) SetWindowTextW(control, now.c_str());
-}
-
-void set_shown(HWND control, bool shown) {
-  const bool visible = GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE;
-  if (visible != shown) ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
-}
-
-// The window system's text measuring for the layout.
-class ControlMeasurer final : public Measurer {
- public:
-  explicit ControlMeasurer(const std::map<int, HWND>& controls) : controls_(controls) {}
-  int wrapped_text_height(int id, int width_px) override {
-    RECT r{0, 0, width_px, 0};
-    measure(id, r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-    return r.bottom - r.top;
-  }
-  int one_line_width(int id) override {
-    RECT r{0, 0, 0, 0};
-    measure(id, r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    return r.right - r.left;
-  }
-  bool visible(int id) override {
-    const auto found = controls_.find(id);
-    return found != controls_.end() && (GetWindowLongW(found->second, GWL_STYLE) & WS_VISIBLE);
-  }
-
- private:
-  void measure(int id, RECT& r, UINT flags) {
-    HWND control = controls_.at(id);
-    wchar_t label[2048] = {};
-    GetWindowTextW(control, label, 2048);
-    if (label[0] == 0) wcscpy(label, L"X");
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-    DrawTextW(dc, label, -1, &r, flags);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-  }
-  const std::map<int, HWND>& controls_;
-};
-
-void place(const std::map<int, HWND>& controls, const WindowLayout& layout) {
-  for (const auto& p : layout.placements)
-    SetWindowPos(controls.at(p.id), nullptr, p.rect.x, p.rect.y, p.rect.width, p.rect.height,
-                 SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 }  // namespace
@@ -214,13 +147,13 @@ void WindowsToolkit::show_home(const std::vector<ControlView>& controls, bool ac
     } else if (c.id == ids::title || c.id == ids::tagline || c.id == ids::status_line || c.id == ids::how_text ||
                c.id == ids::queue_text || c.id == ids::tray_note) {
       cls = L"STATIC";
-      style = static_text;
+      style = wrapping_text;
     } else if (c.id == ids::show_code) {
       style |= BS_DEFPUSHBUTTON;
     } else if (c.id == ids::language_button) {
       style = WS_TABSTOP | BS_OWNERDRAW;
     }
-    home_.controls[c.id] = create_control(home_.window, cls, style, c.id);
+    home_.controls[c.id] = create_child(home_.window, cls, style, c.id);
   }
   give_fonts(home_, true);
   set_home_icon();
@@ -238,7 +171,7 @@ void WindowsToolkit::show_home(const std::vector<ControlView>& controls, bool ac
 void WindowsToolkit::lay_out_home(bool keep) {
   ControlMeasurer measurer(home_.controls);
   const WindowLayout layout = layout_home(window_dpi(home_.window), measurer);
-  place(home_.controls, layout);
+  place_controls(home_.controls, layout);
   size_and_place_window(home_.window, layout.client_width, layout.client_height, false, keep);
 }
 
@@ -257,11 +190,9 @@ void WindowsToolkit::bring_main_window_to_front() {
 }
 
 void WindowsToolkit::destroy_panels() {
-  for (HWND panel : {home_.window, screen_.window})
-    if (panel != nullptr) DestroyWindow(panel);
+  if (home_.window != nullptr) DestroyWindow(home_.window);
   home_ = Panel();
-  screen_ = ScreenPanel();
-  drop_connect_panel();
+  screen_.reset();
 }
 
 void WindowsToolkit::destroy_main_window() {
@@ -273,11 +204,10 @@ void WindowsToolkit::destroy_main_window() {
 void WindowsToolkit::show_screen(const ScreenView& view, bool activate) {
   destroy_panels();
   if (main_ == nullptr) main_ = create_top_level();
-  screen_.kind = view.kind;
-  build_screen_panel(screen_, main_, instance_, view.controls);
-  lay_out_screen(false);
+  screen_ = std::make_unique<ScreenPanel>(main_, instance_, view);
+  screen_->lay_out(false);
   set_text(main_, view.title);
-  ShowWindow(screen_.window, SW_SHOWNA);
+  ShowWindow(screen_->window(), SW_SHOWNA);
   if (activate) {
     bring_main_window_to_front();
   } else if (!IsWindowVisible(main_)) {
@@ -285,28 +215,58 @@ void WindowsToolkit::show_screen(const ScreenView& view, bool activate) {
   }
 }
 
-void WindowsToolkit::update_screen(const std::vector<ScreenControl>& changed, bool relayout) {
-  if (screen_.window == nullptr) return;
-  apply_screen_controls(screen_, changed);
-  if (relayout) lay_out_screen(true);
+void WindowsToolkit::update_screen(const std::vector<ControlChange>& changes, bool relayout) {
+  if (!screen_) return;
+  screen_->apply(changes);
+  if (relayout) screen_->lay_out(true);
 }
 
-void WindowsToolkit::lay_out_screen(bool keep) {
-  ControlMeasurer measurer(screen_.controls);
-  const int dpi = window_dpi(screen_.window);
-  const WindowLayout layout =
-      screen_.kind == ScreenKind::settings ? layout_settings(dpi, measurer) : layout_messages(dpi, measurer);
-  place(screen_.controls, layout);
-  size_and_place_window(screen_.window, layout.client_width, layout.client_height, false, keep);
+HWND WindowsToolkit::screen_control(int id) const { return screen_ ? screen_->control(id) : nullptr; }
+
+void WindowsToolkit::set_picture(const scan::Frame& image, bool crisp) {
+  if (screen_) set_picture_image(screen_->picture(), image, crisp);
 }
 
-SettingsForm WindowsToolkit::read_settings_form() { return os::read_settings_form(screen_); }
+void WindowsToolkit::set_picture_text(const std::string& text) {
+  if (screen_) os::set_picture_text(screen_->picture(), wide(text));
+}
+
+std::string WindowsToolkit::control_text(int id) {
+  HWND control = screen_control(id);
+  return control == nullptr ? std::string() : window_text(control);
+}
+
+std::string WindowsToolkit::text_before_caret(int id) {
+  HWND control = screen_control(id);
+  if (control == nullptr) return {};
+  DWORD start = 0;
+  SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+  const std::u16string units = window_units(control);
+  return text::utf8_from_utf16_lossy(units.substr(0, std::min<std::size_t>(start, units.size())));
+}
+
+void WindowsToolkit::set_text_with_caret(int id, const std::string& text, std::size_t caret) {
+  HWND control = screen_control(id);
+  if (control == nullptr) return;
+  set_plain_text(control, text);
+  SendMessageW(control, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+}
+
+void WindowsToolkit::focus_control(int id) {
+  HWND control = screen_control(id);
+  if (control == nullptr) return;
+  SetFocus(control);
+  const LPARAM end = GetWindowTextLengthW(control);
+  SendMessageW(control, EM_SETSEL, static_cast<WPARAM>(end), end);
+}
+
+SettingsForm WindowsToolkit::read_settings_form() { return screen_ ? screen_->read_settings_form() : SettingsForm{}; }
 
 void WindowsToolkit::drop_down_languages() {
-  const auto list = screen_.controls.find(settings_ids::language);
-  if (list == screen_.controls.end()) return;
-  SetFocus(list->second);
-  SendMessageW(list->second, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = screen_control(settings_ids::language);
+  if (list == nullptr) return;
+  SetFocus(list);
+  SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
 }
 
 bool WindowsToolkit::main_window_visible() { return main_ != nullptr && IsWindowVisible(main_); }
@@ -315,14 +275,14 @@ bool WindowsToolkit::main_window_is_foreground() { return main_ != nullptr && Ge
 void WindowsToolkit::open_progress(const ProgressView& view) {
   close_progress();
   progress_.window = create_top_level();
-  const std::pair<int, DWORD> statics[] = {{ids::title, static_text}, {ids::file_line, path_line}};
-  for (auto [id, style] : statics) progress_.controls[id] = create_control(progress_.window, L"STATIC", style, id);
-  progress_.controls[ids::progress_bar] = create_control(progress_.window, PROGRESS_CLASSW, PBS_SMOOTH, ids::progress_bar);
+  const std::pair<int, DWORD> statics[] = {{ids::title, wrapping_text}, {ids::file_line, path_line}};
+  for (auto [id, style] : statics) progress_.controls[id] = create_child(progress_.window, L"STATIC", style, id);
+  progress_.controls[ids::progress_bar] = create_child(progress_.window, PROGRESS_CLASSW, PBS_SMOOTH, ids::progress_bar);
   SendMessageW(progress_.controls[ids::progress_bar], PBM_SETRANGE32, 0, progress_bar_full);
-  progress_.controls[ids::bytes_line] = create_control(progress_.window, L"STATIC", static_text, ids::bytes_line);
-  progress_.controls[ids::hide] = create_control(progress_.window, L"BUTTON", WS_TABSTOP | BS_MULTILINE, ids::hide);
+  progress_.controls[ids::bytes_line] = create_child(progress_.window, L"STATIC", wrapping_text, ids::bytes_line);
+  progress_.controls[ids::hide] = create_child(progress_.window, L"BUTTON", WS_TABSTOP | BS_MULTILINE, ids::hide);
   progress_.controls[ids::close_or_install] =
-      create_control(progress_.window, L"BUTTON", WS_TABSTOP | BS_MULTILINE, ids::close_or_install);
+      create_child(progress_.window, L"BUTTON", WS_TABSTOP | BS_MULTILINE, ids::close_or_install);
   set_text(progress_.controls[ids::hide], i18n::text_for("win_hide"));
   set_text(progress_.controls[ids::close_or_install], i18n::text_for("win_cancel"));
   give_fonts(progress_, false);
@@ -346,7 +306,7 @@ void WindowsToolkit::update_progress(const ProgressView& view) {
 void WindowsToolkit::lay_out_progress(bool keep) {
   ControlMeasurer measurer(progress_.controls);
   const WindowLayout layout = layout_progress(window_dpi(progress_.window), measurer);
-  place(progress_.controls, layout);
+  place_controls(progress_.controls, layout);
   size_and_place_window(progress_.window, layout.client_width, layout.client_height, true, keep);
 }
 
@@ -370,12 +330,9 @@ void WindowsToolkit::dpi_changed(WindowId window) {
     give_fonts(home_, true);
     set_home_icon();
     lay_out_home(true);
-  } else if (hwnd == main_ && screen_.window != nullptr) {
-    give_screen_fonts(screen_);
-    lay_out_screen(true);
-  } else if (hwnd == main_ && panel_.window != nullptr) {
-    give_connect_fonts();
-    lay_out_connect_panel(true);
+  } else if (hwnd == main_ && screen_) {
+    screen_->give_fonts();
+    screen_->lay_out(true);
   } else if (hwnd == progress_.window && hwnd != nullptr) {
     give_fonts(progress_, false);
     lay_out_progress(true);
@@ -403,162 +360,6 @@ HWND WindowsToolkit::dialog_target(HWND any) const {
   if (root != nullptr && root == main_) return shown_panel();
   if (root != nullptr && root == progress_.window) return progress_.window;
   return nullptr;
-}
-
-}  // namespace quillimar::win::os
-
-namespace quillimar::win::os {
-
-namespace {
-
-constexpr DWORD code_box_style = WS_TABSTOP | ES_CENTER | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr int code_box_limit = 80;
-
-std::string utf8(const std::wstring& text) {
-  return text::utf8_from_utf16(std::u16string(text.begin(), text.end())).value_or("");
-}
-
-std::wstring window_text(HWND control) {
-  const int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
-  return text;
-}
-
-HWND create_panel_control(HWND parent, const ControlSetup& setup) {
-  switch (setup.kind) {
-    case PanelControlKind::picture: {
-      HWND picture = create_picture_control(parent, setup.id);
-      set_picture_text(picture, wide(setup.text));
-      return picture;
-    }
-    case PanelControlKind::code_box: {
-      // A code reads left to right in every language; a mirrored edit box would read it backwards.
-      HWND box = create_control(parent, L"EDIT", code_box_style, setup.id);
-      const LONG ex = GetWindowLongW(box, GWL_EXSTYLE) & ~(WS_EX_LAYOUTRTL | WS_EX_RTLREADING);
-      SetWindowLongW(box, GWL_EXSTYLE, ex | WS_EX_CLIENTEDGE);
-      SendMessageW(box, EM_LIMITTEXT, code_box_limit, 0);
-      SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"XXXX-XXXX"));
-      return box;
-    }
-    case PanelControlKind::button: return create_control(parent, L"BUTTON", WS_TABSTOP | BS_MULTILINE, setup.id);
-    case PanelControlKind::centred_text: return create_control(parent, L"STATIC", static_text | SS_CENTER, setup.id);
-    case PanelControlKind::text: break;
-  }
-  return create_control(parent, L"STATIC", static_text, setup.id);
-}
-
-}  // namespace
-
-void WindowsToolkit::drop_connect_panel() {
-  if (panel_.window != nullptr) DestroyWindow(panel_.window);
-  panel_.window = nullptr;
-  panel_.controls.clear();
-  panel_.fonts = FontSet();
-  panel_fonts_.clear();
-}
-
-void WindowsToolkit::give_connect_fonts() {
-  panel_.fonts = FontSet(window_dpi(panel_.window));
-  const FontSet& f = panel_.fonts;
-  for (auto [id, control] : panel_.controls) {
-    HFONT font = f.body;
-    switch (panel_fonts_[id]) {
-      case FontKind::body: break;
-      case FontKind::semibold: font = f.semibold; break;
-      case FontKind::heading: font = f.heading; break;
-      case FontKind::small: font = f.small; break;
-      case FontKind::title: font = f.title; break;
-    }
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  }
-}
-
-void WindowsToolkit::lay_out_connect_panel(bool keep) {
-  if (panel_.window == nullptr) return;
-  ControlMeasurer measurer(panel_.controls);
-  const int dpi = window_dpi(panel_.window);
-  const WindowLayout layout =
-      panel_layout_ == PanelLayout::qr_code ? layout_qr_screen(dpi, measurer) : layout_scan_screen(dpi, measurer);
-  place(panel_.controls, layout);
-  size_and_place_window(panel_.window, layout.client_width, layout.client_height, false, keep);
-}
-
-HWND WindowsToolkit::panel_control(int id) const {
-  const auto found = panel_.controls.find(id);
-  return found == panel_.controls.end() ? nullptr : found->second;
-}
-
-void WindowsToolkit::show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSetup>& controls) {
-  destroy_panels();
-  if (main_ == nullptr) main_ = create_top_level();
-  panel_.window = CreateWindowExW(WS_EX_CONTROLPARENT, window_class, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10,
-                                   main_, nullptr, instance_, nullptr);
-  panel_layout_ = layout;
-  for (const auto& setup : controls) {
-    HWND control = create_panel_control(panel_.window, setup);
-    if (control == nullptr) continue;
-    panel_.controls[setup.id] = control;
-    panel_fonts_[setup.id] = setup.font;
-    if (setup.kind != PanelControlKind::picture) set_text(control, setup.text);
-    set_shown(control, setup.shown);
-  }
-  give_connect_fonts();
-  lay_out_connect_panel(false);
-  set_text(main_, title);
-  ShowWindow(panel_.window, SW_SHOWNA);
-  bring_main_window_to_front();
-}
-
-void WindowsToolkit::set_control_text(int id, const std::string& text) {
-  if (HWND control = panel_control(id)) set_text(control, text);
-}
-
-void WindowsToolkit::show_control(int id, bool shown) {
-  if (HWND control = panel_control(id)) set_shown(control, shown);
-}
-
-void WindowsToolkit::enable_control(int id, bool enabled) {
-  if (HWND control = panel_control(id)) EnableWindow(control, enabled ? TRUE : FALSE);
-}
-
-void WindowsToolkit::lay_out_panel() { lay_out_connect_panel(true); }
-
-void WindowsToolkit::set_picture(const scan::Frame& image, bool crisp) {
-  set_picture_image(panel_control(connect_ids::picture), image, crisp);
-}
-
-void WindowsToolkit::set_picture_text(const std::string& text) {
-  os::set_picture_text(panel_control(connect_ids::picture), wide(text));
-}
-
-std::string WindowsToolkit::control_text(int id) {
-  HWND control = panel_control(id);
-  return control == nullptr ? std::string() : utf8(window_text(control));
-}
-
-std::string WindowsToolkit::text_before_caret(int id) {
-  HWND control = panel_control(id);
-  if (control == nullptr) return {};
-  DWORD start = 0;
-  SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-  const std::wstring text = window_text(control);
-  return utf8(text.substr(0, std::min<std::size_t>(start, text.size())));
-}
-
-void WindowsToolkit::set_text_with_caret(int id, const std::string& text, std::size_t caret) {
-  HWND control = panel_control(id);
-  if (control == nullptr) return;
-  set_text(control, text);
-  SendMessageW(control, EM_SETSEL, caret, static_cast<LPARAM>(caret));
-}
-
-void WindowsToolkit::focus_control(int id) {
-  HWND control = panel_control(id);
-  if (control == nullptr) return;
-  SetFocus(control);
-  const LPARAM end = GetWindowTextLengthW(control);
-  SendMessageW(control, EM_SETSEL, static_cast<WPARAM>(end), end);
 }
 
 }  // namespace quillimar::win::os

@@ -1,6 +1,6 @@
 #pragma once
-// The toolkit on Windows: the tray icon, the main window with the Home screen, the progress
-// window, timers and the shell.
+// The toolkit on Windows: the tray icon, the main window with the Home screen or another
+// screen, the progress window, timers and the shell.
 #include <map>
 #include <memory>
 
@@ -36,7 +36,13 @@ class WindowsToolkit final : public Toolkit {
   bool main_window_visible() override;
   bool main_window_is_foreground() override;
   void show_screen(const ScreenView& view, bool activate) override;
-  void update_screen(const std::vector<ScreenControl>& changed, bool relayout) override;
+  void update_screen(const std::vector<ControlChange>& changes, bool relayout) override;
+  void set_picture(const scan::Frame& image, bool crisp) override;
+  void set_picture_text(const std::string& text) override;
+  std::string control_text(int id) override;
+  std::string text_before_caret(int id) override;
+  void set_text_with_caret(int id, const std::string& text, std::size_t caret) override;
+  void focus_control(int id) override;
   SettingsForm read_settings_form() override;
   void drop_down_languages() override;
   void open_progress(const ProgressView& view) override;
@@ -52,17 +58,6 @@ class WindowsToolkit final : public Toolkit {
   bool copy_to_clipboard(const std::string& text) override;
   void show_in_explorer(const std::filesystem::path& file) override;
   void save_settings(const app::Settings& settings) override;
-  void show_panel(PanelLayout layout, const std::string& title, const std::vector<ControlSetup>& controls) override;
-  void set_control_text(int id, const std::string& text) override;
-  void show_control(int id, bool shown) override;
-  void enable_control(int id, bool enabled) override;
-  void lay_out_panel() override;
-  void set_picture(const scan::Frame& image, bool crisp) override;
-  void set_picture_text(const std::string& text) override;
-  std::string control_text(int id) override;
-  std::string text_before_caret(int id) override;
-  void set_text_with_caret(int id, const std::string& text, std::size_t caret) override;
-  void focus_control(int id) override;
 
   // For the message loop: the window whose dialog keys go through IsDialogMessageW.
   HWND dialog_target(HWND any) const;
@@ -74,18 +69,15 @@ class WindowsToolkit final : public Toolkit {
   void give_fonts(Panel& panel, bool home);
   void lay_out_home(bool keep);
   void lay_out_progress(bool keep);
-  void lay_out_screen(bool keep);
   void destroy_panels();
   void apply(Panel& panel, const std::vector<ControlView>& controls);
   void set_home_icon();
-  void drop_connect_panel();
-  void give_connect_fonts();
-  void lay_out_connect_panel(bool keep);
-  HWND panel_control(int id) const;
+  // Nothing when no screen is shown or it has no such control.
+  HWND screen_control(int id) const;
   // The panel the main window shows.
   HWND shown_panel() const {
     if (home_.window != nullptr) return home_.window;
-    return screen_.window != nullptr ? screen_.window : panel_.window;
+    return screen_ ? screen_->window() : nullptr;
   }
 
   HINSTANCE instance_;
@@ -94,11 +86,7 @@ class WindowsToolkit final : public Toolkit {
   HWND main_ = nullptr;
   Panel home_;
   Panel progress_;
-  ScreenPanel screen_;
-  // A screen built from a control list (the connect screens), shown instead of Home.
-  Panel panel_;
-  PanelLayout panel_layout_ = PanelLayout::qr_code;
-  std::map<int, FontKind> panel_fonts_;
+  std::unique_ptr<ScreenPanel> screen_;  // a screen other than Home
 };
 
 }  // namespace quillimar::win::os

@@ -51,9 +51,9 @@ void StatusQueue::push(PublisherStatusChange change) {
   changed_.notify_all();
 }
 
-std::optional<PublisherStatusChange> StatusQueue::take(Pace& pace, Instant deadline) {
+std::optional<PublisherStatusChange> StatusQueue::take(Clock& clock, Instant deadline) {
   std::unique_lock lock(mutex_);
-  if (!pace.wait_until(changed_, lock, deadline, [this] { return !items_.empty(); })) return std::nullopt;
+  if (!clock.wait_until(changed_, lock, deadline, [this] { return !items_.empty(); })) return std::nullopt;
   const PublisherStatusChange change = items_.front();
   items_.pop_front();
   return change;
@@ -84,11 +84,11 @@ int HostState::connected_devices() {
   return static_cast<int>(std::count_if(devices_.begin(), devices_.end(), [](const auto& d) { return d->connected(); }));
 }
 
-Hosting::Hosting(std::shared_ptr<WifiDirect> direct, std::shared_ptr<IpHelper> ip, Pace& pace, WifiLog log,
+Hosting::Hosting(std::shared_ptr<WifiDirect> direct, std::shared_ptr<IpHelper> ip, Clock& clock, WifiLog log,
                  WindowsMessage message, StartThread start_thread)
     : direct_(std::move(direct)),
       ip_(std::move(ip)),
-      pace_(pace),
+      clock_(clock),
       log_(std::move(log)),
       message_(std::move(message)),
       start_thread_(std::move(start_thread)) {}
@@ -126,8 +126,8 @@ std::optional<std::string> Hosting::set_up(Slot& slot, const std::string& networ
     return failed(r);
   const Acceptor acceptor{state_, direct_, log_, message_};
   Made<DirectListener> listener = direct_->make_listener(
-      [acceptor, state = state_, &pace = pace_, start_thread = start_thread_](std::string device_id) {
-        state->set_last_request(pace.now());
+      [acceptor, state = state_, &clock = clock_, start_thread = start_thread_](std::string device_id) {
+        state->set_last_request(clock.now());
         start_thread([acceptor, device_id = std::move(device_id)] { acceptor.accept(device_id); });
       });
   if (listener.result != 0) return failed(listener.result);
@@ -137,10 +137,10 @@ std::optional<std::string> Hosting::set_up(Slot& slot, const std::string& networ
 }
 
 std::optional<std::string> Hosting::wait_for_group_owner(Slot& slot) {
-  const Instant deadline = pace_.now() + group_owner_limit;
+  const Instant deadline = clock_.now() + group_owner_limit;
   for (;;) {
-    const Instant at_least_a_moment = std::max(deadline, pace_.now() + 1ms);
-    const std::optional<PublisherStatusChange> change = slot.statuses->take(pace_, at_least_a_moment);
+    const Instant at_least_a_moment = std::max(deadline, clock_.now() + 1ms);
+    const std::optional<PublisherStatusChange> change = slot.statuses->take(clock_, at_least_a_moment);
     if (!change) break;
     if (change->status == static_cast<std::int32_t>(PublisherStatus::started)) return std::nullopt;
     if (change->status == static_cast<std::int32_t>(PublisherStatus::aborted)) {
@@ -154,15 +154,15 @@ std::optional<std::string> Hosting::wait_for_group_owner(Slot& slot) {
 }
 
 std::optional<std::uint32_t> Hosting::own_address() {
-  const Instant deadline = pace_.now() + own_address_limit;
+  const Instant deadline = clock_.now() + own_address_limit;
   for (;;) {
     for (const IpAdapter& adapter : list_ip_adapters(*ip_)) {
       if (!names_wifi_direct(adapter.description)) continue;
       const auto found = std::find_if(adapter.unicast.begin(), adapter.unicast.end(), is_routable);
       if (found != adapter.unicast.end()) return *found;
     }
-    if (pace_.now() >= deadline) return std::nullopt;
-    pace_.sleep(own_address_poll);
+    if (clock_.now() >= deadline) return std::nullopt;
+    clock_.sleep(own_address_poll);
   }
 }
 

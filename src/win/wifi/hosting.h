@@ -13,7 +13,7 @@
 
 #include "core/engine/platform.h"
 #include "win/wifi/ip_helper.h"
-#include "win/wifi/pace.h"
+#include "core/clock.h"
 #include "win/wifi/wifi_direct.h"
 #include "win/wifi/wifi_log.h"
 #include "win/wifi/windows_error.h"
@@ -35,7 +35,7 @@ class StatusQueue {
  public:
   void push(PublisherStatusChange change);
   // The next report, waiting until the deadline at most.
-  std::optional<PublisherStatusChange> take(Pace& pace, Instant deadline);
+  std::optional<PublisherStatusChange> take(Clock& clock, Instant deadline);
 
  private:
   std::mutex mutex_;
@@ -60,7 +60,7 @@ class HostState {
 
 class Hosting {
  public:
-  Hosting(std::shared_ptr<WifiDirect> direct, std::shared_ptr<IpHelper> ip, Pace& pace, WifiLog log,
+  Hosting(std::shared_ptr<WifiDirect> direct, std::shared_ptr<IpHelper> ip, Clock& clock, WifiLog log,
           WindowsMessage message, StartThread start_thread = detached_threads());
   Hosting(const Hosting&) = delete;
   Hosting& operator=(const Hosting&) = delete;
@@ -87,7 +87,7 @@ class Hosting {
 
   std::shared_ptr<WifiDirect> direct_;
   std::shared_ptr<IpHelper> ip_;
-  Pace& pace_;
+  Clock& clock_;
   WifiLog log_;
   WindowsMessage message_;
   StartThread start_thread_;

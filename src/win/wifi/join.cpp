@@ -34,7 +34,7 @@ bool on_the_way(InterfaceState state) {
 class PhoneNetwork::Run {
  public:
   Run(PhoneNetwork& owner, const codes::CodeInfo& phone, bool guarded)
-      : owner_(owner), wlan_(*owner.wlan_), phone_(phone), guarded_(guarded), started_(owner.pace_.now()) {}
+      : owner_(owner), wlan_(*owner.wlan_), phone_(phone), guarded_(guarded), started_(owner.clock_.now()) {}
 
   engine::AddressResult go() {
     step("opening Windows' Wi-Fi service");
@@ -99,7 +99,7 @@ class PhoneNetwork::Run {
     owner_.store({profile_, previous, handle_, adapter_.guid});
     step("looking for the phone's network");
     wait_until_listed(first_listing_limit);
-    tries_began_ = owner_.pace_.now();
+    tries_began_ = owner_.clock_.now();
     return tries();
   }
 
@@ -144,13 +144,13 @@ class PhoneNetwork::Run {
       const std::uint32_t refused = wlan_.connect(handle_, adapter_.guid, profile_);
       if (refused != 0) {
         last_error = i18n::filled_text_for("win_wlan_connect_refused", {{"code", std::to_string(refused)}});
-        owner_.pace_.sleep(pause_after_refused_connect);
+        owner_.clock_.sleep(pause_after_refused_connect);
         continue;
       }
       const Waited waited = wait_for_connection(n);
       if (waited.result) return *waited.result;
       last_error = std::string(i18n::text_for("win_phone_network_refused"));
-      step("try " + std::to_string(n) + " didn't finish in " + seconds_text(owner_.pace_.now() - waited.began) +
+      step("try " + std::to_string(n) + " didn't finish in " + seconds_text(owner_.clock_.now() - waited.began) +
            " s; trying again");
       if (guarded_ && !owner_.still_joining(handle_)) return given_up();
       wait_until_listed(later_listing_limit);
@@ -159,13 +159,13 @@ class PhoneNetwork::Run {
   }
 
   Waited wait_for_connection(int n) {
-    Pace& pace = owner_.pace_;
-    const Instant began = pace.now();
+    Clock& clock = owner_.clock_;
+    const Instant began = clock.now();
     const Instant deadline = began + connection_limit;
     bool progress = false;
     int disconnects = 0;
-    while (pace.now() < deadline) {
-      pace.sleep(connection_poll);
+    while (clock.now() < deadline) {
+      clock.sleep(connection_poll);
       if (guarded_ && !owner_.still_joining(handle_)) return {given_up(), began};
       const auto state = wlan_.interface_state(handle_, adapter_.guid);
       if (state.ok()) {
@@ -178,7 +178,7 @@ class PhoneNetwork::Run {
           ++disconnects;
         }
       }
-      if (disconnects >= disconnects_before_giving_up && (progress || pace.now() - began > early_give_up_after))
+      if (disconnects >= disconnects_before_giving_up && (progress || clock.now() - began > early_give_up_after))
         break;
     }
     return {std::nullopt, began};
@@ -201,7 +201,7 @@ class PhoneNetwork::Run {
     else if (ip.dhcp_server) phone = *ip.dhcp_server;
     else if (phone_.phone_address) phone = *phone_.phone_address;
     step("joined");
-    line("Joined in " + seconds_text(owner_.pace_.now() - tries_began_) + "s (try " + std::to_string(n) +
+    line("Joined in " + seconds_text(owner_.clock_.now() - tries_began_) + "s (try " + std::to_string(n) +
          "); this PC is " + codes::ipv4_text(ip.unicast.front()) + ", the phone is " + codes::ipv4_text(phone));
     if (guarded_ && moves_the_internet(ip)) return engine::AddressResult::failure("internet-route");
     return engine::AddressResult::success(phone);
@@ -218,15 +218,15 @@ class PhoneNetwork::Run {
   }
 
   void wait_until_listed(Duration limit) {
-    Pace& pace = owner_.pace_;
-    const Instant began = pace.now();
+    Clock& clock = owner_.clock_;
+    const Instant began = clock.now();
     Instant last_scan = began;
     wlan_.scan(handle_, adapter_.guid);
     for (;;) {
-      pace.sleep(listing_poll);
+      clock.sleep(listing_poll);
       const auto listed = wlan_.available_networks(handle_, adapter_.guid);
       if (!listed.ok() || listed.value.empty()) {
-        pace.sleep(pause_when_nothing_listed);
+        clock.sleep(pause_when_nothing_listed);
         return;
       }
       for (const std::string& ssid : listed.value) {
@@ -234,13 +234,13 @@ class PhoneNetwork::Run {
         step("Windows lists the phone's network" + bss_text(ssid));
         return;
       }
-      if (pace.now() - began >= limit) {
+      if (clock.now() - began >= limit) {
         step("Windows doesn't list the phone's network yet; trying anyway");
         return;
       }
-      if (pace.now() - last_scan >= rescan_after) {
+      if (clock.now() - last_scan >= rescan_after) {
         wlan_.scan(handle_, adapter_.guid);
-        last_scan = pace.now();
+        last_scan = clock.now();
       }
     }
   }
@@ -269,7 +269,7 @@ class PhoneNetwork::Run {
   }
 
   long long elapsed_ms() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(owner_.pace_.now() - started_).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(owner_.clock_.now() - started_).count();
   }
 
   void line(std::string text) { owner_.log_.write(std::move(text)); }
@@ -286,10 +286,10 @@ class PhoneNetwork::Run {
   Route route_before_;
 };
 
-PhoneNetwork::PhoneNetwork(std::shared_ptr<Wlan> wlan, std::shared_ptr<IpHelper> ip, Pace& pace, WifiLog log)
+PhoneNetwork::PhoneNetwork(std::shared_ptr<Wlan> wlan, std::shared_ptr<IpHelper> ip, Clock& clock, WifiLog log)
     : wlan_(std::move(wlan)),
       ip_(std::move(ip)),
-      pace_(pace),
+      clock_(clock),
       log_(std::move(log)),
       events_(std::make_shared<WindowsEvents>(*wlan_)) {}
 

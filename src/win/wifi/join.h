@@ -11,7 +11,7 @@
 #include "core/engine/platform.h"
 #include "core/qr/code_info.h"
 #include "win/wifi/ip_helper.h"
-#include "win/wifi/pace.h"
+#include "core/clock.h"
 #include "win/wifi/wifi_log.h"
 #include "win/wifi/windows_events.h"
 #include "win/wifi/wlan.h"
@@ -36,7 +36,7 @@ inline constexpr std::uint32_t usual_phone_address = 0xC0A83101;  // 192.168.49.
 
 class PhoneNetwork {
  public:
-  PhoneNetwork(std::shared_ptr<Wlan> wlan, std::shared_ptr<IpHelper> ip, Pace& pace, WifiLog log);
+  PhoneNetwork(std::shared_ptr<Wlan> wlan, std::shared_ptr<IpHelper> ip, Clock& clock, WifiLog log);
   PhoneNetwork(const PhoneNetwork&) = delete;
   PhoneNetwork& operator=(const PhoneNetwork&) = delete;
 
@@ -63,7 +63,7 @@ class PhoneNetwork {
 
   std::shared_ptr<Wlan> wlan_;
   std::shared_ptr<IpHelper> ip_;
-  Pace& pace_;
+  Clock& clock_;
   WifiLog log_;
   std::shared_ptr<WindowsEvents> events_;
   std::mutex lock_;

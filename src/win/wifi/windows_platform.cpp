@@ -7,11 +7,11 @@
 
 namespace quillimar::wifi {
 
-WindowsPlatform::WindowsPlatform(WifiBindings bindings, WifiLog log, Pace& pace, StartThread start_thread)
+WindowsPlatform::WindowsPlatform(WifiBindings bindings, WifiLog log, Clock& clock, StartThread start_thread)
     : bindings_(std::move(bindings)),
       log_(std::move(log)),
-      phone_network_(bindings_.wlan, bindings_.ip, pace, log_),
-      hosting_(bindings_.direct, bindings_.ip, pace, log_, bindings_.message, std::move(start_thread)) {}
+      phone_network_(bindings_.wlan, bindings_.ip, clock, log_),
+      hosting_(bindings_.direct, bindings_.ip, clock, log_, bindings_.message, std::move(start_thread)) {}
 
 engine::AddressResult WindowsPlatform::start_hosting(const std::string& network_name, const std::string& passphrase) {
   return hosting_.start(network_name, passphrase);
@@ -48,8 +48,8 @@ WifiLog program_wifi_log() {
           [](std::string_view name) { return app::hide_network_name(name); }};
 }
 
-std::shared_ptr<engine::Platform> make_windows_platform(WifiBindings bindings, WifiLog log, Pace& pace) {
-  return std::make_shared<WindowsPlatform>(std::move(bindings), std::move(log), pace);
+std::shared_ptr<engine::Platform> make_windows_platform(WifiBindings bindings, WifiLog log, Clock& clock) {
+  return std::make_shared<WindowsPlatform>(std::move(bindings), std::move(log), clock);
 }
 
 void log_wifi_adapters(Wlan& wlan, const WifiLog& log) { log.write(adapter_line(wlan)); }

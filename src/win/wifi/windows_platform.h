@@ -7,7 +7,7 @@
 #include "win/wifi/hosting.h"
 #include "win/wifi/ip_helper.h"
 #include "win/wifi/join.h"
-#include "win/wifi/pace.h"
+#include "core/clock.h"
 #include "win/wifi/wifi_direct.h"
 #include "win/wifi/wifi_log.h"
 #include "win/wifi/windows_error.h"
@@ -29,7 +29,7 @@ inline constexpr std::uint32_t windows_join_time_limit = 75;
 
 class WindowsPlatform final : public engine::Platform {
  public:
-  WindowsPlatform(WifiBindings bindings, WifiLog log, Pace& pace, StartThread start_thread = detached_threads());
+  WindowsPlatform(WifiBindings bindings, WifiLog log, Clock& clock, StartThread start_thread = detached_threads());
 
   engine::AddressResult start_hosting(const std::string& network_name, const std::string& passphrase) override;
   void stop_hosting() override;
@@ -53,7 +53,7 @@ class WindowsPlatform final : public engine::Platform {
 
 // The platform the Windows program's engine uses.
 std::shared_ptr<engine::Platform> make_windows_platform(WifiBindings bindings, WifiLog log = program_wifi_log(),
-                                                        Pace& pace = system_pace());
+                                                        Clock& clock = system_clock());
 
 // Writes the adapter line to the log (once, at program start).
 void log_wifi_adapters(Wlan& wlan, const WifiLog& log);

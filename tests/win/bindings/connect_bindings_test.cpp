@@ -10,10 +10,12 @@
 #include <thread>
 
 #include "core/i18n/i18n.h"
+#include "core/text/utf16.h"
 #include "win/connect_actions.h"
 #include "win/ids.h"
 #include "win/os/connect_system_win32.h"
 #include "win/os/firewall_win32.h"
+#include "win/os/own_program.h"
 #include "win/os/sign_in_start_win32.h"
 #include "win/ui/ui_fixture.h"
 
@@ -78,7 +80,7 @@ TEST_F(ConnectBindings, PicturesWithoutAReadableCodeAreAnsweredAsSuch) {
   handle(win::ui_event::Command{RecordingToolkit::main, win::ids::scan});
   for (const char* name : {"no_code.png", "truncated.png", "empty.png", "huge.png", "missing.png"}) {
     EXPECT_EQ(std::filesystem::exists(picture(name)), std::string_view(name) != "missing.png") << name;
-    toolkit.panel.at(id::problem).text.clear();
+    toolkit.screen.at(id::problem).text.clear();
     pick(picture(name));
     EXPECT_TRUE(pump_until([&] { return !toolkit.text_of(id::problem).empty(); })) << name;
     EXPECT_EQ(toolkit.text_of(id::problem), "There's no Quillimar code in that picture.") << name;
@@ -114,7 +116,7 @@ bool run_value_listed() {
 TEST(SignInStart, SetAndClearedShowInTheRegistry) {
   const auto system = win::os::windows_startup_system();
   const auto describe = [](std::uint32_t code) { return std::to_string(code); };
-  const std::string program = win::os::own_program_path();
+  const std::string program = text::path_text(win::os::own_program_path());
   ASSERT_EQ(win::sign_in::set_startup(*system, false, true, program, describe), std::nullopt);
   EXPECT_TRUE(win::sign_in::startup_enabled(*system, false));
   EXPECT_TRUE(run_value_listed());

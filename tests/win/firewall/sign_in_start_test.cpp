@@ -70,5 +70,31 @@ TEST(SignInStart, PackagedInstallationUsesTheStartupTask) {
   EXPECT_EQ(set_startup(system, true, false, program, describe), "error 3");
 }
 
+TEST(SignInStart, TheSwitchGivesAndLogsWhyItWasNotChanged) {
+  i18n::choose_language("en");
+  struct Case {
+    bool packaged;
+    std::uint32_t failure;
+    std::int32_t state_after_request;
+    std::string reason;
+  };
+  const std::string refused(i18n::text_for("win_startup_refused"));
+  for (const Case& c : {Case{false, 5, task_enabled, "error 5"}, Case{true, 0, 1, refused},
+                        Case{true, 0x80070005, task_enabled, "error 2147942405"}}) {
+    auto system = std::make_shared<MemoryStartup>();
+    system->failure = c.failure;
+    system->state_after_request = c.state_after_request;
+    std::vector<std::string> lines;
+    const auto on_off = sign_in_switch(system, c.packaged, std::string(program), describe,
+                                       [&lines](std::string line) { lines.push_back(std::move(line)); });
+    EXPECT_EQ(on_off->set(true), c.reason);
+    EXPECT_EQ(lines, std::vector<std::string>{"Start at sign-in not changed: " + c.reason});
+  }
+  const auto working = sign_in_switch(std::make_shared<MemoryStartup>(), false, std::string(program), describe,
+                                      [](std::string) { FAIL() << "nothing to log"; });
+  EXPECT_EQ(working->set(true), std::nullopt);
+  EXPECT_TRUE(working->is_on());
+}
+
 }  // namespace
 }  // namespace quillimar::win::sign_in

@@ -49,8 +49,9 @@ scan::Frame screen_pixels(HWND control) {
 TEST(PictureControl, TheCodeIsDrawnCrispAndReadsBack) {
   set_up_windows(GetModuleHandleW(nullptr));
   WindowsToolkit& toolkit = *program().toolkit;
-  toolkit.show_panel(PanelLayout::qr_code, "QR",
-                     {{connect_ids::picture, PanelControlKind::picture, FontKind::body, "Setting up…", true}});
+  toolkit.show_screen(
+      {ScreenKind::qr_code, "QR", {control(connect_ids::picture, ControlKind::picture, FontRole::body, "Setting up…", true)}},
+      true);
   const auto symbol = qrcode::encode(link);
   ASSERT_TRUE(symbol);
   toolkit.set_picture(qrcode::render_image(*symbol), true);

@@ -35,7 +35,7 @@ class Scenes : public UiFixture, public ::testing::WithParamInterface<Case> {
       if (c.id == id) return c;
     throw std::out_of_range("no such control");
   }
-  bool panel_shows(int id) const { return toolkit.shown(id); }
+  bool shows(int id) const { return toolkit.shown(id); }
   const std::string& picture_text() const { return toolkit.picture_text; }
   const win::ScreenControl& screen(int id) const { return toolkit.screen.at(id); }
   const win::ProgressView& progress() const { return toolkit.progress_view; }
@@ -78,33 +78,33 @@ const Case cases[] = {
      [](Scenes& t) {
        EXPECT_EQ(t.state.connect.qr.drawn_link, scenes::find_scene("qr-code")->code_link);
        EXPECT_TRUE(t.toolkit.picture_crisp);
-       EXPECT_TRUE(t.panel_shows(id::show_typed_code));
-       EXPECT_FALSE(t.panel_shows(id::typed_code));
-       EXPECT_FALSE(t.panel_shows(id::firewall_line));
+       EXPECT_TRUE(t.shows(id::show_typed_code));
+       EXPECT_FALSE(t.shows(id::typed_code));
+       EXPECT_FALSE(t.shows(id::firewall_line));
      }},
     {"qr-code-typed",
      [](Scenes& t) {
        EXPECT_TRUE(t.toolkit.picture.has_value());
-       EXPECT_FALSE(t.panel_shows(id::show_typed_code));
-       EXPECT_TRUE(t.panel_shows(id::typed_code));
+       EXPECT_FALSE(t.shows(id::show_typed_code));
+       EXPECT_TRUE(t.shows(id::typed_code));
        EXPECT_EQ(t.toolkit.text_of(id::typed_code), "7KQ4-M3XC");
      }},
     {"qr-firewall",
      [](Scenes& t) {
        EXPECT_TRUE(t.toolkit.picture.has_value());
-       EXPECT_TRUE(t.panel_shows(id::firewall_line));
-       EXPECT_TRUE(t.panel_shows(id::allow));
-       EXPECT_TRUE(t.toolkit.panel.at(id::allow).enabled);
+       EXPECT_TRUE(t.shows(id::firewall_line));
+       EXPECT_TRUE(t.shows(id::allow));
+       EXPECT_TRUE(t.toolkit.screen.at(id::allow).enabled);
      }},
     {"scan-no-camera",
      [](Scenes& t) {
        EXPECT_EQ(t.picture_text(), i18n::text_for("win_scan_no_camera"));
-       EXPECT_TRUE(t.panel_shows(id::retry_camera));
-       EXPECT_FALSE(t.panel_shows(id::camera_settings));
+       EXPECT_TRUE(t.shows(id::retry_camera));
+       EXPECT_FALSE(t.shows(id::camera_settings));
      }},
     {"scan-typing",
      [](Scenes& t) {
-       EXPECT_TRUE(t.panel_shows(id::code_box));
+       EXPECT_TRUE(t.shows(id::code_box));
        EXPECT_EQ(t.toolkit.text_of(id::code_box), "7KQ4-M");
        EXPECT_FALSE(t.state.connect.scan.joining);
      }},
@@ -113,8 +113,8 @@ const Case cases[] = {
        EXPECT_TRUE(t.state.connect.scan.joining);
        EXPECT_EQ(t.picture_text(), "Joining Nadia's Wi-Fi network…");
        EXPECT_EQ(t.toolkit.text_of(id::status), "Joining Nadia…");
-       EXPECT_TRUE(t.panel_shows(id::status));
-       EXPECT_FALSE(t.toolkit.panel.at(id::type_code).enabled);
+       EXPECT_TRUE(t.shows(id::status));
+       EXPECT_FALSE(t.toolkit.screen.at(id::type_code).enabled);
      }},
     {"settings-default",
      [](Scenes& t) {

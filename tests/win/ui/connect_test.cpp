@@ -67,7 +67,7 @@ class ConnectScreens : public UiFixture {
   }
   void camera_reads(std::string text) { camera_says({camera::NewsKind::code_text, std::move(text), 0, {}}); }
   void type(std::string text, std::optional<std::size_t> caret = std::nullopt) {
-    toolkit.panel.at(id::code_box).text = text;
+    toolkit.screen.at(id::code_box).text = text;
     toolkit.caret = caret.value_or(text.size());
     handle(win::ui_event::CodeEdited{});
   }
@@ -117,8 +117,8 @@ TEST_F(ConnectScreens, ScanScreenOpensWithTheCameraAndCancelsAShownCode) {
   status(snapshot(Phase::ShowingCode));
   command(win::ids::scan);
   EXPECT_EQ(count<engine::command::CancelConnecting>(commands()), 1);
-  EXPECT_EQ(toolkit.panel_layout, win::PanelLayout::scan);
-  EXPECT_EQ(toolkit.panel_title, "Scan a QR code");
+  EXPECT_EQ(toolkit.screen_kind, win::ScreenKind::scan);
+  EXPECT_EQ(toolkit.screen_title, "Scan a QR code");
   ASSERT_EQ(system->cameras.size(), 1u);
   EXPECT_EQ(toolkit.picture_text, "Starting the camera…");
 }
@@ -130,7 +130,7 @@ TEST_F(ConnectScreens, ALinkUsedGreysTheInputsStopsTheCameraAndNamesThePhone) {
   EXPECT_TRUE(stop->load());
   EXPECT_EQ(toolkit.picture_text, "Joining Ana's Pixel's Wi-Fi network…");
   for (int control : {id::open_picture, id::type_code, id::code_box, id::switch_camera})
-    EXPECT_FALSE(toolkit.panel.at(control).enabled) << control;
+    EXPECT_FALSE(toolkit.screen.at(control).enabled) << control;
   camera_reads(code_link());  // a text still queued from the stopped camera
   EXPECT_EQ(used_codes().size(), 1u);
 }
@@ -138,7 +138,7 @@ TEST_F(ConnectScreens, ALinkUsedGreysTheInputsStopsTheCameraAndNamesThePhone) {
 TEST_F(ConnectScreens, NotOursIsNotShownAgainWithinFiveSeconds) {
   command(win::ids::scan);
   camera_reads("hello");
-  toolkit.panel.at(id::problem).shown = false;
+  toolkit.screen.at(id::problem).shown = false;
   clock += std::chrono::seconds(4);
   camera_reads("hello again");
   EXPECT_FALSE(toolkit.shown(id::problem));
@@ -193,7 +193,7 @@ TEST_F(ConnectScreens, ProblemWhileJoiningRestartsTheCameraAndFreesTheInputs) {
   engine_says(engine::event::Problem{"The phone's network wasn't found."});
   EXPECT_EQ(toolkit.text_of(id::problem), "The phone's network wasn't found.");
   EXPECT_FALSE(toolkit.shown(id::status));
-  EXPECT_TRUE(toolkit.panel.at(id::open_picture).enabled);
+  EXPECT_TRUE(toolkit.screen.at(id::open_picture).enabled);
   EXPECT_EQ(system->cameras.size(), 2u);
   camera_reads(code_link());
   EXPECT_EQ(used_codes().size(), 2u);
@@ -286,7 +286,7 @@ TEST_F(ConnectScreens, ClosingTheScanScreenWhileJoiningCancelsAndStopsTheCamera)
 TEST_F(ConnectScreens, ACodeLinkArgumentOpensTheScanScreenAndUsesIt) {
   const std::string link = "quillimar://qr?" + code_link().substr(code_link().find('#') + 1);
   handle(win::ui_event::Arguments{{link}});
-  EXPECT_EQ(toolkit.panel_layout, win::PanelLayout::scan);
+  EXPECT_EQ(toolkit.screen_kind, win::ScreenKind::scan);
   EXPECT_EQ(used_codes(), std::vector<std::string>{link});
 }
 
@@ -319,7 +319,7 @@ TEST_F(ConnectScreens, QrScreenFromShowingCodeToConnected) {
   toolkit.main_visible = true;
   status(snapshot(Phase::Connected));
   EXPECT_FALSE(toolkit.home.empty());
-  EXPECT_FALSE(toolkit.panel_layout);
+  EXPECT_FALSE(toolkit.screen_kind);
   EXPECT_EQ(state.connect.shown, win::ConnectScreen::none);
 }
 
@@ -369,7 +369,7 @@ TEST_F(ConnectScreens, BlockedShowsTheLineAndButtonAndChecksAgain) {
   firewall_says({blocked, std::nullopt});
   EXPECT_EQ(toolkit.text_of(id::firewall_line), "Windows Firewall may keep your phone from reaching this PC.");
   EXPECT_TRUE(toolkit.shown(id::allow));
-  EXPECT_TRUE(toolkit.panel.at(id::allow).enabled);
+  EXPECT_TRUE(toolkit.screen.at(id::allow).enabled);
   EXPECT_EQ(toolkit.calls.back(), "timer 4 5000");
   EXPECT_EQ(logs.back(), "Windows Firewall: phones would be turned away on public networks");
   handle(win::ui_event::Timer{4});
@@ -382,7 +382,7 @@ TEST_F(ConnectScreens, AllowAsksOnceThenShowsDone) {
   command(id::allow);
   command(id::allow);
   EXPECT_EQ(system->changes, 1);
-  EXPECT_FALSE(toolkit.panel.at(id::allow).enabled);
+  EXPECT_FALSE(toolkit.screen.at(id::allow).enabled);
   firewall_says({open_state, win::firewall::ChangeResult{ChangeOutcome::done, {}}});
   EXPECT_FALSE(toolkit.shown(id::firewall_line));
   EXPECT_FALSE(toolkit.shown(id::allow));
@@ -405,7 +405,7 @@ TEST_P(FirewallChanges, TheLineSaysWhyAndTheButtonWorksAgain) {
   command(id::allow);
   firewall_says({GetParam().after, GetParam().change});
   EXPECT_EQ(toolkit.text_of(id::firewall_line), GetParam().line);
-  EXPECT_TRUE(toolkit.panel.at(id::allow).enabled);
+  EXPECT_TRUE(toolkit.screen.at(id::allow).enabled);
   EXPECT_NE(std::find(logs.begin(), logs.end(), GetParam().log), logs.end());
   command(id::allow);
   EXPECT_EQ(system->changes, 2);

@@ -22,26 +22,17 @@ class RecordingToolkit final : public win::Toolkit {
   std::optional<std::string> clipboard;
   std::set<std::filesystem::path> existing;
   bool main_visible = false;
-  // The shown screen's controls by id, as built and then changed.
+  // The shown screen: its kind, title and controls by id, as built and then changed.
+  std::optional<win::ScreenKind> screen_kind;
+  std::string screen_title;
   std::map<int, win::ScreenControl> screen;
   win::SettingsForm form;
   bool clipboard_writable = true;
   std::vector<std::string> copied;
-
-  // The connect screen's panel: each control's text, visibility and greyed state.
-  struct PanelControl {
-    std::string text;
-    bool shown = true;
-    bool enabled = true;
-  };
-  std::optional<win::PanelLayout> panel_layout;
-  std::string panel_title;
-  std::map<int, PanelControl> panel;
   std::optional<scan::Frame> picture;
   bool picture_crisp = false;
   std::string picture_text;
   std::size_t caret = 0;  // of the code box
-  int layouts = 0;
 
   static std::string utf8(const std::u16string& s) { return text::utf8_from_utf16(s).value_or("?"); }
 
@@ -58,7 +49,7 @@ class RecordingToolkit final : public win::Toolkit {
   void end_message_loop() override { calls.push_back("end loop"); }
   void show_home(const std::vector<win::ControlView>& controls, bool activate) override {
     home = controls;
-    drop_panel();
+    drop_screen();
     main_visible = true;
     calls.push_back(activate ? "show home, front" : "show home");
   }
@@ -69,19 +60,32 @@ class RecordingToolkit final : public win::Toolkit {
   void bring_main_window_to_front() override { calls.push_back("main to front"); }
   void destroy_main_window() override {
     main_visible = false;
-    drop_panel();
+    drop_screen();
     calls.push_back("destroy main");
   }
   bool main_window_visible() override { return main_visible; }
   bool main_window_is_foreground() override { return main_visible; }
   void show_screen(const win::ScreenView& view, bool activate) override {
-    screen.clear();
-    for (const auto& c : view.controls) screen[c.id] = c;
+    drop_screen();
+    home.clear();
+    screen_kind = view.kind;
+    screen_title = view.title;
+    for (const auto& c : view.controls) {
+      screen[c.id] = c;
+      if (c.kind == win::ControlKind::picture) picture_text = c.text;
+    }
     main_visible = true;
     calls.push_back("show screen " + view.title + (activate ? ", front" : ""));
   }
-  void update_screen(const std::vector<win::ScreenControl>& changed, bool relayout) override {
-    for (const auto& c : changed) screen[c.id] = c;
+  void update_screen(const std::vector<win::ControlChange>& changes, bool relayout) override {
+    for (const auto& change : changes) {
+      win::ScreenControl& c = screen.at(change.id);
+      c.text = change.text.value_or(c.text);
+      c.shown = change.shown.value_or(c.shown);
+      c.enabled = change.enabled.value_or(c.enabled);
+      c.checked = change.checked.value_or(c.checked);
+      c.selected = change.selected.value_or(c.selected);
+    }
     calls.push_back(relayout ? "update screen, layout" : "update screen");
   }
   win::SettingsForm read_settings_form() override { return form; }
@@ -109,23 +113,6 @@ class RecordingToolkit final : public win::Toolkit {
   void show_in_explorer(const std::filesystem::path& p) override { calls.push_back("explorer " + p.filename().string()); }
   void save_settings(const app::Settings&) override { calls.push_back("save settings"); }
 
-  void show_panel(win::PanelLayout layout, const std::string& title,
-                  const std::vector<win::ControlSetup>& controls) override {
-    drop_panel();
-    home.clear();
-    panel_layout = layout;
-    panel_title = title;
-    for (const auto& c : controls) {
-      panel[c.id] = {c.text, c.shown, true};
-      if (c.kind == win::PanelControlKind::picture) picture_text = c.text;
-    }
-    main_visible = true;
-    calls.push_back("show panel " + title);
-  }
-  void set_control_text(int id, const std::string& text) override { panel.at(id).text = text; }
-  void show_control(int id, bool shown) override { panel.at(id).shown = shown; }
-  void enable_control(int id, bool enabled) override { panel.at(id).enabled = enabled; }
-  void lay_out_panel() override { ++layouts; }
   void set_picture(const scan::Frame& image, bool crisp) override {
     picture = image;
     picture_crisp = crisp;
@@ -135,23 +122,23 @@ class RecordingToolkit final : public win::Toolkit {
     picture.reset();
     picture_text = text;
   }
-  std::string control_text(int id) override { return panel.at(id).text; }
-  std::string text_before_caret(int id) override { return panel.at(id).text.substr(0, caret); }
+  std::string control_text(int id) override { return screen.at(id).text; }
+  std::string text_before_caret(int id) override { return screen.at(id).text.substr(0, caret); }
   void set_text_with_caret(int id, const std::string& text, std::size_t at) override {
-    panel.at(id).text = text;
+    screen.at(id).text = text;
     caret = at;
   }
   void focus_control(int id) override {
-    caret = panel.at(id).text.size();
+    caret = screen.at(id).text.size();
     calls.push_back("focus " + std::to_string(id));
   }
 
-  bool shown(int id) const { return panel.contains(id) && panel.at(id).shown; }
-  std::string text_of(int id) const { return panel.contains(id) ? panel.at(id).text : std::string(); }
+  bool shown(int id) const { return screen.contains(id) && screen.at(id).shown; }
+  std::string text_of(int id) const { return screen.contains(id) ? screen.at(id).text : std::string(); }
 
-  void drop_panel() {
-    panel.clear();
-    panel_layout.reset();
+  void drop_screen() {
+    screen.clear();
+    screen_kind.reset();
     picture.reset();
     picture_text.clear();
   }

@@ -171,7 +171,7 @@ TEST_F(Handler, SecondCopyArguments) {
 
 TEST_F(Handler, CodeLinkBeforeConnectingGoesToTheScanScreen) {
   handle(ui_event::Arguments{{"quillimar://qr?x"}});
-  EXPECT_EQ(toolkit.panel_layout, PanelLayout::scan);
+  EXPECT_EQ(toolkit.screen_kind, ScreenKind::scan);
   EXPECT_EQ(toolkit.text_of(3001), "That isn't a Quillimar code.");  // a broken link is not used
   EXPECT_TRUE(commands().empty());
 }

@@ -19,12 +19,14 @@ using Calls = std::vector<std::string>;
 class FakeStartAtLogin final : public StartAtLogin {
  public:
   bool on = false;
-  bool refuses = false;
+  bool refuses = false;  // the program is off in the system's own list
+  std::optional<std::string> fails;  // the system's error
   bool is_on() override { return on; }
-  bool set(bool wanted) override {
-    if (refuses) return false;
+  std::optional<std::string> set(bool wanted) override {
+    if (refuses) return std::string(i18n::text_for("win_startup_refused"));
+    if (fails) return fails;
     on = wanted;
-    return true;
+    return std::nullopt;
   }
 };
 
@@ -172,6 +174,18 @@ TEST_F(SettingsScreen, RefusedStartAtLoginPutsTheBoxBackAndStaysOpen) {
   toolkit.calls.clear();
   press(sid::save);
   EXPECT_TRUE(login->on);
+}
+
+TEST_F(SettingsScreen, AFailedStartAtLoginSaysTheSystemsReason) {
+  login->on = true;
+  login->fails = "Access is denied. (5)";
+  open();
+  toolkit.form.start_at_login = false;
+  press(sid::save);
+  EXPECT_TRUE(toolkit.screen[sid::start_at_login].checked);
+  EXPECT_TRUE(toolkit.screen[sid::refused].shown);
+  EXPECT_EQ(toolkit.screen[sid::refused].text, "Access is denied. (5)");
+  EXPECT_TRUE(state.settings_screen);
 }
 
 TEST_F(SettingsScreen, ANewLanguageRebuildsTheWindowsInIt) {

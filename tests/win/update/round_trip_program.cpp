@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "win/os/own_program.h"
 #include "win/os/update_system.h"
 #include "win/os/windows.h"
 // The certificate store, which the lean Windows header leaves out.
@@ -23,7 +24,7 @@ namespace {
 using namespace quillimar;
 namespace fs = std::filesystem;
 
-fs::path beside(std::string_view name) { return update::running_program_path().parent_path() / name; }
+fs::path beside(std::string_view name) { return win::os::own_program_path().parent_path() / name; }
 
 void report(const std::string& line) {
   std::ofstream(beside("report.txt"), std::ios::app) << line << "\n";
@@ -54,7 +55,7 @@ class NewsWaiter {
 };
 
 std::shared_ptr<win::UpdateWorkers> workers(const std::string& host, const std::string& key, NewsWaiter& news) {
-  return win::make_update_threads({update::winhttp_get, &update::windows_update_system(), update::running_program_path(),
+  return win::make_update_threads({update::winhttp_get, &update::windows_update_system(), win::os::own_program_path(),
                                    beside("data") / "update", host, key, news.sink(),
                                    [](std::string_view line) { report(std::string(line)); }});
 }
@@ -99,7 +100,7 @@ int clean_up() {
   report("updated");
   NewsWaiter unused;
   workers("", "", unused)->start_clean_up();
-  const fs::path old = update::previous_program_path(update::running_program_path());
+  const fs::path old = update::previous_program_path(win::os::own_program_path());
   for (int i = 0; i < 400; ++i) {
     if (!fs::exists(old) && !fs::exists(beside("data") / "update")) return report("cleaned"), 0;
     Sleep(100);

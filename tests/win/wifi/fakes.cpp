@@ -6,7 +6,7 @@
 
 namespace quillimar::wifi::testing {
 
-void SteppingPace::move_to(Instant target) {
+void SteppingClock::move_to(Instant target) {
   while (!actions_.empty() && actions_.begin()->first <= target) {
     auto next = actions_.begin();
     now_ = std::max(now_, next->first);
@@ -17,12 +17,12 @@ void SteppingPace::move_to(Instant target) {
   now_ = std::max(now_, target);
 }
 
-void SteppingPace::sleep(Duration length) {
+void SteppingClock::sleep(Duration length) {
   sleeps.push_back(length);
   move_to(now_ + length);
 }
 
-bool SteppingPace::wait_until(std::condition_variable&, std::unique_lock<std::mutex>& lock, Instant deadline,
+bool SteppingClock::wait_until(std::condition_variable&, std::unique_lock<std::mutex>& lock, Instant deadline,
                               const std::function<bool()>& ready) {
   while (!ready() && now_ < deadline) {
     const Instant next = actions_.empty() ? deadline : std::min(deadline, std::max(now_, actions_.begin()->first));
@@ -33,7 +33,7 @@ bool SteppingPace::wait_until(std::condition_variable&, std::unique_lock<std::mu
   return ready();
 }
 
-void SteppingPace::at(Duration after_start, std::function<void()> action) {
+void SteppingClock::at(Duration after_start, std::function<void()> action) {
   actions_.emplace(start + after_start, std::move(action));
 }
 

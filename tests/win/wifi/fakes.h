@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the WLAN service, the IP helper and the Wi-Fi Direct classes, scripted by
-// tests, and a pace whose time moves only when the steps wait.
+// tests, and a clock whose time moves only when the steps wait.
 #include <deque>
 #include <functional>
 #include <map>
@@ -9,8 +9,8 @@
 
 #include "core/anon/anon.h"
 #include "core/bytes.h"
+#include "core/clock.h"
 #include "win/wifi/ip_helper.h"
-#include "win/wifi/pace.h"
 #include "win/wifi/wifi_direct.h"
 #include "win/wifi/wifi_log.h"
 #include "win/wifi/wlan.h"
@@ -18,9 +18,10 @@
 namespace quillimar::wifi::testing {
 
 // Time moves on by each sleep and each wait; actions set for an instant run when it comes.
-class SteppingPace final : public Pace {
+class SteppingClock final : public Clock {
  public:
   Instant now() const override { return now_; }
+  std::uint64_t unix_seconds() const override { return 1'800'000'000; }
   void sleep(Duration length) override;
   bool wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Instant deadline,
                   const std::function<bool()>& ready) override;

@@ -13,7 +13,7 @@ using testing::FakeDevice;
 using testing::FakeDirect;
 using testing::FakeIp;
 using testing::LogLines;
-using testing::SteppingPace;
+using testing::SteppingClock;
 
 constexpr std::int32_t started = static_cast<std::int32_t>(PublisherStatus::started);
 constexpr std::int32_t stopped = static_cast<std::int32_t>(PublisherStatus::stopped);
@@ -37,7 +37,7 @@ struct HostRig {
 
   std::shared_ptr<FakeDirect> direct = std::make_shared<FakeDirect>();
   std::shared_ptr<FakeIp> ip = std::make_shared<FakeIp>();
-  SteppingPace pace;
+  SteppingClock pace;
   LogLines log;
   std::map<std::uint32_t, std::string> messages;
   std::unique_ptr<Hosting> host;

@@ -15,7 +15,7 @@ using testing::FakeIp;
 using testing::FakeWlan;
 using testing::guid_of;
 using testing::LogLines;
-using testing::SteppingPace;
+using testing::SteppingClock;
 
 constexpr std::uint32_t ip(int a, int b, int c, int d) {
   return static_cast<std::uint32_t>(a << 24 | b << 16 | c << 8 | d);
@@ -52,7 +52,7 @@ struct Rig {
 
   std::shared_ptr<FakeWlan> wlan = std::make_shared<FakeWlan>();
   std::shared_ptr<FakeIp> ip_helper = std::make_shared<FakeIp>();
-  SteppingPace pace;
+  SteppingClock pace;
   LogLines log;
   codes::CodeInfo phone;
   IpAdapter ip_adapter;
