@@ -44,7 +44,7 @@ class NoUpdateWorkers final : public win::UpdateWorkers {
 class StartAtLoginOff final : public win::StartAtLogin {
  public:
   bool is_on() override { return false; }
-  bool set(bool) override { return true; }
+  std::optional<std::string> set(bool) override { return std::nullopt; }
 };
 
 // Runs a task on the UI thread and waits for it. Only while no menu is open: a menu's own
