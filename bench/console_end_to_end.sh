@@ -91,13 +91,17 @@ settle() {
   fi
 }
 
+# The plain copy moves 256 KiB per call, as the link's records do: with socat's default 8 KiB
+# the baseline would mostly measure the cost of a system call on this machine.
+copy_buffer=262144
+
 # Each contender prints: seconds sender_cpu receiver_cpu sender_peak_kb receiver_peak_kb
 plain_copy() {
   port=$((port + 1))
   if [[ -d $payload ]]; then
-    timed "$receiver_core" "$work/rx" sh -c "socat -u TCP-LISTEN:$port,reuseaddr - | tar -xf - -C '$work/out'" &
+    timed "$receiver_core" "$work/rx" sh -c "socat -b $copy_buffer -u TCP-LISTEN:$port,reuseaddr - | tar -xf - -C '$work/out'" &
   else
-    timed "$receiver_core" "$work/rx" socat -u "TCP-LISTEN:$port,reuseaddr" "CREATE:$work/out/copy" &
+    timed "$receiver_core" "$work/rx" socat -b "$copy_buffer" -u "TCP-LISTEN:$port,reuseaddr" "CREATE:$work/out/copy" &
   fi
   local receiver=$!
   pids+=("$receiver")
@@ -105,9 +109,9 @@ plain_copy() {
   local start
   start=$(now)
   if [[ -d $payload ]]; then
-    timed "$sender_core" "$work/tx" sh -c "tar -cf - -C '$(dirname "$payload")' payload | socat -u - TCP:127.0.0.1:$port"
+    timed "$sender_core" "$work/tx" sh -c "tar -cf - -C '$(dirname "$payload")' payload | socat -b $copy_buffer -u - TCP:127.0.0.1:$port"
   else
-    timed "$sender_core" "$work/tx" socat -u "OPEN:$payload" "TCP:127.0.0.1:$port"
+    timed "$sender_core" "$work/tx" socat -b "$copy_buffer" -u "OPEN:$payload" "TCP:127.0.0.1:$port"
   fi
   wait "$receiver"
   report "$start"
