@@ -9,11 +9,6 @@
 
 namespace quillimar::win::os {
 
-std::wstring wide(std::string_view text) {
-  const std::u16string units = text::utf16_from_utf8(text).value_or(u"");
-  return std::wstring(units.begin(), units.end());
-}
-
 std::u16string window_units(HWND control) {
   std::vector<wchar_t> buffer(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1);
   const int n = GetWindowTextW(control, buffer.data(), static_cast<int>(buffer.size()));

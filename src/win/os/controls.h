@@ -7,13 +7,13 @@
 
 #include "win/layout.h"
 #include "win/os/windows.h"
+#include "win/os/windows_text.h"
 
 namespace quillimar::win::os {
 
 inline constexpr DWORD wrapping_text = 0x2080;  // SS_NOPREFIX | SS_EDITCONTROL: wraps as it measures
 inline constexpr DWORD path_line = 0x8080;      // SS_NOPREFIX | SS_PATHELLIPSIS
 
-std::wstring wide(std::string_view text);
 std::u16string window_units(HWND control);
 std::string window_text(HWND control);
 

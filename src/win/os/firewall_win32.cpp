@@ -11,6 +11,7 @@
 #include "win/arguments.h"
 #include "win/os/own_program.h"
 #include "win/os/wifi_bindings.h"
+#include "win/os/windows_text.h"
 #include "win/wifi/windows_error.h"
 
 namespace quillimar::win::os {
@@ -21,11 +22,6 @@ using Microsoft::WRL::ComPtr;
 
 constexpr GUID clsid_policy = {0xe2b3c97f, 0x6ae1, 0x41ac, {0x81, 0x7a, 0xf6, 0xf9, 0x21, 0x66, 0xd7, 0xdd}};
 constexpr GUID clsid_rule = {0x2c5bc43e, 0x3369, 0x4c33, {0xab, 0x0c, 0xbe, 0x94, 0x69, 0x67, 0x7a, 0xf4}};
-
-std::wstring wide(std::string_view text) {
-  const std::u16string units = text::utf16_from_utf8(text).value_or(u"");
-  return std::wstring(units.begin(), units.end());
-}
 
 std::string narrow(const wchar_t* text, std::size_t length) {
   return text::utf8_from_utf16_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));

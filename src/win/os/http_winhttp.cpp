@@ -31,7 +31,7 @@ class WinHttpSession : public HttpSession {
   WinError open(std::string_view agent, ProxyChoice proxy) override {
     const DWORD access =
         proxy == ProxyChoice::automatic ? WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
-    session_.value = WinHttpOpen(wide_text(agent).c_str(), access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    session_.value = WinHttpOpen(win::os::wide(agent).c_str(), access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     return result(session_.value != nullptr);
   }
 
@@ -40,18 +40,18 @@ class WinHttpSession : public HttpSession {
   }
 
   WinError connect(const std::string& host, std::uint16_t port) override {
-    connection_.value = WinHttpConnect(session_.value, wide_text(host).c_str(), port, 0);
+    connection_.value = WinHttpConnect(session_.value, win::os::wide(host).c_str(), port, 0);
     return result(connection_.value != nullptr);
   }
 
   WinError open_request(const std::string& path) override {
-    request_.value = WinHttpOpenRequest(connection_.value, L"GET", wide_text(path).c_str(), nullptr,
+    request_.value = WinHttpOpenRequest(connection_.value, L"GET", win::os::wide(path).c_str(), nullptr,
                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
     return result(request_.value != nullptr);
   }
 
   WinError send(std::string_view headers) override {
-    const std::wstring text = wide_text(headers);
+    const std::wstring text = win::os::wide(headers);
     return result(WinHttpSendRequest(request_.value, text.c_str(), static_cast<DWORD>(text.size()),
                                      WINHTTP_NO_REQUEST_DATA, 0, 0, 0));
   }

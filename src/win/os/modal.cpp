@@ -3,16 +3,11 @@
 #include <shobjidl.h>
 
 #include "core/i18n/i18n.h"
-#include "core/text/utf16.h"
+#include "win/os/windows_text.h"
 
 namespace quillimar::win::os {
 
 namespace {
-
-std::wstring wide(std::string_view text) {
-  const std::u16string units = text::utf16_from_utf8(text).value_or(u"");
-  return std::wstring(units.begin(), units.end());
-}
 
 int track_menu(const after::PopupMenu& menu, HWND tray) {
   HMENU popup = CreatePopupMenu();

@@ -1,5 +1,6 @@
 #include "win/os/sign_in_start_win32.h"
 
+#include "win/os/windows_text.h"
 #include "win/os/winrt_support.h"
 
 namespace quillimar::win::os {
@@ -7,11 +8,6 @@ namespace quillimar::win::os {
 namespace {
 
 using Microsoft::WRL::ComPtr;
-
-std::wstring wide(std::string_view text) {
-  const std::u16string units = text::utf16_from_utf8(text).value_or(u"");
-  return std::wstring(units.begin(), units.end());
-}
 
 std::uint32_t code_of(HRESULT hr) { return FAILED(hr) ? static_cast<std::uint32_t>(hr) : 0; }
 

@@ -49,7 +49,7 @@ class WindowsUpdateSystem : public UpdateSystem {
 
 
   StepError start_program(const std::filesystem::path& program, std::string_view argument) override {
-    std::wstring command = L"\"" + program.native() + L"\" " + wide_text(argument);
+    std::wstring command = L"\"" + program.native() + L"\" " + win::os::wide(argument);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

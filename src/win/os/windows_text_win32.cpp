@@ -3,13 +3,17 @@
 #include "core/text/utf16.h"
 #include "win/os/windows_text.h"
 
-namespace quillimar::update {
+namespace quillimar::win::os {
 
-std::wstring wide_text(std::string_view text) {
+std::wstring wide(std::string_view text) {
   const auto utf16 = text::utf16_from_utf8(text);
   if (!utf16) return {};
   return std::wstring(reinterpret_cast<const wchar_t*>(utf16->data()), utf16->size());
 }
+
+}  // namespace quillimar::win::os
+
+namespace quillimar::update {
 
 std::optional<std::string> system_message(WinError error) {
   wchar_t* buffer = nullptr;
