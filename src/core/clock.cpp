@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include <thread>
+
 namespace quillimar {
 
 void Clock::sleep(Duration length) {
@@ -23,6 +25,7 @@ class SystemClock final : public Clock {
                   const std::function<bool()>& ready) override {
     return cv.wait_until(lock, deadline, ready);
   }
+  void sleep(Duration length) override { std::this_thread::sleep_for(length); }
 };
 
 }  // namespace
