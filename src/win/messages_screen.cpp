@@ -57,16 +57,18 @@ std::vector<ScreenControl> messages_controls(const UiState& state) {
   const std::size_t i = state.message_shown + 1;
   const bool several = n >= 2;
   std::vector<ScreenControl> controls{
-      {mid::from, ControlKind::text, FontRole::semibold, i18n::filled_text_for("win_messages_from", {{"name", message.from}})},
-      {mid::count, ControlKind::text, FontRole::body,
-       i18n::filled_text_for("win_message_count", {{"i", std::to_string(i)}, {"n", std::to_string(n)}}), several},
-      {mid::text, ControlKind::message_text, FontRole::body, crlf_line_ends(message.text)},
-      {mid::older, ControlKind::button, FontRole::body, text("win_older"), several},
-      {mid::newer, ControlKind::button, FontRole::body, text("win_newer"), several},
-      {mid::copy, ControlKind::default_button, FontRole::body, text("win_copy")},
-      {mid::open_link, ControlKind::button, FontRole::body, text("win_open_link"), is_link(message.text)},
-      {mid::close, ControlKind::button, FontRole::body, text("win_close")},
-      {mid::copied, ControlKind::text, FontRole::body, {}, false},
+      control(mid::from, ControlKind::text, FontRole::semibold,
+              i18n::filled_text_for("win_messages_from", {{"name", message.from}}), true),
+      control(mid::count, ControlKind::text, FontRole::body,
+              i18n::filled_text_for("win_message_count", {{"i", std::to_string(i)}, {"n", std::to_string(n)}}),
+              several),
+      control(mid::text, ControlKind::message_text, FontRole::body, crlf_line_ends(message.text), true),
+      control(mid::older, ControlKind::button, FontRole::body, text("win_older"), several),
+      control(mid::newer, ControlKind::button, FontRole::body, text("win_newer"), several),
+      control(mid::copy, ControlKind::default_button, FontRole::body, text("win_copy"), true),
+      control(mid::open_link, ControlKind::button, FontRole::body, text("win_open_link"), is_link(message.text)),
+      control(mid::close, ControlKind::button, FontRole::body, text("win_close"), true),
+      control(mid::copied, ControlKind::text, FontRole::body, {}, false),
   };
   controls[3].enabled = i > 1;
   controls[4].enabled = i < n;

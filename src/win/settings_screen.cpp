@@ -17,19 +17,19 @@ namespace sid = settings_ids;
 
 std::string text(std::string_view key) { return std::string(i18n::text_for(key)); }
 
-ScreenControl label(int id, std::string_view key) { return {id, ControlKind::text, FontRole::semibold, text(key)}; }
+ScreenControl label(int id, std::string_view key) { return control(id, ControlKind::text, FontRole::semibold, text(key), true); }
 
 ScreenControl checkbox(int id, std::string_view key, bool checked, bool shown = true) {
-  ScreenControl c{id, ControlKind::checkbox, FontRole::body, text(key), shown};
+  ScreenControl c = control(id, ControlKind::checkbox, FontRole::body, text(key), shown);
   c.checked = checked;
   return c;
 }
 
-ScreenControl button(int id, std::string text) { return {id, ControlKind::button, FontRole::body, std::move(text)}; }
+ScreenControl button(int id, std::string text) { return control(id, ControlKind::button, FontRole::body, std::move(text), true); }
 
 ScreenControl language_list(const UiState& state) {
   const std::string system_tag = system_language_tag(state.preferred_languages);
-  ScreenControl list{sid::language, ControlKind::language_list};
+  ScreenControl list = control(sid::language, ControlKind::language_list, FontRole::body, {}, true);
   list.items.push_back(
       i18n::filled_text_for("win_language_system", {{"language", std::string(i18n::find_language(system_tag)->name)}}));
   const auto table = i18n::languages();
@@ -48,7 +48,8 @@ std::string version_text() {
 std::vector<ScreenControl> update_area(const UiState& state) {
   const UpdateState& u = state.update;
   const bool shown = !state.packaged;
-  ScreenControl status{sid::update_status, ControlKind::text, FontRole::small, u.status, shown && !u.status.empty()};
+  ScreenControl status =
+      control(sid::update_status, ControlKind::text, FontRole::small, u.status, shown && !u.status.empty());
   ScreenControl action = button(sid::update_button, text(u.ready ? "win_menu_install_update" : "win_settings_check_update"));
   action.shown = shown;
   action.enabled = !u.checking && !u.installing;
@@ -133,21 +134,21 @@ std::vector<ScreenControl> settings_controls(const UiState& state, const std::fi
       language_list(state),
       label(sid::language_label, "win_settings_language"),
       label(sid::name_label, "win_settings_name"),
-      {sid::name, ControlKind::edit, FontRole::body, s.name},
+      control(sid::name, ControlKind::edit, FontRole::body, s.name, true),
       label(sid::folder_label, "win_settings_folder"),
-      {sid::folder, ControlKind::path_text, FontRole::body, text::path_text(folder)},
+      control(sid::folder, ControlKind::path_text, FontRole::body, text::path_text(folder), true),
       button(sid::change_folder, text("win_settings_change")),
       checkbox(sid::start_at_login, "win_settings_startup", login_known && state.start_at_login->is_on(), login_known),
       checkbox(sid::open_folder, "win_settings_open_folder", s.open_folder_on_receive),
       checkbox(sid::fast, "win_settings_fast", s.fast),
-      {sid::refused, ControlKind::text, FontRole::body, {}, false},
+      control(sid::refused, ControlKind::text, FontRole::body, {}, false),
       button(sid::privacy, text("win_settings_privacy")),
       button(sid::log_file, text("win_settings_log")),
-      {sid::version, ControlKind::text, FontRole::small, version_text()},
+      control(sid::version, ControlKind::text, FontRole::small, version_text(), true),
       checkbox(sid::auto_update, "win_settings_auto_update", s.auto_update, !state.packaged),
   };
   for (auto& c : update_area(state)) controls.push_back(std::move(c));
-  controls.push_back({sid::save, ControlKind::default_button, FontRole::body, text("win_save")});
+  controls.push_back(control(sid::save, ControlKind::default_button, FontRole::body, text("win_save"), true));
   controls.push_back(button(sid::cancel, text("win_cancel")));
   return controls;
 }

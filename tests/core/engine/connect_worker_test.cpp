@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
              false},
         Case{"link_on_typed_port_does_not_cycle", 47575, false, {}, std::vector<std::uint16_t>(8, 47575),
              std::vector<ms>(8, s5), std::vector<ms>(7, p07), false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 TEST(ConnectWorkerTyped, FindsTheFourthPortInTheSecondCycleToo) {
   // The listener comes up late: the first cycle misses it, the second finds it.

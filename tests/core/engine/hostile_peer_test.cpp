@@ -111,8 +111,14 @@ class HostilePhone : public ::testing::Test {
   }
   // The saved file whose content this is, by its name in the download folder.
   std::optional<fs::path> saved_with(std::string_view content) {
-    for (const auto& entry : fs::recursive_directory_iterator(downloads))
-      if (entry.is_regular_file() && read_file(entry.path()) == content) return entry.path();
+    for (auto it = fs::recursive_directory_iterator(downloads); it != fs::recursive_directory_iterator(); ++it) {
+      // The engine may be removing its folder of part files as the batch's answer arrives.
+      if (it->path().filename() == incoming_folder_name) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->is_regular_file() && read_file(it->path()) == content) return it->path();
+    }
     return std::nullopt;
   }
 
@@ -177,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a long name under long folders", parts_of(15, 250), std::string(296, 'n') + ".txt",
                                true},
                       NameCase{"folders too deep to make", parts_of(20, 250), "short.txt", false}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 // ---- control characters in everything shown or logged ----
 
@@ -231,14 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(p.batch_end(evil));
                     }},
         ControlCase{"file name and folder prefix",
-                    [](HostilePhone& t, ScriptedPeer&) {
-                      auto done = static_cast<HostileControls&>(t).one_file_batch(evil + "/" + evil, evil, "x", 1);
+                    [](HostilePhone& fixture, ScriptedPeer&) {
+                      auto done = static_cast<HostileControls&>(fixture).one_file_batch(evil + "/" + evil, evil, "x", 1);
                       ASSERT_TRUE(done);
                       EXPECT_EQ(done->field(3), "success");
                     }},
         ControlCase{"skipped name",
-                    [](HostilePhone& t, ScriptedPeer& p) {
-                      const std::string id = static_cast<HostileControls&>(t).next_batch_id();
+                    [](HostilePhone& fixture, ScriptedPeer& p) {
+                      const std::string id = static_cast<HostileControls&>(fixture).next_batch_id();
                       EXPECT_TRUE(p.offer(id, "1", "1", "1"));
                       p.link().send_message(link::make_message(Keyword::SKIP, {"0", "1", evil}));
                       EXPECT_TRUE(p.batch_end(id));
@@ -246,13 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"unexpected message",
                     [](HostilePhone&, ScriptedPeer& p) { p.link().send_message("NOTAWORD" + evil); }},
         ControlCase{"message text",
-                    [](HostilePhone& t, ScriptedPeer& p) {
-                      const std::string id = static_cast<HostileControls&>(t).next_batch_id();
+                    [](HostilePhone& fixture, ScriptedPeer& p) {
+                      const std::string id = static_cast<HostileControls&>(fixture).next_batch_id();
                       EXPECT_TRUE(p.offer(id, "0", "0", "0", "1"));
                       p.link().send_message(link::make_message(Keyword::TEXT, {id, "0", "0", "1"}, evil + "\nline two"));
                       EXPECT_TRUE(p.batch_end(id));
                     }}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST_F(HostilePhone, AMessageKeepsItsContentAndAFileNameCannotTurnItsExtensionAround) {
   pair();
@@ -345,7 +351,9 @@ class HostileUnknownIds : public HostilePhone, public ::testing::WithParamInterf
 TEST_P(HostileUnknownIds, AreDroppedWithoutTouchingTheDisk) {
   pair();
   const std::string id = next_batch_id();
-  if (GetParam().in_a_batch) ASSERT_EQ(phone->offer(id, "1", "10", "10")->keyword, Keyword::GO);
+  if (GetParam().in_a_batch) {
+    ASSERT_EQ(phone->offer(id, "1", "10", "10")->keyword, Keyword::GO);
+  }
   phone->send_file_unannounced(4242, phone_file("unknown", testing::pseudo_random_content(600'000, 3)));
   ASSERT_TRUE(phone->wait_for<link::FileOut>([](const link::FileOut& f) { return f.kind == link::FileKind::Done; }));
   // Whatever the reader did with the data, it did before it read this offer.
@@ -363,7 +371,7 @@ TEST_P(HostileUnknownIds, AreDroppedWithoutTouchingTheDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Ids, HostileUnknownIds,
                          ::testing::Values(UnknownCase{"no batch", false}, UnknownCase{"in a batch", true}),
-                         [](const auto& info) { return info.param.in_a_batch ? "InABatch" : "NoBatch"; });
+                         [](const auto& param_info) { return param_info.param.in_a_batch ? "InABatch" : "NoBatch"; });
 
 // ---- texts and prefixes past their bounds ----
 
@@ -405,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }, "transfer-failed"},
         BoundCase{"texts that never finish",
                   [](ScriptedPeer& p, const std::string& id) {
-                    for (int t = 0; t < 20; ++t) text_piece(p, id, t, 0, 2, std::string(10'000, 'x'));
+                    for (int text = 0; text < 20; ++text) text_piece(p, id, text, 0, 2, std::string(10'000, 'x'));
                   },
                   "transfer-failed"},
         BoundCase{"a text of 1,010,000 characters",
@@ -419,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"files announced and never sent", [](ScriptedPeer& p, const std::string&) {
                     for (int f = 0; f < 20; ++f) announce(p, f, "folder");
                   }, "transfer-failed"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST_F(HostilePhone, TextsUpToTheirBoundsArriveWhole) {
   pair();

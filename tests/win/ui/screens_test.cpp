@@ -55,7 +55,9 @@ TEST(HomeScreen, ControlsByPhaseQueueAndPause) {
     std::map<int, std::string> texts;
     for (const auto& control : home_view(snapshot(c.phase, c.queued, c.paused), "English")) {
       if (control.shown && changing.contains(control.id)) shown.insert(control.id);
-      if (!changing.contains(control.id)) EXPECT_TRUE(control.shown) << control.id;
+      if (!changing.contains(control.id)) {
+        EXPECT_TRUE(control.shown) << control.id;
+      }
       texts[control.id] = control.text;
     }
     EXPECT_EQ(shown, c.shown_buttons);

@@ -77,7 +77,11 @@ TEST_F(UpdateNews, OutcomesOfACheck) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    state.update = {workers, state.update.news, state.update.unix_now};
+    UpdateState fresh;
+    fresh.workers = workers;
+    fresh.news = state.update.news;
+    fresh.unix_now = state.update.unix_now;
+    state.update = std::move(fresh);
     check(c.asked);
     news(c.outcome);
     EXPECT_EQ(logs, Calls{c.log});
