@@ -1,6 +1,11 @@
 add_library(quillimar_options INTERFACE)
 target_compile_options(quillimar_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion>)
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # mingw-w64's GCC 12 warns of overlapping copies inside its own string concatenation when optimising
+  # (its bug 105329); every hit is in the standard library's code.
+  target_compile_options(quillimar_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
 if(WIN32)
   # Windows 10 and later; Unicode everywhere.
   target_compile_definitions(quillimar_options INTERFACE

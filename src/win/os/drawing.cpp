@@ -128,7 +128,7 @@ void draw_globe(HDC dc, const RECT& r, COLORREF colour) {
 
 }  // namespace
 
-FontSet::FontSet(int dpi) : dpi(dpi) {
+FontSet::FontSet(int for_dpi) : dpi(for_dpi) {
   const LOGFONTW base = message_font(dpi);
   const int h = base.lfHeight;
   body = make_font(base, 400, h);

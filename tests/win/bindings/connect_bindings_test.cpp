@@ -129,7 +129,9 @@ TEST(Firewall, TheCheckAndTheChangeAnswer) {
   auto check = std::async(std::launch::async, [] { return win::os::check_firewall_now(); });
   ASSERT_EQ(check.wait_for(std::chrono::seconds(120)), std::future_status::ready);
   const auto state = check.get();
-  if (state.kind == win::firewall::StateKind::undetermined) EXPECT_FALSE(state.error.empty());
+  if (state.kind == win::firewall::StateKind::undetermined) {
+    EXPECT_FALSE(state.error.empty());
+  }
 
   std::vector<std::string> logs;
   auto change = std::async(std::launch::async, [&] {
