@@ -50,6 +50,7 @@ case_ 2 err '^  code make '                                            code
 case_ 2 err '^quillimar: give a code link, a typed code or --picture'  use-code
 case_ 2 err '^quillimar: unknown language "xx"'                        --language xx version
 case_ 0 out '^Quillimar [0-9.]+ \(build [0-9]+\)$'                     version --language en
+case_ 0 out '^libcrypto: OpenSSL 3\.[0-9]+'                              version
 case_ 0 out '"n":"Küche"'                                              code parse "$link" --language=en
 case_ 0 out '"typed":true'                                             --language en code parse -- acde-fh34
 case_ 1 err '^quillimar: not a code$'                                  code parse -- --not-a-code

@@ -1,6 +1,7 @@
-// The crypto primitives on OpenSSL 3's libcrypto (the Linux build).
+// The crypto primitives on OpenSSL 3's libcrypto.
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/obj_mac.h>
@@ -245,5 +246,7 @@ class OpensslGcm final : public GcmKey::Impl {
 }  // namespace
 
 std::unique_ptr<GcmKey::Impl> backend::gcm_key(ByteView key) { return std::make_unique<OpensslGcm>(key); }
+
+std::string library_version() { return OpenSSL_version(OPENSSL_VERSION); }
 
 }  // namespace quillimar::crypto

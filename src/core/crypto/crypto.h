@@ -106,4 +106,7 @@ std::optional<Bytes> open(ByteView key, std::uint64_t counter, ByteView sealed);
 // Constant-time comparison of two equal-length byte strings (false when lengths differ).
 bool equal_in_constant_time(ByteView a, ByteView b);
 
+// The crypto library this build runs on, as it names itself ("OpenSSL 3.5.7 …").
+std::string library_version();
+
 }  // namespace quillimar::crypto
