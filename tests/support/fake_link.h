@@ -41,6 +41,7 @@ class FakeLink : public link::Link {
   std::uint64_t file_bytes_sent() const override { return 0; }
   std::uint64_t file_bytes_received() const override { return 0; }
   bool wait_until_stopped(std::chrono::milliseconds) override { return true; }
+  bool wait_until_sent(std::chrono::milliseconds) override { return true; }
 
   // The sent messages with this keyword, read.
   std::vector<link::Message> sent(link::Keyword keyword) const {

@@ -47,7 +47,14 @@ Engine::~Engine() {
   std::vector<std::shared_ptr<link::Link>> links = connecting_.checked_links();
   if (session_link_) links.push_back(session_link_->link);
   if (auto switching = fast_switch_.link()) links.push_back(std::move(switching));
-  for (auto& entry : lingering_) links.push_back(entry.first);
+  // A lingering link may still hold the phone's last answer (BYEOK): let it go out first.
+  using std::chrono::steady_clock;
+  const auto give_up_at = steady_clock::now() + last_answer_time_limit;
+  for (auto& entry : lingering_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up_at - steady_clock::now());
+    if (left.count() > 0) entry.first->wait_until_sent(left);
+    links.push_back(entry.first);
+  }
   for (auto& l : links) l->close_link("session ended");
   for (auto& l : links) l->wait_until_stopped(std::chrono::seconds(5));
 }

@@ -32,6 +32,8 @@ inline constexpr std::chrono::milliseconds loop_wait{250};
 inline constexpr std::chrono::milliseconds progress_publish_every{200};
 inline constexpr std::chrono::seconds goodbye_time_limit{6};
 inline constexpr std::chrono::seconds linger_time{2};
+// How long stopping waits for lingering links to write what they still hold.
+inline constexpr std::chrono::seconds last_answer_time_limit{1};
 inline constexpr std::size_t max_pc_name_characters = 40;
 inline constexpr const char* app_version = "1.0";
 inline constexpr const char* protocol_number = "12";

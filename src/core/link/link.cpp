@@ -132,6 +132,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     {
       std::lock_guard lock(queue_mutex_);
       files_.push_back(FileItem{id, std::move(path), byte_count, start_offset});
+      all_sent_ = false;
     }
     queue_changed_.notify_all();
   }
@@ -182,6 +183,12 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     return stopped_.wait_for(lock, limit, [&] { return all_stopped_; });
   }
 
+  bool wait_until_sent(std::chrono::milliseconds limit) override {
+    std::unique_lock lock(queue_mutex_);
+    queue_changed_.wait_for(lock, limit, [&] { return closed_ || all_sent_; });
+    return all_sent_ && !closed_;
+  }
+
  private:
   void post(LinkReport report) {
     if (sink_) sink_(LinkMessage{number_, std::move(report)});
@@ -200,6 +207,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     {
       std::lock_guard lock(queue_mutex_);
       control_.push_back(std::move(item));
+      all_sent_ = false;
     }
     queue_changed_.notify_all();
   }
@@ -275,6 +283,10 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
         writer.flush();
         lock.lock();
         const auto has_work = [&] { return closed_ || !control_.empty() || !files_.empty(); };
+        if (!has_work()) {
+          all_sent_ = true;
+          queue_changed_.notify_all();
+        }
         const bool woke = clock_.wait_until(queue_changed_, lock, clock_.now() + keep_alive_after, has_work);
         if (!woke) {
           lock.unlock();
@@ -592,6 +604,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
   std::condition_variable queue_changed_;
   std::deque<ControlItem> control_;
   std::deque<FileItem> files_;
+  bool all_sent_ = false;  // the writer is idle with everything queued written
 
   std::mutex canceled_mutex_;
   std::unordered_set<FileId> canceled_;

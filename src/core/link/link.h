@@ -71,6 +71,9 @@ class Link {
 
   // True once both threads have ended (after a close), false when the wait ran out.
   virtual bool wait_until_stopped(std::chrono::milliseconds limit) = 0;
+  // True once the writer has handed everything queued so far to the connection, false when
+  // the link closed first or the wait ran out.
+  virtual bool wait_until_sent(std::chrono::milliseconds limit) = 0;
 };
 
 struct StartResult {

@@ -401,7 +401,6 @@ class ConnectedEngineTest : public EngineTest {
 };
 
 TEST_F(ConnectedEngineTest, CheckPassedSendsTheSessionKeyAndHelloAndNotifies) {
-  SKIP_WITHOUT_ECDH();
   connect_phone();
   ASSERT_EQ(check_result.kind, link::CheckResult::Kind::passed);
   EXPECT_EQ(check_result.peer_name, "Test PC");
@@ -425,7 +424,6 @@ TEST_F(ConnectedEngineTest, CheckPassedSendsTheSessionKeyAndHelloAndNotifies) {
 }
 
 TEST_F(ConnectedEngineTest, FastIsNotOfferedWhenTurnedOffOrAfterARecentFailure) {
-  SKIP_WITHOUT_ECDH();
   struct Case {
     bool fast;
     std::uint64_t skip_for;
@@ -448,7 +446,6 @@ TEST_F(ConnectedEngineTest, FastIsNotOfferedWhenTurnedOffOrAfterARecentFailure) 
 }
 
 TEST_F(ConnectedEngineTest, AWrongCodeDeviceLeavesTheCodeShown) {
-  SKIP_WITHOUT_ECDH();
   connect_phone("ffeeddccbbaa99887766554433221100");
   EXPECT_EQ(check_result.kind, link::CheckResult::Kind::close);
   EXPECT_EQ(count_logs("QR: a device used the wrong code; turned it away"), 1);
@@ -460,7 +457,6 @@ TEST_F(ConnectedEngineTest, AWrongCodeDeviceLeavesTheCodeShown) {
 }
 
 TEST_F(ConnectedEngineTest, ThePhonesHelloIsLoggedAndAnOtherProtocolNotified) {
-  SKIP_WITHOUT_ECDH();
   connect_phone();
   ASSERT_EQ(engine->phase(), Phase::Connected);
   phone->link().send_message(link::make_message(link::Keyword::HELLO, {"0.9", "11", "Phone maker", "PAIR", "5"}));
@@ -472,7 +468,6 @@ TEST_F(ConnectedEngineTest, ThePhonesHelloIsLoggedAndAnOtherProtocolNotified) {
 }
 
 TEST_F(ConnectedEngineTest, QuitWhileConnectedWaitsForTheGoodbye) {
-  SKIP_WITHOUT_ECDH();
   connect_phone();
   ASSERT_EQ(engine->phase(), Phase::Connected);
   command(command::Quit{});
@@ -492,7 +487,6 @@ TEST_F(ConnectedEngineTest, QuitWhileConnectedWaitsForTheGoodbye) {
 }
 
 TEST_F(ConnectedEngineTest, ByeOkEndsTheSessionAtOnce) {
-  SKIP_WITHOUT_ECDH();
   connect_phone();
   ASSERT_EQ(engine->phase(), Phase::Connected);
   command(command::Disconnect{});
@@ -503,7 +497,6 @@ TEST_F(ConnectedEngineTest, ByeOkEndsTheSessionAtOnce) {
 }
 
 TEST_F(ConnectedEngineTest, ThePhonesByeIsAnsweredAndEndsTheSession) {
-  SKIP_WITHOUT_ECDH();
   connect_phone();
   ASSERT_EQ(engine->phase(), Phase::Connected);
   phone->link().send_message(link::make_message(link::Keyword::BYE, {}));
@@ -512,6 +505,16 @@ TEST_F(ConnectedEngineTest, ThePhonesByeIsAnsweredAndEndsTheSession) {
   EXPECT_EQ(count_logs("\"Pixel\" is leaving"), 1);
   EXPECT_EQ(events_of<event::Notify>().back().title,
             i18n::filled_text_for("core_peer_disconnected", {{"name", "Pixel"}}));
+}
+
+TEST_F(ConnectedEngineTest, ThePhoneGetsItsByeOkWhenTheProgramStopsRightAfter) {
+  connect_phone();
+  ASSERT_EQ(engine->phase(), Phase::Connected);
+  phone->link().send_message(link::make_message(link::Keyword::BYE, {}));
+  ASSERT_TRUE(pump_until([&] { return engine->phase() == Phase::Idle; }));
+  // A console program ends with its session: the engine goes at once.
+  engine.reset();
+  EXPECT_TRUE(phone_receives("BYEOK"));
 }
 
 }  // namespace

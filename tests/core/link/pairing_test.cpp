@@ -9,7 +9,6 @@
 #include "support/fault_proxy.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
-#include "support/wine.h"
 
 namespace quillimar::link {
 namespace {
@@ -17,9 +16,6 @@ namespace {
 using Kind = CheckResult::Kind;
 
 const std::string code = "00112233445566778899aabbccddeeff";
-
-#define SKIP_WITHOUT_ECDH()                                                           \
-  if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG has no ECDH key agreement"
 
 // Records what the check does to its link.
 class FakeLink final : public Link {
@@ -47,6 +43,7 @@ class FakeLink final : public Link {
   std::uint64_t file_bytes_sent() const override { return 0; }
   std::uint64_t file_bytes_received() const override { return 0; }
   bool wait_until_stopped(std::chrono::milliseconds) override { return true; }
+  bool wait_until_sent(std::chrono::milliseconds) override { return true; }
 
   const std::string& last() const {
     static const std::string none;
@@ -86,7 +83,6 @@ struct Pairing {
 };
 
 TEST(Pairing, BothSidesPassWithMatchingKeys) {
-  SKIP_WITHOUT_ECDH();
   Pairing p;
   const CheckResult shown = p.up_to_qrauth();
   ASSERT_EQ(shown.kind, Kind::passed) << shown.reason;
@@ -110,7 +106,6 @@ TEST(Pairing, BothSidesPassWithMatchingKeys) {
 }
 
 TEST(Pairing, AWrongCodeIsTurnedAway) {
-  SKIP_WITHOUT_ECDH();
   Pairing p(code, "ffeeddccbbaa99887766554433221100");
   const CheckResult result = p.up_to_qrauth();
   EXPECT_EQ(result.kind, Kind::close);
@@ -120,7 +115,6 @@ TEST(Pairing, AWrongCodeIsTurnedAway) {
 }
 
 TEST(Pairing, AShowingSideWithTheWrongProofFailsTheCheck) {
-  SKIP_WITHOUT_ECDH();
   Pairing p;
   ASSERT_EQ(p.up_to_qrauth().kind, Kind::passed);
   const std::string forged = with_field(p.pc.last(), 2, std::string(64, '0'));
@@ -131,7 +125,6 @@ TEST(Pairing, AShowingSideWithTheWrongProofFailsTheCheck) {
 }
 
 TEST(Pairing, KeysInUpperCaseHexAreCheckedAsSent) {
-  SKIP_WITHOUT_ECDH();
   PairingCheck showing(Role::showing, code, "PC");
   FakeLink pc;
   SessionState session;
@@ -162,7 +155,6 @@ TEST(Pairing, KeysInUpperCaseHexAreCheckedAsSent) {
 }
 
 TEST(Pairing, AnUnusableScannerKeyWithAGoodProofIsABadKey) {
-  SKIP_WITHOUT_ECDH();
   PairingCheck showing(Role::showing, code, "PC");
   FakeLink pc;
   showing.begin(pc);
@@ -187,7 +179,6 @@ class MalformedMessages : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedMessages, CloseWithTheirReason) {
   const MalformedCase& c = GetParam();
-  if (c.reason == "bad key") SKIP_WITHOUT_ECDH();
   PairingCheck check(c.role, code, "PC");
   FakeLink link;
   if (c.begun) check.begin(link);
@@ -237,7 +228,6 @@ struct AgainCase {
 class AgainProof : public ::testing::TestWithParam<AgainCase> {};
 
 TEST_P(AgainProof, IsRequiredOnlyOnceThePhoneHoldsTheKey) {
-  SKIP_WITHOUT_ECDH();
   const AgainCase& c = GetParam();
   Pairing p;
   p.pc_session.established = c.established;
@@ -310,7 +300,6 @@ TEST(PeerNames, AreTrimmedAndCut) {
 
 // The whole check over real links on loopback, then sealed messages both ways.
 TEST(PairingOverLinks, PassesAndSealsBothDirections) {
-  SKIP_WITHOUT_ECDH();
   testing::TempDir dir;
   testing::PeerPair pair = testing::make_peer_pair(code, dir.path());
   pair.showing->begin();
@@ -339,7 +328,6 @@ TEST(PairingOverLinks, PassesAndSealsBothDirections) {
 }
 
 TEST(PairingOverLinks, AWrongCodeEndsTheLinkForBoth) {
-  SKIP_WITHOUT_ECDH();
   testing::TempDir dir;
   os::SocketResult listening = os::Socket::listen_ipv4(0);
   ASSERT_TRUE(listening.ok());
