@@ -2,7 +2,7 @@
 
 namespace quillimar::testing {
 
-// True when the Windows build runs under Wine, whose CNG lacks some operations.
+// True when the Windows build runs under Wine.
 bool running_under_wine();
 
 }  // namespace quillimar::testing

@@ -14,6 +14,11 @@ namespace {
 // The name as given first, then ever shorter ones while the system says "too long".
 constexpr std::array<std::size_t, 4> shorter_names{255, 128, 64, 32};
 
+// One part of a path holds at most 255 of the system's units (bytes here, UTF-16 units on
+// Windows). Not every system says "too long" for a longer one: Windows' calls report such a
+// name as missing, and creating it then fails.
+bool fits_one_part(const fs::path& name) { return name.native().size() <= 255; }
+
 }  // namespace
 
 FreeTarget free_target(const fs::path& folder, const std::string& safe_name) {
@@ -25,7 +30,12 @@ FreeTarget free_target(const fs::path& folder, const std::string& safe_name) {
     last_base = base;
     for (unsigned number = 0;; ++number) {
       std::string name = number == 0 ? base : numbered_name(base, number);
-      fs::path candidate = folder / text::path_from_utf8(name);
+      const fs::path part = text::path_from_utf8(name);
+      if (!fits_one_part(part)) {
+        error = std::make_error_code(std::errc::filename_too_long);
+        break;
+      }
+      fs::path candidate = folder / part;
       std::error_code probe;
       const fs::file_type type = fs::symlink_status(candidate, probe).type();
       if (type == fs::file_type::not_found) return {std::move(candidate), std::move(name), {}};

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "core/crypto/crypto.h"
-#include "support/wine.h"
 
 namespace quillimar::crypto {
 namespace {
@@ -23,11 +22,6 @@ const std::string expected_secret = "46fc62106420ff012e54a434fbdd2d25ccc58520605
 
 KeyPair known_pair() { return {from_hex(spki_prefix + own_point), SecretBytes(from_hex(own_scalar))}; }
 
-// Wine's CNG has no ECDH key agreement.
-#define SKIP_ECDH_UNDER_WINE()                                                       \
-  if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG lacks ECDH key agreement; " \
-                                                     "covered by the Linux build"
-
 TEST(KeyPair, IsFreshAndWellFormed) {
   const KeyPair first = new_key_pair(), second = new_key_pair();
   ASSERT_EQ(first.public_key.size(), public_key_size);
@@ -39,14 +33,12 @@ TEST(KeyPair, IsFreshAndWellFormed) {
 }
 
 TEST(Ecdh, KnownAnswer) {
-  SKIP_ECDH_UNDER_WINE();
   const auto secret = shared_secret(known_pair(), spki_prefix + peer_point);
   ASSERT_TRUE(secret);
   EXPECT_EQ(hex(*secret), expected_secret);
 }
 
 TEST(Ecdh, BothSidesAgreeAndUpperCaseHexIsAccepted) {
-  SKIP_ECDH_UNDER_WINE();
   const KeyPair a = new_key_pair(), b = new_key_pair();
   std::string b_text = hex(b.public_key);
   for (char& c : b_text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

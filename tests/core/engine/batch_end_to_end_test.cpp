@@ -9,7 +9,6 @@
 #include "support/files.h"
 #include "support/running_engine.h"
 #include "support/temp_dir.h"
-#include "support/wine.h"
 
 namespace quillimar::engine {
 namespace {
@@ -20,10 +19,19 @@ using testing::digests_under;
 using testing::pseudo_random_content;
 using testing::write_file;
 
+// A name the receiver must make safe. Windows itself refuses ':' and '?' in a name, so there
+// the sending side can only have a name that is already safe.
+#ifdef _WIN32
+const std::string odd_name = "odd name.txt";
+const std::string odd_name_saved = odd_name;
+#else
+const std::string odd_name = "odd:name?.txt";
+const std::string odd_name_saved = "odd_name_.txt";
+#endif
+
 class TwoEnginesMoveBatches : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG has no ECDH key agreement";
   }
   // Queues on both sides before they pair, so every batch is offered as the session begins.
   void connect() {
@@ -42,7 +50,7 @@ class TwoEnginesMoveBatches : public ::testing::Test {
     write_file(root / "Album" / "Inner" / "zero.txt", "");
     fs::create_directories(root / "Album" / "Inner" / "Nothing here");
     write_file(root / "Album" / "vanishes.txt", "soon gone");
-    write_file(root / "odd:name?.txt", pseudo_random_content(777, seed + 2));
+    write_file(root / odd_name, pseudo_random_content(777, seed + 2));
   }
 
   testing::TempDir folder;
@@ -59,7 +67,7 @@ TEST_F(TwoEnginesMoveBatches, FilesFoldersAndTextsArriveIntactBothWays) {
   for (int i = 0; i < 1'000'000; ++i) long_text += static_cast<char>('a' + i % 26);
   for (auto* side : {&a_side, &b_side}) {
     const fs::path source = side == &a_side ? a_source : b_source;
-    side->send(command::SendPaths{{source / "Album", source / "odd:name?.txt"}});
+    side->send(command::SendPaths{{source / "Album", source / odd_name}});
     side->send(command::SendText{"short note from " + source.filename().string()});
     side->send(command::SendText{long_text});
     ASSERT_TRUE(side->wait_for_log("Queued 5 file(s)"));
@@ -81,8 +89,9 @@ TEST_F(TwoEnginesMoveBatches, FilesFoldersAndTextsArriveIntactBothWays) {
     EXPECT_TRUE(receiver->wait_for_log("; skipped"));
 
     std::map<std::string, std::string> expected = digests_under(source);
-    expected["odd_name_.txt"] = expected["odd:name?.txt"];
-    expected.erase("odd:name?.txt");
+    const std::string odd_content = expected[odd_name];
+    expected.erase(odd_name);
+    expected[odd_name_saved] = odd_content;
     EXPECT_EQ(digests_under(downloads), expected);
     EXPECT_TRUE(fs::is_directory(downloads / "Album" / "Inner" / "Nothing here"));
     EXPECT_FALSE(fs::exists(downloads / incoming_folder_name));

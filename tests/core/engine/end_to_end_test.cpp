@@ -4,7 +4,6 @@
 #include "core/link/message.h"
 #include "support/running_engine.h"
 #include "support/temp_dir.h"
-#include "support/wine.h"
 
 namespace quillimar::engine {
 namespace {
@@ -16,7 +15,6 @@ enum class CodeForm { link, typed };
 class TwoEngines : public ::testing::TestWithParam<CodeForm> {};
 
 TEST_P(TwoEngines, ReachConnectedWithHelloExchanged) {
-  if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG has no ECDH key agreement";
   testing::TempDir folder;
   RunningEngine pc("Showing PC", folder.path() / "a");
   RunningEngine other("Using PC", folder.path() / "b");

@@ -13,12 +13,8 @@
 #include "support/fake_platform.h"
 #include "support/fault_proxy.h"
 #include "support/temp_dir.h"
-#include "support/wine.h"
 
 namespace quillimar::engine {
-
-#define SKIP_WITHOUT_ECDH() \
-  if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG has no ECDH key agreement"
 
 struct SocketPair {
   os::Socket engine_side;

@@ -498,7 +498,6 @@ TEST_F(FastTest, TheSwitchLinkClosingEndsTheSwitchAsTheOldLinkStands) {
 }
 
 TEST_F(FastTest, ThePhoneFailingTheSwitchLinksCheckEndsTheSwitch) {
-  SKIP_WITHOUT_ECDH();
   restart(true, 0, 0);
   connect();
   fast_go();
@@ -523,7 +522,6 @@ TEST_F(FastTest, AnUnusableSecretFromThePhoneLeavesTheSwitchToItsDeadline) {
 }
 
 TEST_F(FastTest, AfterTheSwitchLinksCheckOnlyFastOkOrFastNoEndTheSwitch) {
-  SKIP_WITHOUT_ECDH();
   restart(true, 0, 0);
   connect();
   fast_go();
@@ -873,7 +871,6 @@ class FastEndToEnd : public FastTest {
 };
 
 TEST_F(FastEndToEnd, TheSessionMovesToTheSwitchLinkAndFilesGoBeforeAndAfter) {
-  SKIP_WITHOUT_ECDH();
   // One failure long ago: a completed switch clears it.
   restart(true, clock.unix_seconds() - 10, 1, true);
   platform->set_check_fast(std::nullopt);

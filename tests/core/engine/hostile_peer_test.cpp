@@ -46,7 +46,6 @@ bool has_controls(std::string_view text) {
 class HostilePhone : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG has no ECDH key agreement";
     pc.send(command::ShowCode{});
     auto shown = pc.wait_for_status([](const StatusSnapshot& s) { return s.code_link.has_value(); });
     ASSERT_TRUE(shown);
@@ -150,6 +149,10 @@ std::string parts_of(int count, std::size_t length) {
 
 TEST_P(HostileNames, AreSavedShortenedOrFailAloneAndAnsweredAtOnce) {
   const NameCase& c = GetParam();
+  if (testing::running_under_wine() && c.saved && c.folder.size() + c.name.size() > 4'000) {
+    GTEST_SKIP() << "under Wine a path is a Linux path: past 4,096 bytes it fails with an error Wine "
+                    "cannot translate, a limit no Windows has";
+  }
   pair();
   const std::string content = std::string("content of ") + c.label;
   const std::string id = next_batch_id();

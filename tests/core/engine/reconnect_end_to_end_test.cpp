@@ -14,7 +14,6 @@
 #include "support/running_engine.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
-#include "support/wine.h"
 
 namespace quillimar::engine {
 namespace {
@@ -32,7 +31,6 @@ using testing::write_file;
 class TwoEnginesSurviveDrops : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG has no ECDH key agreement";
     for (auto* side : {&a_side, &b_side}) side->platform->set_free_space(std::uint64_t{100'000'000'000});
   }
   void connect_through_relay() {
@@ -119,7 +117,6 @@ TEST_F(TwoEnginesSurviveDrops, ADeviceWithTheCodeButNotTheSessionKeyIsTurnedAway
 // A phone, played by a scripted peer, drops in the middle of its batch, comes back on a new
 // link proving the session key, carries on with RESUME, and leaves with BYE.
 TEST(APhoneThatDrops, ComesBackCarriesOnItsBatchAndSaysGoodbye) {
-  if (testing::running_under_wine()) GTEST_SKIP() << "Wine's CNG has no ECDH key agreement";
   testing::TempDir folder;
   const fs::path one = folder.path() / "phone" / "one.bin";
   const fs::path two = folder.path() / "phone" / "two.bin";
