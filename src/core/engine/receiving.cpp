@@ -39,6 +39,13 @@ std::string outside_incoming(std::string part) {
   return part;
 }
 
+// The folders a relative path names under the download folder, made safe.
+std::vector<std::string> folder_parts(std::string_view relative) {
+  std::vector<std::string> parts = safe_parts(relative);
+  if (!parts.empty()) parts.front() = outside_incoming(std::move(parts.front()));
+  return parts;
+}
+
 }  // namespace
 
 std::string Receiving::ExpectedFile::display_name() const {
@@ -130,16 +137,9 @@ void Receiving::stop_over_bound(const std::string& what) {
 void Receiving::on_dir(const link::Message& m) {
   if (!batch_ || m.field(0) != batch_->id) return;
   batch_->last_data = context_.now();
-  fs::path target = context_.start().download_folder;
-  bool top = true;
-  for (const std::string& part : safe_parts(m.field(1))) {
-    target /= text::path_from_utf8(top ? outside_incoming(part) : part);
-    top = false;
-  }
-  std::error_code error;
-  fs::create_directories(target, error);
-  if (error) {
-    context_.log("Couldn't make an empty folder that came in a sent folder: " + error.message());
+  const FreeTarget made = free_folder(context_.start().download_folder, folder_parts(m.field(1)), batch_->numbers);
+  if (made.error) {
+    context_.log("Couldn't make an empty folder that came in a sent folder: " + made.error.message());
   } else {
     context_.log("Made an empty folder that came in a sent folder");
   }
@@ -181,7 +181,7 @@ void Receiving::on_file_header(const link::Message& m) {
     return;
   }
   ExpectedFile f;
-  f.index = static_cast<std::uint32_t>(*index);
+  f.index = *index;
   f.folder_prefix = std::string(m.field(4));
   f.safe_name = safe_part(m.field(5));
   f.size = m.unsigned_field(2).value_or(0);
@@ -232,19 +232,13 @@ void Receiving::fail_file(link::FileId id, const std::string& why) {
 void Receiving::save_file(link::FileId id, const fs::path& part) {
   Batch& r = *batch_;
   ExpectedFile& f = r.files[id];
-  mark_file_done(f);
-  fs::path folder = context_.start().download_folder;
-  bool top = true;
-  for (const std::string& p : safe_parts(f.folder_prefix)) {
-    folder /= text::path_from_utf8(top ? outside_incoming(p) : p);
-    top = false;
-  }
-  if (top) f.safe_name = outside_incoming(f.safe_name);
-  std::error_code error;
-  fs::create_directories(folder, error);
+  const std::vector<std::string> folders = folder_parts(f.folder_prefix);
+  if (folders.empty()) f.safe_name = outside_incoming(f.safe_name);
+  const FreeTarget folder = free_folder(context_.start().download_folder, folders, r.numbers);
+  std::error_code error = folder.error;
   FreeTarget target;
   if (!error) {
-    target = free_target(folder, f.safe_name);
+    target = free_target(folder.path, f.safe_name, r.numbers);
     error = target.error;
   }
   if (!error) {
@@ -264,6 +258,7 @@ void Receiving::save_file(link::FileId id, const fs::path& part) {
     fail_file(id, error.message());
     return;
   }
+  mark_file_done(f);
   context_.log("FILE " + std::to_string(f.index + 1) + " saved as \"" + context_.hidden(target.name, false) + "\"");
   r.saved.push_back(target.path);
   ++r.saved_count;
@@ -523,9 +518,10 @@ std::optional<TransferStatus> Receiving::status(Instant at, bool reconnecting) c
   t.peer_name = r.sender;
   t.direction = Direction::receiving;
   if (reconnecting) t.note = context_.with_name("core_reconnecting");
-  t.item_count = static_cast<std::uint32_t>(r.file_count);
-  t.item_number =
-      std::min<std::uint32_t>(r.saved_count + r.failed + r.skipped + 1, static_cast<std::uint32_t>(r.file_count));
+  // Shown counts stop at what the status holds; the batch itself counts in 64 bits.
+  const std::uint64_t shown_count = std::min<std::uint64_t>(r.file_count, std::numeric_limits<std::uint32_t>::max());
+  t.item_count = static_cast<std::uint32_t>(shown_count);
+  t.item_number = static_cast<std::uint32_t>(std::min(r.saved_count + r.failed + r.skipped + 1, shown_count));
   if (r.current) {
     const auto f = r.files.find(*r.current);
     if (f != r.files.end()) t.item_name = f->second.display_name();

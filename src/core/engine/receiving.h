@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/engine/engine_context.h"
+#include "core/engine/free_target.h"
 #include "core/engine/speed_samples.h"
 #include "core/link/link.h"
 #include "core/link/message.h"
@@ -72,7 +73,7 @@ class Receiving {
 
  private:
   struct ExpectedFile {
-    std::uint32_t index = 0;
+    std::uint64_t index = 0;
     std::string folder_prefix;
     std::string safe_name;
     std::uint64_t size = 0;
@@ -97,9 +98,10 @@ class Receiving {
     std::map<link::FileId, ExpectedFile> files;
     std::map<link::FileId, std::filesystem::path> early;  // complete before their FILE
     std::vector<std::filesystem::path> saved;
-    std::uint32_t saved_count = 0;
-    std::uint32_t failed = 0;
-    std::uint32_t skipped = 0;
+    NameNumbers numbers;
+    std::uint64_t saved_count = 0;
+    std::uint64_t failed = 0;
+    std::uint64_t skipped = 0;
     std::map<std::uint64_t, IncomingText> texts;  // by index; only those that came
     std::size_t incomplete_texts = 0;
     std::uint64_t text_characters = 0;  // of complete texts
@@ -120,8 +122,8 @@ class Receiving {
   struct FinishedBatch {
     std::string id;
     std::string result;
-    std::uint32_t saved = 0;
-    std::uint32_t failed = 0;
+    std::uint64_t saved = 0;
+    std::uint64_t failed = 0;
     std::string free_space;
   };
 
