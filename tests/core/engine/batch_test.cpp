@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "core/engine/index_set.h"
 #include "core/engine/safe_name.h"
 #include "core/engine/send_queue.h"
 #include "core/link/message.h"
@@ -468,6 +469,46 @@ TEST_F(BatchTest, ALongBatchIdIsAMalformedRecordAndIsNotEchoedBack) {
   EXPECT_EQ(count_logs("with a batch id of"), 2);
 }
 
+TEST_F(BatchTest, ASkipOrFileForAFileAlreadyCountedOrOutsideTheBatchIsRefused) {
+  connect();
+  phone_offers("350000", 5, 3, 20, 5, 0);
+  phone_file(11, 0, "", "a.txt", "a");
+  from_phone(link::make_message(Keyword::SKIP, {"0", "1", "a.txt"}));   // saved already
+  from_phone(link::make_message(Keyword::SKIP, {"3", "1", "d.txt"}));   // past the batch
+  from_phone(link::make_message(Keyword::SKIP, {"x", "1", "e.txt"}));   // no index
+  from_phone(link::make_message(Keyword::SKIP, {"1", "1", "b.txt"}));
+  from_phone(link::make_message(Keyword::SKIP, {"1", "1", "b.txt"}));   // skipped already
+  from_phone(link::make_message(Keyword::FILE, {"12", "0", "1", "text/plain", "", "a.txt"}));  // saved already
+  EXPECT_THAT(phone->canceled, ElementsAre(12));
+  EXPECT_FALSE(phone->last(Keyword::DONE)) << "nothing was counted twice";
+  EXPECT_EQ(count_logs("The phone skipped a file this batch isn't waiting for; ignored"), 1);
+  EXPECT_EQ(count_logs("FILE 1 was announced again; ignored"), 1);
+  phone_file(13, 2, "", "c.txt", "c");
+  EXPECT_THAT(phone->last(Keyword::DONE)->fields, ElementsAre("350000", "2", "0", "success", "123456789"));
+}
+
+TEST_F(BatchTest, AFolderPrefixDeeperThanAnyPathIsRefusedAndOneJustWithinIsMade) {
+  std::string deepest;
+  for (std::size_t level = 0; level < max_folder_levels; ++level) deepest += "a/";
+  std::string wide;  // few bytes per unit: within the byte bound, past the units
+  for (int i = 0; i < 20'000; ++i) wide += "\xC3\xA9";
+  const struct {
+    std::string prefix;
+    bool saved;
+  } cases[] = {{deepest, true}, {deepest + "a", false}, {wide + "/" + wide, false}};
+  connect();
+  int batch = 0;
+  for (const auto& c : cases) {
+    const std::string id = "36000" + std::to_string(batch++);
+    phone_offers(id, 5, 1, 1, 1, 0);
+    phone_file(20 + batch, 0, c.prefix, "x.txt", "x");
+    EXPECT_EQ(phone->last(Keyword::DONE)->field(3), c.saved ? "success" : "transfer-failed") << batch;
+  }
+  fs::path made = folder.path();
+  for (std::size_t level = 0; level < max_folder_levels; ++level) made /= "a";
+  EXPECT_EQ(read_file(made / "x.txt"), "x");
+}
+
 TEST_F(BatchTest, NothingIsSavedUnderTheIncomingFoldersName) {
   connect();
   phone_offers("300001", 5, 1, 1, 1, 0);
@@ -652,6 +693,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortCase{"\xC3\xA9\xC3\xA9\xC3\xA9.txt", 9, "\xC3\xA9\xC3\xA9.txt"},  // no half character
                       ShortCase{"a." + std::string(40, 'e'), 32, "a." + std::string(30, 'e')},  // no room for it
                       ShortCase{"abcd efgh", 5, "abcd"}));
+
+TEST(IndexSet, KeepsRunsSoABatchDoneInOrderIsOneEntry) {
+  IndexSet done;
+  for (std::uint64_t i = 0; i < 10'000; ++i) done.insert(i);
+  EXPECT_EQ(done.runs(), 1u);
+  EXPECT_EQ(done.first_missing(), 10'000u);
+  IndexSet gaps;
+  for (std::uint64_t i : {5u, 2u, 0u, 3u}) gaps.insert(i);
+  EXPECT_EQ(gaps.runs(), 3u);  // 0, 2-3, 5
+  EXPECT_EQ(gaps.first_missing(), 1u);
+  gaps.insert(1);
+  gaps.insert(4);
+  EXPECT_EQ(gaps.runs(), 1u);
+  EXPECT_EQ(gaps.first_missing(), 6u);
+  EXPECT_TRUE(gaps.contains(4));
+  EXPECT_FALSE(gaps.contains(6));
+  IndexSet far;
+  far.insert(4'294'967'296u);
+  EXPECT_EQ(far.first_missing(), 0u);
+  EXPECT_FALSE(far.contains(0));
+}
 
 TEST(NumberedName, StemAndExtension) {
   EXPECT_EQ(numbered_name("photo.jpg", 1), "photo (1).jpg");
