@@ -58,6 +58,25 @@ class Session {
     post(link::FileIn{id, bytes, bytes, kind, part});
   }
 
+  // A FILE for one of the same few ids, at an index near 0 or past 32 bits, under a prefix as
+  // many levels deep as the payload asks, named so that files and folders take each other's names.
+  void file_header(std::string_view payload) {
+    const std::uint8_t a = payload.empty() ? 0 : static_cast<std::uint8_t>(payload[0]);
+    const std::uint8_t b = payload.size() < 2 ? 0 : static_cast<std::uint8_t>(payload[1]);
+    const std::uint64_t index = (a & 0x80) != 0 ? (std::uint64_t{1} << 32) + (a & 3) : a & 3;
+    std::string prefix;
+    for (int level = 0; level < b % 4; ++level) prefix += "Camera/";
+    if ((b & 0x80) != 0) prefix = "x/" + std::string(300 * (b & 0x7F), 'a');
+    for (int level = 0; level < ((b & 0x40) != 0 ? 300 : 0); ++level) prefix += "d/";
+    message(link::make_message(link::Keyword::FILE, {std::to_string(a % 8 + 1), std::to_string(index), "1",
+                                                     "text/plain", prefix, (b & 0x20) != 0 ? "Camera" : "IMG.jpg"}));
+  }
+
+  void skip(std::string_view payload) {
+    const std::uint8_t a = payload.empty() ? 0 : static_cast<std::uint8_t>(payload[0]);
+    message(link::make_message(link::Keyword::SKIP, {std::to_string(a % 5), "1", "x"}));
+  }
+
   void wait(std::uint8_t seconds) {
     clock_.advance(std::chrono::seconds(seconds));
     engine_->check_timers(clock_.now());
@@ -84,22 +103,27 @@ class Session {
 }  // namespace
 
 // Input: records of one operation byte, one length byte and that many bytes. Operation 0 is a
-// message from the phone; 1 to 4 a file report (Done, Failed, Canceled, Progress); 5 time passing.
+// message from the phone; 1 to 4 a file report (Done, Failed, Canceled, Progress); 5 time passing;
+// 6 a FILE and 7 a SKIP shaped by the payload.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   {
     Session session;
-    session.message(link::make_message(link::Keyword::BATCH, {"abcdef", "1", "3", "100", "50", "2"}));
+    // Three files, or more than 32 bits count.
+    const char* file_count = size > 0 && (data[0] & 1) != 0 ? "4294967299" : "3";
+    session.message(link::make_message(link::Keyword::BATCH, {"abcdef", "1", file_count, "100", "50", "2"}));
     std::size_t at = 0;
     while (at + 2 <= size) {
       const std::uint8_t op = data[at];
       const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
       const std::string payload(reinterpret_cast<const char*>(data + at + 2), length);
       at += 2 + length;
-      switch (op % 6) {
+      switch (op % 8) {
         case 0: session.message(payload); break;
         case 5: session.wait(payload.empty() ? 31 : static_cast<std::uint8_t>(payload[0])); break;
+        case 6: session.file_header(payload); break;
+        case 7: session.skip(payload); break;
         default:
-          session.file_report(op % 6, payload.empty() ? 0 : static_cast<std::uint8_t>(payload[0]), length);
+          session.file_report(op % 8, payload.empty() ? 0 : static_cast<std::uint8_t>(payload[0]), length);
           break;
       }
     }

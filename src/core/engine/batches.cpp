@@ -6,6 +6,24 @@
 
 namespace quillimar::engine {
 
+namespace {
+
+// A batch id is six hex digits; a long one names no batch and would only be echoed back.
+constexpr std::size_t max_batch_id_bytes = 64;
+
+bool names_a_batch(link::Keyword keyword) {
+  using K = link::Keyword;
+  switch (keyword) {
+    case K::BATCH: case K::GO: case K::BUSY: case K::TEXT: case K::DIR: case K::DONE: case K::CANCEL:
+    case K::RESUME: case K::RESUMEOK: case K::RESUMENO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool Engine::on_batch_message(const link::MessageIn& in) {
   const link::MessageParts parts = link::split_message(in.text);
   const std::string_view word = parts.head.front();
@@ -16,6 +34,11 @@ bool Engine::on_batch_message(const link::MessageIn& in) {
       return true;
     }
     return false;
+  }
+  if (names_a_batch(m->keyword) && m->field(0).size() > max_batch_id_bytes) {
+    log("A " + std::string(word) + " with a batch id of " + std::to_string(m->field(0).size()) +
+        " bytes; ignored");
+    return true;
   }
   switch (m->keyword) {
     case link::Keyword::BATCH: on_batch_offer(*m); return true;

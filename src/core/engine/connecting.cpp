@@ -150,8 +150,8 @@ void Connecting::on_incoming(result::Incoming incoming) {
 }
 
 void Connecting::make_room_for_a_check() {
-  auto oldest = std::find_if(pending_.begin(), pending_.end(), [](const PendingLink& p) { return !p.heard; });
-  if (oldest == pending_.end()) oldest = pending_.begin();
+  // A link that spoke has had its check settled: every one still here is silent.
+  const auto oldest = pending_.begin();
   context_.log("QR: every check was taken; turned away the connection waiting longest");
   std::shared_ptr<link::Link> link = oldest->link;
   pending_.erase(oldest);
@@ -323,7 +323,6 @@ bool Connecting::on_link(const link::LinkMessage& message) {
   const auto pending = pending_link(message.link);
   if (pending == pending_.end()) return false;
   if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
-    pending->heard = true;
     apply_check_result(message.link, pending->check.handle(*in, *pending->link, context_.session_state()));
   } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
     pending_.erase(pending);

@@ -95,8 +95,7 @@ class Connecting {
     std::uint32_t number = 0;
     link::PairingCheck check;
     Instant opened;
-    std::string peer;    // "address:port"
-    bool heard = false;  // something arrived on it
+    std::string peer;  // "address:port"
   };
 
   void start_join_timer();

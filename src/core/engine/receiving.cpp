@@ -39,6 +39,21 @@ std::string outside_incoming(std::string part) {
   return part;
 }
 
+// The folders a relative path names under the download folder, made safe.
+std::vector<std::string> folder_parts(std::string_view relative) {
+  std::vector<std::string> parts = safe_parts(relative);
+  if (!parts.empty()) parts.front() = outside_incoming(std::move(parts.front()));
+  return parts;
+}
+
+// Windows takes no path this deep; making it level by level would only cost time.
+bool deeper_than_any_path(const std::vector<std::string>& parts) {
+  if (parts.size() > max_folder_levels) return true;
+  std::size_t units = 0;
+  for (const std::string& part : parts) units += text::utf16_length(part) + 1;
+  return units > max_folder_prefix_units;
+}
+
 }  // namespace
 
 std::string Receiving::ExpectedFile::display_name() const {
@@ -130,16 +145,13 @@ void Receiving::stop_over_bound(const std::string& what) {
 void Receiving::on_dir(const link::Message& m) {
   if (!batch_ || m.field(0) != batch_->id) return;
   batch_->last_data = context_.now();
-  fs::path target = context_.start().download_folder;
-  bool top = true;
-  for (const std::string& part : safe_parts(m.field(1))) {
-    target /= text::path_from_utf8(top ? outside_incoming(part) : part);
-    top = false;
+  if (m.field(1).size() > max_folder_prefix_bytes || deeper_than_any_path(safe_parts(m.field(1)))) {
+    context_.log("Couldn't make an empty folder that came in a sent folder: deeper than any path");
+    return;
   }
-  std::error_code error;
-  fs::create_directories(target, error);
-  if (error) {
-    context_.log("Couldn't make an empty folder that came in a sent folder: " + error.message());
+  const FreeTarget made = free_folder(context_.start().download_folder, folder_parts(m.field(1)), batch_->numbers);
+  if (made.error) {
+    context_.log("Couldn't make an empty folder that came in a sent folder: " + made.error.message());
   } else {
     context_.log("Made an empty folder that came in a sent folder");
   }
@@ -163,7 +175,13 @@ void Receiving::on_file_header(const link::Message& m) {
   // Details past the announced count belong to no file of this batch; an id names one file.
   if (*index >= r.file_count || known != r.files.end()) {
     wire.cancel_file(*id);
-    if (known != r.files.end() && !known->second.done) fail_file(*id, "its details came twice");
+    if (known != r.files.end()) fail_file(*id, "its details came twice");
+    return;
+  }
+  // An index names one file too: one done or arriving is not counted again.
+  if (r.finished.contains(*index) || is_arriving(*index)) {
+    wire.cancel_file(*id);
+    context_.log("FILE " + std::to_string(*index + 1) + " was announced again; ignored");
     return;
   }
   r.last_data = context_.now();
@@ -175,13 +193,18 @@ void Receiving::on_file_header(const link::Message& m) {
       return;
     }
   }
-  if (m.field(4).size() > max_folder_prefix_bytes || r.arriving >= max_files_arriving) {
+  if (r.files.size() >= max_files_arriving) {
     wire.cancel_file(*id);
-    stop_over_bound(r.arriving >= max_files_arriving ? "files arriving at once" : "a folder prefix");
+    stop_over_bound("files arriving at once");
+    return;
+  }
+  if (m.field(4).size() > max_folder_prefix_bytes || deeper_than_any_path(safe_parts(m.field(4)))) {
+    wire.cancel_file(*id);
+    stop_over_bound("a folder prefix");
     return;
   }
   ExpectedFile f;
-  f.index = static_cast<std::uint32_t>(*index);
+  f.index = *index;
   f.folder_prefix = std::string(m.field(4));
   f.safe_name = safe_part(m.field(5));
   f.size = m.unsigned_field(2).value_or(0);
@@ -191,10 +214,9 @@ void Receiving::on_file_header(const link::Message& m) {
   // What the free-space check allowed for bounds what may be written.
   const std::uint64_t taken = r.bytes_received + r.arriving_bytes;
   const bool fits = taken <= r.room && f.size <= r.room - taken;
-  ++r.arriving;
   r.arriving_bytes += f.size;
+  r.current_name = f.display_name();
   r.files[*id] = std::move(f);
-  r.current = *id;
   if (!fits) {
     wire.cancel_file(*id);
     fail_file(*id, "larger than its batch announced");
@@ -210,41 +232,41 @@ void Receiving::on_file_header(const link::Message& m) {
   save_file(*id, part);
 }
 
-void Receiving::mark_file_done(ExpectedFile& f) {
+void Receiving::mark_file_done(link::FileId id) {
   Batch& r = *batch_;
-  f.done = true;
-  --r.arriving;
+  const auto found = r.files.find(id);
+  const ExpectedFile& f = found->second;
   r.arriving_bytes -= f.size;
   r.bytes_received += f.size;
   r.partly_received -= f.received;
-  f.received = 0;
+  r.finished.insert(f.index);
+  r.files.erase(found);
+}
+
+bool Receiving::is_arriving(std::uint64_t index) const {
+  return std::any_of(batch_->files.begin(), batch_->files.end(),
+                     [&](const auto& file) { return file.second.index == index; });
 }
 
 void Receiving::fail_file(link::FileId id, const std::string& why) {
   Batch& r = *batch_;
-  ExpectedFile& f = r.files[id];
-  mark_file_done(f);
-  context_.log("FILE " + std::to_string(f.index + 1) + " couldn't be saved: " + why);
+  const std::uint64_t index = r.files.at(id).index;
+  mark_file_done(id);
+  context_.log("FILE " + std::to_string(index + 1) + " couldn't be saved: " + why);
   ++r.failed;
   maybe_finish();
 }
 
 void Receiving::save_file(link::FileId id, const fs::path& part) {
   Batch& r = *batch_;
-  ExpectedFile& f = r.files[id];
-  mark_file_done(f);
-  fs::path folder = context_.start().download_folder;
-  bool top = true;
-  for (const std::string& p : safe_parts(f.folder_prefix)) {
-    folder /= text::path_from_utf8(top ? outside_incoming(p) : p);
-    top = false;
-  }
-  if (top) f.safe_name = outside_incoming(f.safe_name);
-  std::error_code error;
-  fs::create_directories(folder, error);
+  ExpectedFile& f = r.files.at(id);
+  const std::vector<std::string> folders = folder_parts(f.folder_prefix);
+  if (folders.empty()) f.safe_name = outside_incoming(f.safe_name);
+  const FreeTarget folder = free_folder(context_.start().download_folder, folders, r.numbers);
+  std::error_code error = folder.error;
   FreeTarget target;
   if (!error) {
-    target = free_target(folder, f.safe_name);
+    target = free_target(folder.path, f.safe_name, r.numbers);
     error = target.error;
   }
   if (!error) {
@@ -265,17 +287,26 @@ void Receiving::save_file(link::FileId id, const fs::path& part) {
     return;
   }
   context_.log("FILE " + std::to_string(f.index + 1) + " saved as \"" + context_.hidden(target.name, false) + "\"");
-  r.saved.push_back(target.path);
+  if (!r.first_saved) r.first_saved = target.path;
   ++r.saved_count;
-  context_.emit(event::FileDone{Direction::receiving, f.display_name(), f.size});
+  event::FileDone saved{Direction::receiving, f.display_name(), f.size};
+  mark_file_done(id);
+  context_.emit(std::move(saved));
   maybe_finish();
 }
 
 void Receiving::on_skip(const link::Message& m) {
   if (!batch_) return;
   Batch& r = *batch_;
+  const auto index = m.unsigned_field(0);
+  // A file already counted, or none of this batch's, is not counted again.
+  if (!index || *index >= r.file_count || r.finished.contains(*index) || is_arriving(*index)) {
+    if (!r.refused_a_skip) context_.log("The phone skipped a file this batch isn't waiting for; ignored");
+    r.refused_a_skip = true;
+    return;
+  }
+  r.finished.insert(*index);
   ++r.skipped;
-  if (const auto index = m.unsigned_field(0)) r.skipped_indexes.insert(*index);
   const std::uint64_t size = m.unsigned_field(1).value_or(0);
   r.total -= std::min(r.total, size);
   r.last_data = context_.now();
@@ -301,11 +332,9 @@ void Receiving::on_file_in(const link::FileIn& report) {
     case link::FileKind::Progress:
       if (known != r.files.end()) {
         ExpectedFile& f = known->second;
-        if (!f.done) {
-          r.partly_received = r.partly_received - f.received + report.bytes;
-          f.received = report.bytes;
-        }
-        r.current = report.id;
+        r.partly_received = r.partly_received - f.received + report.bytes;
+        f.received = report.bytes;
+        r.current_name = f.display_name();
       }
       r.samples.add(context_.now(), received_bytes());
       break;
@@ -313,7 +342,7 @@ void Receiving::on_file_in(const link::FileIn& report) {
       if (known == r.files.end()) {
         r.early[report.id] = report.path;
         if (r.early.size() > max_files_arriving) stop_over_bound("files finished before their details");
-      } else if (!known->second.done) {
+      } else {
         save_file(report.id, report.path);
       }
       break;
@@ -337,11 +366,7 @@ void Receiving::on_resume(const link::Message& m) {
   if (batch_ && batch_->id == id) {
     pause();
     Batch& r = *batch_;
-    std::set<std::uint64_t> finished = r.skipped_indexes;
-    for (const auto& [file_id, f] : r.files)
-      if (f.done) finished.insert(f.index);
-    std::uint64_t next = 0;
-    while (finished.contains(next)) ++next;
+    const std::uint64_t next = r.finished.first_missing();
     std::uint64_t complete_texts = 0;
     for (const auto& [index, t] : r.texts) complete_texts += t.complete ? 1 : 0;
     const bool texts_done = complete_texts >= r.text_count;
@@ -383,25 +408,20 @@ void Receiving::pause() {
 void Receiving::drop_arriving_files() {
   Batch& r = *batch_;
   std::error_code ignored;
-  for (auto it = r.files.begin(); it != r.files.end();) {
-    if (it->second.done) {
-      ++it;
-      continue;
-    }
+  for (const auto& [id, file] : r.files) {
     if (link::Link* wire = context_.session_link()) {
-      wire->cancel_file(it->first);
+      wire->cancel_file(id);
       fs::remove(context_.start().download_folder / incoming_folder_name /
-                     link::part_file_name(host_.session_link_number(), it->first),
+                     link::part_file_name(host_.session_link_number(), id),
                  ignored);
     }
-    it = r.files.erase(it);
   }
-  r.arriving = 0;
+  r.files.clear();
   r.arriving_bytes = 0;
   r.partly_received = 0;
   for (const auto& [id, path] : r.early) fs::remove(path, ignored);
   r.early.clear();
-  r.current.reset();
+  r.current_name.clear();
 }
 
 void Receiving::wait_for_phone(const std::string& peer_name) {
@@ -457,7 +477,7 @@ void Receiving::finish() {
     if (t.complete) texts.push_back(std::move(t.joined));
   if (!texts.empty()) context_.emit(event::MessagesArrived{r.sender, texts});
   if (r.saved_count > 0) {
-    context_.emit(event::Arrived{r.saved.size() == 1 ? r.saved.front() : context_.start().download_folder});
+    context_.emit(event::Arrived{r.saved_count == 1 ? *r.first_saved : context_.start().download_folder});
   }
 
   const std::string name = r.sender;
@@ -523,13 +543,11 @@ std::optional<TransferStatus> Receiving::status(Instant at, bool reconnecting) c
   t.peer_name = r.sender;
   t.direction = Direction::receiving;
   if (reconnecting) t.note = context_.with_name("core_reconnecting");
-  t.item_count = static_cast<std::uint32_t>(r.file_count);
-  t.item_number =
-      std::min<std::uint32_t>(r.saved_count + r.failed + r.skipped + 1, static_cast<std::uint32_t>(r.file_count));
-  if (r.current) {
-    const auto f = r.files.find(*r.current);
-    if (f != r.files.end()) t.item_name = f->second.display_name();
-  }
+  // Shown counts stop at what the status holds; the batch itself counts in 64 bits.
+  const std::uint64_t shown_count = std::min<std::uint64_t>(r.file_count, std::numeric_limits<std::uint32_t>::max());
+  t.item_count = static_cast<std::uint32_t>(shown_count);
+  t.item_number = static_cast<std::uint32_t>(std::min(r.saved_count + r.failed + r.skipped + 1, shown_count));
+  t.item_name = r.current_name;
   t.bytes_done = received_bytes();
   t.bytes_total = r.total;
   t.speed_mb_per_s = r.samples.mb_per_second(at);

@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/engine/engine_context.h"
+#include "core/engine/free_target.h"
+#include "core/engine/index_set.h"
 #include "core/engine/speed_samples.h"
 #include "core/link/link.h"
 #include "core/link/message.h"
@@ -25,8 +26,10 @@ inline constexpr std::size_t max_texts_held = 1'000;
 inline constexpr std::uint64_t max_text_characters_held = 10 * max_text_characters;
 // Files announced but not finished, and files finished before their details came.
 inline constexpr std::size_t max_files_arriving = 16;
-// The longest path a system takes (32,767 UTF-16 units), in UTF-8 bytes.
+// The longest path a system takes (32,767 UTF-16 units), in UTF-8 bytes, then in units and levels.
 inline constexpr std::size_t max_folder_prefix_bytes = 32'767 * 3;
+inline constexpr std::size_t max_folder_prefix_units = 32'767;
+inline constexpr std::size_t max_folder_levels = 256;
 inline constexpr const char* incoming_folder_name = ".quillimar-incoming";
 inline constexpr std::chrono::seconds stall_time_limit{30};
 inline constexpr std::uint64_t space_margin = 50'000'000;
@@ -71,13 +74,13 @@ class Receiving {
   void clean_incoming_folder();
 
  private:
+  // A file announced and not done yet; a done one leaves only its index behind.
   struct ExpectedFile {
-    std::uint32_t index = 0;
+    std::uint64_t index = 0;
     std::string folder_prefix;
     std::string safe_name;
     std::uint64_t size = 0;
     std::uint64_t received = 0;
-    bool done = false;
     // Shown in the status: the prefix is the phone's text as sent.
     std::string display_name() const;
   };
@@ -94,25 +97,26 @@ class Receiving {
     std::uint64_t file_count = 0;
     std::uint64_t total = 0;
     std::uint64_t text_count = 0;
-    std::map<link::FileId, ExpectedFile> files;
+    std::map<link::FileId, ExpectedFile> files;  // arriving
     std::map<link::FileId, std::filesystem::path> early;  // complete before their FILE
-    std::vector<std::filesystem::path> saved;
-    std::uint32_t saved_count = 0;
-    std::uint32_t failed = 0;
-    std::uint32_t skipped = 0;
+    IndexSet finished;                                    // saved, failed or skipped
+    std::optional<std::filesystem::path> first_saved;
+    NameNumbers numbers;
+    std::uint64_t saved_count = 0;
+    std::uint64_t failed = 0;
+    std::uint64_t skipped = 0;
     std::map<std::uint64_t, IncomingText> texts;  // by index; only those that came
     std::size_t incomplete_texts = 0;
     std::uint64_t text_characters = 0;  // of complete texts
     std::uint64_t room = 0;             // the bytes the free-space check allowed for
-    std::size_t arriving = 0;           // files announced and not done
-    std::uint64_t arriving_bytes = 0;   // their announced sizes
-    std::set<std::uint64_t> skipped_indexes;
+    std::uint64_t arriving_bytes = 0;   // announced sizes of the files arriving
+    bool refused_a_skip = false;        // said once per batch
     std::uint64_t bytes_received = 0;  // of files finished
     std::uint64_t partly_received = 0;  // of files still arriving, kept so the status needs no walk
     Instant last_data{};
     Instant began{};
     SpeedSamples samples;
-    std::optional<link::FileId> current;
+    std::string current_name;
     std::optional<std::pair<std::string, std::string>> stop;  // code, sentence
     bool paused = false;
     std::optional<Instant> resume_wait_since;
@@ -120,13 +124,15 @@ class Receiving {
   struct FinishedBatch {
     std::string id;
     std::string result;
-    std::uint32_t saved = 0;
-    std::uint32_t failed = 0;
+    std::uint64_t saved = 0;
+    std::uint64_t failed = 0;
     std::string free_space;
   };
 
   void save_file(link::FileId id, const std::filesystem::path& part);
-  void mark_file_done(ExpectedFile& f);
+  // Leaves only the file's index behind.
+  void mark_file_done(link::FileId id);
+  bool is_arriving(std::uint64_t index) const;
   // Counts a file as failed; the batch goes on.
   void fail_file(link::FileId id, const std::string& why);
   void stop_over_bound(const std::string& what);

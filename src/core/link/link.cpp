@@ -15,6 +15,7 @@
 
 #include "core/link/message.h"
 #include "core/link/part_file.h"
+#include "core/link/report_budget.h"
 #include "core/os/thread_name.h"
 #include "core/text/utf8.h"
 
@@ -65,6 +66,11 @@ struct CancelItem {
   FileId id;
 };
 using ControlItem = std::variant<std::string, KeyMarker, CancelItem>;
+
+std::size_t queued_size(const ControlItem& item) {
+  const auto* text = std::get_if<std::string>(&item);
+  return queued_item_overhead + (text != nullptr ? text->size() : 0);
+}
 
 struct FileItem {
   FileId id;
@@ -191,7 +197,17 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
 
  private:
   void post(LinkReport report) {
-    if (sink_) sink_(LinkMessage{number_, std::move(report)});
+    if (!sink_) return;
+    ReportHold hold;
+    // What the reader read waits for the engine to catch up; a closing link holds nobody back.
+    if (const std::size_t size = read_report_size(report); size > 0) hold = budget_->take(size);
+    sink_(LinkMessage{number_, std::move(report), std::move(hold)});
+  }
+
+  static std::size_t read_report_size(const LinkReport& report) {
+    if (const auto* in = std::get_if<MessageIn>(&report)) return report_overhead + in->text.size();
+    if (const auto* file = std::get_if<FileIn>(&report)) return report_overhead + file->path.native().size();
+    return 0;
   }
 
   void wake_all() {
@@ -201,13 +217,24 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
     key_arrived_.notify_all();
     { std::lock_guard lock(accepted_mutex_); }
     accepted_changed_.notify_all();
+    budget_->close();
   }
 
   void push_control(ControlItem item) {
+    bool full = false;
     {
       std::lock_guard lock(queue_mutex_);
-      control_.push_back(std::move(item));
-      all_sent_ = false;
+      const std::size_t size = queued_size(item);
+      full = control_bytes_ + size > max_queued_control_bytes;
+      if (!full) {
+        control_bytes_ += size;
+        control_.push_back(std::move(item));
+        all_sent_ = false;
+      }
+    }
+    if (full) {
+      close_link(texts_.broke_sending("the other side stopped reading"));
+      return;
     }
     queue_changed_.notify_all();
   }
@@ -263,6 +290,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
         if (!control_.empty()) {
           ControlItem item = std::move(control_.front());
           control_.pop_front();
+          control_bytes_ -= queued_size(item);
           lock.unlock();
           send_control(writer, item);
           continue;
@@ -596,6 +624,8 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
   const bool only_accepted_files_;
   std::deque<FileId> announced_;  // reader only
 
+  const std::shared_ptr<ReportBudget> budget_ = std::make_shared<ReportBudget>();
+
   std::mutex accepted_mutex_;
   std::condition_variable accepted_changed_;
   std::map<FileId, std::uint64_t> accepted_;
@@ -603,6 +633,7 @@ class WireLink final : public Link, public std::enable_shared_from_this<WireLink
   std::mutex queue_mutex_;
   std::condition_variable queue_changed_;
   std::deque<ControlItem> control_;
+  std::size_t control_bytes_ = 0;
   std::deque<FileItem> files_;
   bool all_sent_ = false;  // the writer is idle with everything queued written
 

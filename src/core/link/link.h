@@ -26,6 +26,11 @@ inline constexpr std::chrono::milliseconds progress_every{150};
 inline constexpr std::size_t max_open_incoming_files = 16;
 // The canceled set keeps at most this many ids (the oldest are forgotten first).
 inline constexpr std::size_t max_canceled_ids = 65'536;
+// What may wait to be sent, counted with a share for each item's keeping; past it the phone is
+// not reading and the link closes. Room for a batch's own records, which are queued at once
+// (its texts, up to about 200,000 empty folders).
+inline constexpr std::size_t max_queued_control_bytes = 32 * 1024 * 1024;
+inline constexpr std::size_t queued_item_overhead = 64;
 
 // The sentences a link closes with when the connection fails; the engine passes the
 // catalogue's texts in the current language.

@@ -81,10 +81,9 @@ CheckResult PairingCheck::handle(const MessageIn& message, Link& link, const Ses
   if (role_ == Role::scanning && keyword == "QRNONCE") return on_qrnonce(parts.head, link, session);
   if (role_ == Role::scanning && keyword == "QROK") return on_qrok(parts.head);
   if (role_ == Role::showing && keyword == "QRAUTH") return on_qrauth(parts.head, link, session);
-  CheckResult ignored;
-  ignored.log_line = "QR: unexpected message before the check: " +
-                     std::string(text::first_characters(message.text, 40));
-  return ignored;
+  // A link under check carries only the check's records: anything else is a stranger's flood.
+  return close_with("unexpected message before the check",
+                    "QR: unexpected message before the check: " + std::string(text::first_characters(message.text, 40)));
 }
 
 CheckResult PairingCheck::on_qrnonce(const std::vector<std::string_view>& head, Link& link,

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace quillimar::link {
@@ -38,9 +40,16 @@ struct Closed {
 
 using LinkReport = std::variant<MessageIn, FileOut, FileIn, Closed>;
 
+// A report's share of its link's budget, given back when the last copy of the report is gone.
+using ReportHold = std::shared_ptr<void>;
+
 struct LinkMessage {
+  LinkMessage(std::uint32_t number = 0, LinkReport what = {}, ReportHold held = {})
+      : link(number), report(std::move(what)), hold(std::move(held)) {}
+
   std::uint32_t link = 0;
   LinkReport report;
+  ReportHold hold;
 };
 
 // Where a link posts its reports (the engine's channel, wrapped).

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "core/engine/index_set.h"
 #include "core/engine/safe_name.h"
 #include "core/engine/send_queue.h"
 #include "core/link/message.h"
@@ -393,6 +394,121 @@ TEST_F(BatchTest, FilesAreSavedUnderSafeUniqueNamesWhetherCompleteBeforeOrAfterT
   EXPECT_THAT(sizes, ElementsAre(3u, 3u, 5u, 4u));
 }
 
+TEST_F(BatchTest, AFolderWhoseNameAFileHoldsGoesUnderTheNextFreeName) {
+  write_file(folder.path() / "Camera", "a file");
+  connect();
+  phone_offers("310000", 5, 5, 20, 5, 0);
+  phone_file(11, 0, "Camera", "IMG_1.jpg", "one");
+  phone_file(12, 1, "Camera", "IMG_2.jpg", "two");
+  phone_file(13, 2, "", "Trip", "three");  // named like the next file's folder
+  phone_file(14, 3, "Trip/Day", "IMG_3.jpg", "four");
+  from_phone(link::make_message(Keyword::DIR, {"310000", "Trip/Night"}));
+  phone_file(15, 4, "", "Camera", "five");
+  EXPECT_EQ(read_file(folder.path() / "Camera"), "a file");
+  EXPECT_EQ(read_file(folder.path() / "Camera (1)" / "IMG_1.jpg"), "one");
+  EXPECT_EQ(read_file(folder.path() / "Camera (1)" / "IMG_2.jpg"), "two");
+  EXPECT_EQ(read_file(folder.path() / "Trip"), "three");
+  EXPECT_EQ(read_file(folder.path() / "Trip (1)" / "Day" / "IMG_3.jpg"), "four");
+  EXPECT_TRUE(fs::is_directory(folder.path() / "Trip (1)" / "Night"));
+  EXPECT_EQ(read_file(folder.path() / "Camera (2)"), "five");
+  EXPECT_THAT(phone->last(Keyword::DONE)->fields, ElementsAre("310000", "5", "0", "success", "123456789"));
+}
+
+TEST_F(BatchTest, FilesThatCannotBeSavedCountOnceAsFailedAndTheBatchGoesOn) {
+  connect();
+  const int failing = 2 * static_cast<int>(max_files_arriving);
+  phone_offers("320000", 5, failing + 1, 100, 5, 0);
+  for (int i = 0; i < failing; ++i) phone_file(100 + i, i, std::string(300, 'f'), "x.txt", "x");
+  EXPECT_FALSE(phone->last(Keyword::CANCEL));
+  phone_file(99, failing, "", "last.txt", "last");
+  EXPECT_EQ(read_file(folder.path() / "last.txt"), "last");
+  EXPECT_THAT(phone->last(Keyword::DONE)->fields,
+              ElementsAre("320000", "1", std::to_string(failing), "partial", "123456789"));
+  EXPECT_EQ(count_logs("couldn't be saved"), failing);
+}
+
+TEST_F(BatchTest, ManyFilesOfOneNameCarryOnFromTheLastNumber) {
+  write_file(folder.path() / "photo (2).jpg", "in the way");
+  connect();
+  phone_offers("330000", 5, 4, 20, 5, 0);
+  phone_file(11, 0, "", "photo.jpg", "0");
+  phone_file(12, 1, "", "photo.jpg", "1");
+  fs::remove(folder.path() / "photo (1).jpg");  // a number freed behind the batch is not gone back to
+  phone_file(13, 2, "", "photo.jpg", "2");
+  phone_file(14, 3, "", "photo.jpg", "3");
+  EXPECT_EQ(read_file(folder.path() / "photo.jpg"), "0");
+  EXPECT_FALSE(fs::exists(folder.path() / "photo (1).jpg"));
+  EXPECT_EQ(read_file(folder.path() / "photo (3).jpg"), "2");
+  EXPECT_EQ(read_file(folder.path() / "photo (4).jpg"), "3");
+}
+
+TEST_F(BatchTest, AFileIndexPastThirtyTwoBitsIsKeptWhole) {
+  connect();
+  // 2^32 + 1 files: the index 2^32 fits the batch and is not file 0.
+  from_phone(link::make_message(Keyword::BATCH, {"340000", "5", "4294967297", "10", "5", "0"}));
+  from_phone(link::make_message(Keyword::FILE, {"21", "4294967296", "1", "text/plain", "", "a.txt"}));
+  arrive(21, "a");
+  from_phone(link::make_message(Keyword::FILE, {"22", "4294967297", "1", "text/plain", "", "b.txt"}));
+  EXPECT_THAT(phone->canceled, ElementsAre(22));
+  from_phone(link::make_message(Keyword::RESUME, {"340000"}));
+  EXPECT_THAT(phone->last(Keyword::RESUMEOK)->fields, ElementsAre("340000", "0", "0", "1"));
+  EXPECT_EQ(read_file(folder.path() / "a.txt"), "a");
+}
+
+TEST_F(BatchTest, ALongBatchIdIsAMalformedRecordAndIsNotEchoedBack) {
+  connect();
+  const std::string longest(64, 'a');
+  from_phone(link::make_message(Keyword::RESUME, {longest}));
+  from_phone(link::make_message(Keyword::RESUME, {longest + "a"}));
+  from_phone(link::make_message(Keyword::BATCH, {std::string(1'000'000, 'b'), "1", "1", "1", "1", "0"}));
+  const auto answers = phone->sent(Keyword::RESUMENO);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].field(0), longest);
+  EXPECT_FALSE(phone->last(Keyword::GO));
+  EXPECT_FALSE(phone->last(Keyword::BUSY));
+  EXPECT_EQ(count_logs("with a batch id of"), 2);
+}
+
+TEST_F(BatchTest, ASkipOrFileForAFileAlreadyCountedOrOutsideTheBatchIsRefused) {
+  connect();
+  phone_offers("350000", 5, 3, 20, 5, 0);
+  phone_file(11, 0, "", "a.txt", "a");
+  from_phone(link::make_message(Keyword::SKIP, {"0", "1", "a.txt"}));   // saved already
+  from_phone(link::make_message(Keyword::SKIP, {"3", "1", "d.txt"}));   // past the batch
+  from_phone(link::make_message(Keyword::SKIP, {"x", "1", "e.txt"}));   // no index
+  from_phone(link::make_message(Keyword::SKIP, {"1", "1", "b.txt"}));
+  from_phone(link::make_message(Keyword::SKIP, {"1", "1", "b.txt"}));   // skipped already
+  from_phone(link::make_message(Keyword::FILE, {"12", "0", "1", "text/plain", "", "a.txt"}));  // saved already
+  EXPECT_THAT(phone->canceled, ElementsAre(12));
+  EXPECT_FALSE(phone->last(Keyword::DONE)) << "nothing was counted twice";
+  EXPECT_EQ(count_logs("The phone skipped a file this batch isn't waiting for; ignored"), 1);
+  EXPECT_EQ(count_logs("FILE 1 was announced again; ignored"), 1);
+  phone_file(13, 2, "", "c.txt", "c");
+  EXPECT_THAT(phone->last(Keyword::DONE)->fields, ElementsAre("350000", "2", "0", "success", "123456789"));
+}
+
+TEST_F(BatchTest, AFolderPrefixDeeperThanAnyPathIsRefusedAndOneJustWithinIsMade) {
+  std::string deepest;
+  for (std::size_t level = 0; level < max_folder_levels; ++level) deepest += "a/";
+  std::string wide;  // few bytes per unit: within the byte bound, past the units
+  for (int i = 0; i < 20'000; ++i) wide += "\xC3\xA9";
+  const struct {
+    std::string prefix;
+    bool saved;
+  } cases[] = {{deepest, true}, {deepest + "a", false}, {wide + "/" + wide, false}};
+  connect();
+  int batch = 0;
+  for (const auto& c : cases) {
+    const std::string id = "36000" + std::to_string(batch++);
+    phone_offers(id, 5, 1, 1, 1, 0);
+    phone_file(20 + batch, 0, c.prefix, "x.txt", "x");
+    EXPECT_EQ(phone->last(Keyword::DONE)->field(3), c.saved ? "success" : "transfer-failed") << batch;
+  }
+  fs::path made = folder.path();
+  for (std::size_t level = 0; level < max_folder_levels; ++level) made /= "a";
+  EXPECT_EQ(read_file(made / "x.txt"), "x");
+}
+
 TEST_F(BatchTest, NothingIsSavedUnderTheIncomingFoldersName) {
   connect();
   phone_offers("300001", 5, 1, 1, 1, 0);
@@ -544,11 +660,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a\\b.txt", "a_b.txt"}, NameCase{"a/b.txt", "a_b.txt"}, NameCase{"..", "file"},
                       NameCase{"x\x01y\x7F\xC2\x85z", "x_y__z"}, NameCase{"<>|\"*", "_____"},
                       NameCase{"name. . ", "name"}, NameCase{"photo.jpg", "photo.jpg"},
-                      NameCase{"photo\xE2\x80\xAEgpj.exe", "photo_gpj.exe"}, NameCase{"a\xE2\x81\xA6" "b", "a_b"}));
+                      NameCase{"photo\xE2\x80\xAEgpj.exe", "photo_gpj.exe"}, NameCase{"a\xE2\x81\xA6" "b", "a_b"},
+                      // Superscript digits are device numbers, and spaces before the dot are dropped.
+                      NameCase{"COM\xC2\xB9.txt", "_COM\xC2\xB9.txt"}, NameCase{"lpt\xC2\xB2", "_lpt\xC2\xB2"},
+                      NameCase{"COM\xC2\xB3", "_COM\xC2\xB3"}, NameCase{"COM\xE2\x81\xB4.txt", "COM\xE2\x81\xB4.txt"},
+                      NameCase{"nul .txt", "_nul .txt"}, NameCase{"CON .tar.gz", "_CON .tar.gz"},
+                      NameCase{"aux  .md", "_aux  .md"}, NameCase{"nul x.txt", "nul x.txt"},
+                      NameCase{"CONIN$", "_CONIN$"}, NameCase{"conout$.log", "_conout$.log"}));
 
 TEST(SafeParts, DotsAndEmptyPartsAreDropped) {
   EXPECT_TRUE(safe_parts("../..").empty());
   EXPECT_THAT(safe_parts("/a/./ /b:c/../"), ElementsAre("a", "b_c"));
+  EXPECT_THAT(safe_parts("COM\xC2\xB9/nul .d/CON "), ElementsAre("_COM\xC2\xB9", "_nul .d", "_CON"));
 }
 
 struct ShortCase {
@@ -570,6 +693,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortCase{"\xC3\xA9\xC3\xA9\xC3\xA9.txt", 9, "\xC3\xA9\xC3\xA9.txt"},  // no half character
                       ShortCase{"a." + std::string(40, 'e'), 32, "a." + std::string(30, 'e')},  // no room for it
                       ShortCase{"abcd efgh", 5, "abcd"}));
+
+TEST(IndexSet, KeepsRunsSoABatchDoneInOrderIsOneEntry) {
+  IndexSet done;
+  for (std::uint64_t i = 0; i < 10'000; ++i) done.insert(i);
+  EXPECT_EQ(done.runs(), 1u);
+  EXPECT_EQ(done.first_missing(), 10'000u);
+  IndexSet gaps;
+  for (std::uint64_t i : {5u, 2u, 0u, 3u}) gaps.insert(i);
+  EXPECT_EQ(gaps.runs(), 3u);  // 0, 2-3, 5
+  EXPECT_EQ(gaps.first_missing(), 1u);
+  gaps.insert(1);
+  gaps.insert(4);
+  EXPECT_EQ(gaps.runs(), 1u);
+  EXPECT_EQ(gaps.first_missing(), 6u);
+  EXPECT_TRUE(gaps.contains(4));
+  EXPECT_FALSE(gaps.contains(6));
+  IndexSet far;
+  far.insert(4'294'967'296u);
+  EXPECT_EQ(far.first_missing(), 0u);
+  EXPECT_FALSE(far.contains(0));
+}
 
 TEST(NumberedName, StemAndExtension) {
   EXPECT_EQ(numbered_name("photo.jpg", 1), "photo (1).jpg");

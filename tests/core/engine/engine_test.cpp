@@ -358,14 +358,31 @@ TEST_F(EngineTest, ChecksRunSideBySideAndWhenAllAreTakenTheOldestSilentOneMakesR
     end->read_frame(payload);
     EXPECT_EQ(as_text(payload).substr(0, 7), "QRNONCE");
   }
-  // The first one spoke (nothing that passes); the second has been silent longest.
+  // The first one spoke out of turn and is gone; the second has been silent longest.
   post(EngineMessage{link::LinkMessage{1, link::MessageIn{"HELLO", false}}});
+  EXPECT_EQ(count_logs("QR: link closed before the check finished (unexpected message before the check)"), 1);
+  connect_one();
+  EXPECT_EQ(count_logs("every check was taken"), 0);
   connect_one();
   EXPECT_EQ(count_logs("every check was taken"), 1);
   std::uint8_t byte = 0;
+  EXPECT_EQ(ends[0]->socket().receive({&byte, 1}).status, os::IoStatus::ended);
   EXPECT_EQ(ends[1]->socket().receive({&byte, 1}).status, os::IoStatus::ended);
   ends.back()->read_frame(payload);
   EXPECT_EQ(as_text(payload).substr(0, 7), "QRNONCE");
+  EXPECT_EQ(engine->phase(), Phase::ShowingCode);
+}
+
+TEST_F(EngineTest, AFloodBeforeTheCheckClosesTheLinkAtItsFirstRecordAndIsLoggedOnce) {
+  show_code_and_host();
+  SocketPair pair = loopback_pair();
+  post(EngineMessage{result::Incoming{engine->session(), std::move(pair.engine_side)}});
+  testing::RawEnd stranger(std::move(pair.peer_side));
+  for (int i = 0; i < 20'000; ++i) stranger.out().message("GO\x1F" "abcdef");
+  stranger.out().flush();
+  ASSERT_TRUE(pump_until([&] { return count_logs("QR: link closed before the check finished") > 0; }));
+  EXPECT_EQ(count_logs("QR: unexpected message before the check: GO"), 1);
+  EXPECT_EQ(count_logs("QR: link closed before the check finished (unexpected message before the check)"), 1);
   EXPECT_EQ(engine->phase(), Phase::ShowingCode);
 }
 

@@ -14,6 +14,7 @@
 #include "core/text/utf8.h"
 #include "support/fault_proxy.h"
 #include "support/files.h"
+#include "support/raw_end.h"
 #include "support/running_engine.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
@@ -119,6 +120,12 @@ class HostilePhone : public ::testing::Test {
       if (it->is_regular_file() && read_file(it->path()) == content) return it->path();
     }
     return std::nullopt;
+  }
+
+  int count_logs(std::string_view part) {
+    const std::vector<std::string> lines = pc.logs();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& l) { return l.find(part) != std::string::npos; }));
   }
 
   testing::TempDir folder;
@@ -427,6 +434,20 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"a folder prefix longer than any path",
                   [](ScriptedPeer& p, const std::string&) { announce(p, 0, std::string(200'000, 'f')); },
                   "transfer-failed"},
+        BoundCase{"a folder prefix 2,000 levels deep",
+                  [](ScriptedPeer& p, const std::string&) {
+                    std::string prefix;
+                    for (int level = 0; level < 2'000; ++level) prefix += "d/";
+                    announce(p, 0, prefix);
+                  },
+                  "transfer-failed"},
+        BoundCase{"a folder prefix of more UTF-16 units than any path",
+                  [](ScriptedPeer& p, const std::string&) {
+                    std::string prefix;
+                    for (int i = 0; i < 40'000; ++i) prefix += i % 200 == 199 ? "/" : "\xC3\xA9";
+                    announce(p, 0, prefix);
+                  },
+                  "transfer-failed"},
         BoundCase{"files announced and never sent", [](ScriptedPeer& p, const std::string&) {
                     for (int f = 0; f < 20; ++f) announce(p, f, "folder");
                   }, "transfer-failed"}),
@@ -445,6 +466,222 @@ TEST_F(HostilePhone, TextsUpToTheirBoundsArriveWhole) {
   auto texts = pc.wait_for_event<event::MessagesArrived>([](const auto&) { return true; });
   ASSERT_TRUE(texts);
   EXPECT_EQ(texts->texts.at(0).size(), astral.size() + 99 * 10'000u);
+}
+
+// ---- folders whose names files hold, and files that cannot be saved ----
+
+// Waits until the phone's link has sent the file (or stopped it). Not for a batch's last file:
+// the batch's DONE may come first and be passed over.
+void sent_whole(ScriptedPeer& p, link::FileId id) {
+  ASSERT_TRUE(p.wait_for<link::FileOut>(
+      [&](const link::FileOut& f) { return f.id == id && f.kind != link::FileKind::Progress; }));
+}
+
+struct PhoneFile {
+  std::string folder;
+  std::string name;
+};
+
+struct FolderCase {
+  const char* label;
+  std::vector<std::string> files_in_the_way;  // already in the download folder
+  std::vector<PhoneFile> sent;
+  std::vector<std::string> saved_as;  // for each file sent, in the download folder; empty: failed
+  const char* result;
+};
+
+class HostileFolders : public HostilePhone, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(HostileFolders, OneFileNeverStopsTheBatch) {
+  const FolderCase& c = GetParam();
+  for (const std::string& path : c.files_in_the_way) write_file(downloads / path, "in the way");
+  pair();
+  const std::string id = next_batch_id();
+  const auto count = std::to_string(c.sent.size());
+  ASSERT_EQ(phone->offer(id, count, "1000", "10")->keyword, Keyword::GO);
+  for (std::size_t i = 0; i < c.sent.size(); ++i) {
+    const std::string content = "file " + std::to_string(i);
+    const link::FileId file_id = 100 + static_cast<link::FileId>(i);
+    phone->send_file_announced_as(file_id, i, phone_file(id + "-" + std::to_string(i), content), content.size(),
+                                  c.sent[i].folder, c.sent[i].name);
+    // One after the other, as the phone sends them: the next FILE comes after this one's data.
+    if (i + 1 < c.sent.size()) sent_whole(*phone, file_id);
+  }
+  auto done = phone->batch_end(id);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->field(3), c.result);
+  std::size_t saved = 0;
+  for (std::size_t i = 0; i < c.sent.size(); ++i) {
+    if (c.saved_as[i].empty()) continue;
+    ++saved;
+    EXPECT_EQ(read_file(downloads / c.saved_as[i]), "file " + std::to_string(i)) << c.saved_as[i];
+  }
+  EXPECT_EQ(done->field(1), std::to_string(saved));
+  EXPECT_EQ(done->field(2), std::to_string(c.sent.size() - saved));
+  after_each_case();
+}
+
+std::vector<PhoneFile> unsavable_then_good(int unsavable) {
+  std::vector<PhoneFile> files(unsavable, PhoneFile{std::string(300, 'f'), "x.txt"});
+  files.push_back({"", "good.txt"});
+  return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, HostileFolders,
+    ::testing::Values(
+        FolderCase{"the download folder holds a file named like the folder",
+                   {"Camera"},
+                   {{"Camera", "IMG_1.jpg"}, {"Camera", "IMG_2.jpg"}},
+                   {"Camera (1)/IMG_1.jpg", "Camera (1)/IMG_2.jpg"},
+                   "success"},
+        FolderCase{"an earlier file is named like a later file's folder",
+                   {},
+                   {{"", "Trip"}, {"Trip/Day", "a.jpg"}, {"Trip", "b.jpg"}},
+                   {"Trip", "Trip (1)/Day/a.jpg", "Trip (1)/b.jpg"},
+                   "success"},
+        FolderCase{"more files that can't be saved than may arrive at once",
+                   {},
+                   unsavable_then_good(20),
+                   [] {
+                     std::vector<std::string> saved(20);
+                     saved.push_back("good.txt");
+                     return saved;
+                   }(),
+                   "partial"}),
+    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
+
+// ---- names Windows takes for devices ----
+
+struct DeviceCase {
+  std::string folder;
+  std::string name;
+  std::string saved_as;
+};
+
+class HostileDeviceNames : public HostilePhone, public ::testing::WithParamInterface<DeviceCase> {
+ public:
+  using HostilePhone::one_file_batch;
+};
+
+TEST_P(HostileDeviceNames, AreSavedUnderANameThatIsNoDevice) {
+  pair();
+  const std::string content = "device " + GetParam().name;
+  auto done = one_file_batch(GetParam().folder, GetParam().name, content, content.size());
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->field(3), "success");
+  EXPECT_EQ(read_file(downloads / text::path_from_utf8(GetParam().saved_as)), content);
+  after_each_case();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileDeviceNames,
+    ::testing::Values(DeviceCase{"", "COM\xC2\xB9.txt", "_COM\xC2\xB9.txt"},
+                      DeviceCase{"", "lpt\xC2\xB2", "_lpt\xC2\xB2"}, DeviceCase{"", "nul .txt", "_nul .txt"},
+                      DeviceCase{"", "CON .tar.gz", "_CON .tar.gz"}, DeviceCase{"", "aux  .md", "_aux  .md"},
+                      DeviceCase{"COM\xC2\xB3/aux  .d", "a.txt", "_COM\xC2\xB3/_aux  .d/a.txt"},
+                      DeviceCase{"nul ./CON .x", "b.txt", "_nul/_CON .x/b.txt"}),
+    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
+
+// ---- records that would count a file twice, or one the batch does not have ----
+
+struct CountCase {
+  const char* label;
+  const char* file_count;
+  std::function<void(ScriptedPeer&, HostilePhone&, const std::string& id)> send;
+  const char* result;  // nothing: the test ends the batch itself
+};
+
+class HostileCounts : public HostilePhone, public ::testing::WithParamInterface<CountCase> {
+ public:
+  using HostilePhone::phone_file;
+};
+
+TEST_P(HostileCounts, CountEachFileOnce) {
+  const CountCase& c = GetParam();
+  pair();
+  const std::string id = next_batch_id();
+  ASSERT_EQ(phone->offer(id, c.file_count, "100", "10")->keyword, Keyword::GO);
+  c.send(*phone, *this, id);
+  if (c.result == nullptr) phone->link().send_message(link::make_message(Keyword::CANCEL, {id}));
+  auto done = phone->batch_end(id);
+  ASSERT_TRUE(done);
+  if (c.result != nullptr) {
+    EXPECT_EQ(done->field(3), c.result);
+    EXPECT_EQ(done->field(1), c.file_count) << "every file saved, none counted twice";
+  }
+  after_each_case();
+}
+
+void send_one(ScriptedPeer& p, HostilePhone& fixture, link::FileId id, std::uint64_t index) {
+  const std::string content = "index " + std::to_string(index);
+  p.send_file_announced_as(id, index, static_cast<HostileCounts&>(fixture).phone_file(std::to_string(id), content),
+                           content.size(), "", std::to_string(id) + ".txt");
+}
+
+void skip(ScriptedPeer& p, const std::string& index) {
+  p.link().send_message(link::make_message(Keyword::SKIP, {index, "1", "x"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, HostileCounts,
+    ::testing::Values(
+        CountCase{"SKIPs for a saved file and past the batch",
+                  "2",
+                  [](ScriptedPeer& p, HostilePhone& f, const std::string&) {
+                    send_one(p, f, 11, 0);
+                    sent_whole(p, 11);
+                    for (int i = 0; i < 1'500; ++i) skip(p, "0");
+                    skip(p, "2");
+                    skip(p, "18446744073709551615");
+                    send_one(p, f, 12, 1);
+                  },
+                  "success"},
+        CountCase{"one index announced twice under two ids",
+                  "2",
+                  [](ScriptedPeer& p, HostilePhone& f, const std::string&) {
+                    send_one(p, f, 21, 0);
+                    sent_whole(p, 21);
+                    send_one(p, f, 22, 0);
+                    sent_whole(p, 22);
+                    send_one(p, f, 23, 1);
+                  },
+                  "success"},
+        CountCase{"an index of 2^32 is not file 0",
+                  "4294967297",
+                  [](ScriptedPeer& p, HostilePhone& f, const std::string& id) {
+                    send_one(p, f, 31, 4'294'967'296u);
+                    sent_whole(p, 31);
+                    auto where = p.ask_to_resume(id);
+                    ASSERT_TRUE(where);
+                    EXPECT_EQ(where->keyword, Keyword::RESUMEOK);
+                    EXPECT_EQ(where->field(1), "0");
+                  },
+                  nullptr}),
+    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
+
+// ---- floods ----
+
+TEST_F(HostilePhone, ResumesWithLongBatchIdsAreNotEchoedBack) {
+  pair();
+  for (int i = 0; i < 20; ++i) phone->link().send_message(link::make_message(Keyword::RESUME, {std::string(1'000'000, 'a')}));
+  EXPECT_TRUE(phone->ask_to_resume("abcdef"));  // after the long ones: their answers would have come first
+  EXPECT_EQ(count_logs("A RESUME with a batch id of 1000000 bytes; ignored"), 20);
+  after_each_case();
+}
+
+TEST_F(HostilePhone, AStrangersFloodBeforeTheCheckIsTurnedAwayAtItsFirstRecord) {
+  testing::RawEnd stranger(testing::connect_loopback(code.port));
+  try {
+    for (int i = 0; i < 100'000; ++i) stranger.out().message("GO\x1F" "abcdef");
+    stranger.out().flush();
+  } catch (const std::exception&) {
+    // The program may hang up before the flood is all out.
+  }
+  ASSERT_TRUE(pc.wait_for_log("QR: link closed before the check finished (unexpected message before the check)"));
+  EXPECT_EQ(count_logs("QR: unexpected message before the check"), 1);
+  pair();
+  after_each_case();
 }
 
 // ---- strangers who connect and never speak ----

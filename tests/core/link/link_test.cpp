@@ -7,6 +7,7 @@
 
 #include "core/engine/channel.h"
 #include "core/link/message.h"
+#include "core/link/report_budget.h"
 #include "support/fault_proxy.h"
 #include "support/manual_clock.h"
 #include "support/raw_end.h"
@@ -401,6 +402,41 @@ TEST_F(LinkTest, AKeyMarkerWithoutAKeyEndsTheLinkAfterFifteenSeconds) {
   EXPECT_EQ(closed_reason(), "The connection broke while receiving (the handshake didn't finish)");
 }
 
+// The engine handles nothing until the reader has had room to run far ahead.
+TEST_F(LinkTest, AReaderThatRunsAheadOfTheEngineWaitsForItInsteadOfPilingUp) {
+  start();
+  const std::size_t room = max_reports_in_flight_bytes / (report_overhead + 1);
+  const std::size_t count = 3 * room;
+  auto writing = std::async(std::launch::async, [&] {
+    for (std::size_t i = 0; i < count; ++i) raw_->out().message("x");
+    raw_->out().flush();
+  });
+  std::vector<LinkMessage> held;
+  while (auto got = receiver_->receive_for(500ms)) held.push_back(std::move(*got));
+  EXPECT_LE(held.size(), room + 1);
+  std::size_t total = held.size();
+  held.clear();
+  while (total < count) {
+    ASSERT_TRUE(receiver_->receive_for(20s)) << total;
+    ++total;
+  }
+  writing.get();
+}
+
+TEST_F(LinkTest, AReaderWaitingForTheEngineStopsWhenTheLinkCloses) {
+  start();
+  const std::size_t room = max_reports_in_flight_bytes / (report_overhead + 1);
+  auto writing = std::async(std::launch::async, [&] {
+    for (std::size_t i = 0; i < 2 * room; ++i) raw_->out().message("x");
+    raw_->out().flush();
+  });
+  std::vector<LinkMessage> held;
+  while (auto got = receiver_->receive_for(500ms)) held.push_back(std::move(*got));
+  link_->close_link("done waiting");
+  EXPECT_TRUE(link_->wait_until_stopped(20s));
+  writing.wait();
+}
+
 // A transport whose reads always run out of time.
 struct SilentTransport final : ClosableTransport {
   os::IoResult receive(std::span<std::uint8_t>) override { return {0, os::IoStatus::would_block, {}}; }
@@ -426,6 +462,49 @@ struct BrokenTransport final : ClosableTransport {
     cv.notify_all();
   }
 };
+
+// A phone that stopped reading: a send waits until the link shuts down.
+struct UnreadTransport final : ClosableTransport {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool down = false;
+  os::IoResult receive(std::span<std::uint8_t>) override { return wait_down(); }
+  os::IoResult send_all(ByteView) override { return wait_down(); }
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex);
+      down = true;
+    }
+    cv.notify_all();
+  }
+  os::IoResult wait_down() {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return down; });
+    return {0, os::IoStatus::ended, {}};
+  }
+};
+
+TEST(LinkFailures, AQueueNobodyReadsClosesTheLinkInsteadOfGrowing) {
+  testing::TempDir dir;
+  auto [sender, receiver] = engine::make_channel<LinkMessage>();
+  LinkOptions options;
+  options.texts.broke_sending = [](std::string_view e) { return "sending: " + std::string(e); };
+  StartResult started = start_link(std::make_unique<UnreadTransport>(), 1, dir.path(),
+                                   [tx = sender](LinkMessage m) { tx.send(std::move(m)); }, options);
+  ASSERT_TRUE(started.link);
+  const std::string text(64 * 1024, 'x');
+  std::size_t sent = 0;
+  for (; sent < 2 * max_queued_control_bytes / text.size() && !started.link->closed(); ++sent) {
+    started.link->send_message(text);
+  }
+  EXPECT_TRUE(started.link->closed());
+  EXPECT_LE(sent * text.size(), max_queued_control_bytes + 2 * text.size());
+  std::optional<LinkMessage> got = receiver.receive_for(20s);
+  ASSERT_TRUE(got);
+  ASSERT_TRUE(std::holds_alternative<Closed>(got->report));
+  EXPECT_EQ(std::get<Closed>(got->report).reason, "sending: the other side stopped reading");
+  EXPECT_TRUE(started.link->wait_until_stopped(20s));
+}
 
 TEST(LinkFailures, SilenceAndSendErrorsGiveTheirSentences) {
   testing::TempDir dir;

@@ -207,15 +207,18 @@ TEST(Pairing, AnUnusableCodeSecretClosesAtOnce) {
   EXPECT_EQ(scanning.handle(in("QRNONCE\x1F" "00\x1F" "00"), link, {}).reason, "bad code");
 }
 
-TEST(Pairing, OtherMessagesBeforeTheCheckAreLoggedAndIgnored) {
+TEST(Pairing, OtherMessagesBeforeTheCheckAreLoggedAndCloseTheLink) {
   PairingCheck showing(Role::showing, code, "PC");
   FakeLink link;
   const CheckResult result =
       showing.handle(in("HELLO\x1F" "1.0\x1F" "12\x1F" "a rather long description of the phone"), link, {});
-  EXPECT_EQ(result.kind, Kind::pending);
+  EXPECT_EQ(result.kind, Kind::close);
+  EXPECT_EQ(result.reason, "unexpected message before the check");
   EXPECT_EQ(result.log_line,
             "QR: unexpected message before the check: HELLO\x1F" "1.0\x1F" "12\x1F" "a rather long description o");
-  EXPECT_EQ(showing.handle(in("QROK"), link, {}).kind, Kind::pending);  // not this role's message
+  PairingCheck scanning(Role::scanning, code, "PC");
+  EXPECT_EQ(scanning.handle(in("QRAUTH"), link, {}).kind, Kind::close);  // not this role's message
+  EXPECT_TRUE(link.sent.empty());
 }
 
 struct AgainCase {
