@@ -498,7 +498,8 @@ TEST(LinkFailures, AQueueNobodyReadsClosesTheLinkInsteadOfGrowing) {
     started.link->send_message(text);
   }
   EXPECT_TRUE(started.link->closed());
-  EXPECT_LE(sent * text.size(), max_queued_control_bytes + 2 * text.size());
+  // Beyond the queue, the writer holds at most a record being sealed and one being sent.
+  EXPECT_LE(sent * text.size(), max_queued_control_bytes + 2 * max_piece + text.size());
   std::optional<LinkMessage> got = receiver.receive_for(20s);
   ASSERT_TRUE(got);
   ASSERT_TRUE(std::holds_alternative<Closed>(got->report));
