@@ -19,11 +19,6 @@ void ReportBudget::close() {
   room_.notify_all();
 }
 
-std::size_t ReportBudget::in_flight() const {
-  std::lock_guard lock(mutex_);
-  return in_flight_;
-}
-
 void ReportBudget::give_back(std::size_t bytes) {
   {
     std::lock_guard lock(mutex_);

@@ -23,13 +23,12 @@ class ReportBudget : public std::enable_shared_from_this<ReportBudget> {
   ReportHold take(std::size_t bytes);
   // Wakes a waiting reader for good: the link is closing.
   void close();
-  std::size_t in_flight() const;
 
  private:
   void give_back(std::size_t bytes);
 
   const std::size_t limit_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable room_;
   std::size_t in_flight_ = 0;
   bool closed_ = false;
