@@ -62,7 +62,8 @@ void add_session_commands(Commands& commands) {
   auto shown = std::make_shared<SessionOptions>();
   CLI::App& show = commands.add(
       commands.program(), "show-code", "Show a code for another device on this network and wait for it.",
-      session_page("Shows a QR code and a typed code, waits for the other device to connect, and stays\n"
+      session_page("Shows a QR code and a typed code with the command to run on another computer, answers\n"
+                   "that computer's search for the code on this network, waits for it to connect, and stays\n"
                    "connected until Ctrl-C or until the other side leaves."),
       [shown] { return run_session(engine::command::ShowCode{}, std::nullopt, true, *shown); });
   add_session_options(show, *shown);
@@ -70,8 +71,9 @@ void add_session_commands(Commands& commands) {
   auto used = std::make_shared<UseCodeArgs>();
   CLI::App& use = commands.add(
       commands.program(), "use-code", "Connect to the device that shows a code link or typed code.",
-      session_page("Connects at the address the code link carries, the one given with --peer, or this\n"
-                   "machine, and stays connected until Ctrl-C or until the other side leaves."),
+      session_page("Connects at the address given with --peer, else the one the code link carries, else\n"
+                   "finds the computer that shows the code on this network (this one included), and stays\n"
+                   "connected until Ctrl-C or until the other side leaves."),
       [used] { return use_code(*used); });
   auto* code = use.add_option("CODE", used->code, "a code link or typed code");
   use.add_option("--picture", used->picture, "use the code in this picture file")

@@ -1,21 +1,45 @@
 #include "cli/console_platform.h"
 
+#include "app/lan/discovery.h"
 #include "app/log/system_description.h"
+#include "app/os/datagram.h"
 #include "app/util/free_space.h"
+#include "core/crypto/crypto.h"
 
 namespace quillimar::cli {
 
 namespace {
+
 constexpr std::uint32_t loopback = 0x7F000001;
-}
+
+}  // namespace
 
 engine::AddressResult ConsolePlatform::start_hosting(const std::string&, const std::string&) {
-  return engine::AddressResult::success(lan_address().value_or(loopback));
+  return engine::AddressResult::success(app::net::outward_address().value_or(loopback));
 }
 
 engine::AddressResult ConsolePlatform::join_phone_network(const codes::CodeInfo& phone) {
   if (peer_) return engine::AddressResult::success(*peer_);
-  return engine::AddressResult::success(phone.phone_address.value_or(loopback));
+  if (phone.phone_address) return engine::AddressResult::success(*phone.phone_address);
+  {
+    std::lock_guard lock(found_lock_);
+    if (found_ && found_->code_secret == phone.code_secret) {
+      return engine::AddressResult::success(found_->address, found_->port);
+    }
+  }
+  std::optional<Bytes> digits = crypto::unhex(phone.code_secret);
+  if (!digits) return engine::AddressResult::failure("the code's secret is not hex");
+  const SecretBytes secret(*digits);
+  secure_wipe(digits->data(), digits->size());
+  const std::optional<app::lan::FoundComputer> found = app::lan::find_code_on_network(secret.view());
+  if (!found) {
+    return engine::AddressResult::failure(
+        "!No computer on this network answered for that code. If one shows it, give its address with "
+        "--peer ADDRESS (show-code prints the whole command).");
+  }
+  std::lock_guard lock(found_lock_);
+  found_ = Found{phone.code_secret, found->address, found->port};
+  return engine::AddressResult::success(found->address, found->port);
 }
 
 std::optional<std::uint64_t> ConsolePlatform::free_space(const std::filesystem::path& folder) {

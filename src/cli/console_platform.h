@@ -1,14 +1,13 @@
 #pragma once
 // The console edition's platform: it joins and hosts no Wi-Fi. Both machines are already on
-// one network (or one machine talks to itself over loopback).
+// one network (or one machine talks to itself over loopback); a code without an address is
+// looked for on the local network.
+#include <mutex>
 #include <optional>
 
 #include "core/engine/platform.h"
 
 namespace quillimar::cli {
-
-// This machine's IPv4 address on its LAN (host order), or nothing.
-std::optional<std::uint32_t> lan_address();
 
 class ConsolePlatform final : public engine::Platform {
  public:
@@ -31,7 +30,17 @@ class ConsolePlatform final : public engine::Platform {
   void stop_hosting_for_switch() override {}
 
  private:
+  // Where the code was found: the other computer answers only while it shows the code, and a
+  // rejoin after a lost link goes back there.
+  struct Found {
+    std::string code_secret;
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+  };
+
   std::optional<std::uint32_t> peer_;
+  std::mutex found_lock_;
+  std::optional<Found> found_;
 };
 
 }  // namespace quillimar::cli

@@ -14,9 +14,13 @@
 #include "cli/say.h"
 #include "cli/terminal_qr.h"
 #include "cli/typed_lines.h"
+#include "app/lan/discovery.h"
+#include "app/lan/offered_addresses.h"
 #include "app/log/log_file.h"
 #include "app/settings/settings.h"
+#include "core/crypto/crypto.h"
 #include "core/engine/engine.h"
+#include "core/qr/code_link.h"
 #include "core/qrcode/qrcode.h"
 #include "core/text/shown.h"
 #include "core/text/utf16.h"
@@ -64,6 +68,25 @@ void print_code(const engine::StatusSnapshot& status) {
   if (const auto symbol = qrcode::encode(*status.code_link)) print_out(terminal_qr(*symbol));
   say(*status.code_link);
   if (status.typed_code) say(*status.typed_code);
+  // The other computer finds this one by itself on most networks; where it can't, the
+  // address does it.
+  const std::string code = status.typed_code ? *status.typed_code : "'" + *status.code_link + "'";
+  say("On the other computer, run:");
+  for (const std::uint32_t address : app::lan::addresses_to_offer(app::net::local_addresses())) {
+    say("  quillimar use-code " + code + " --peer " + codes::ipv4_text(address));
+  }
+}
+
+// Answers the other computer's search while the code it can read is shown.
+std::unique_ptr<app::lan::CodeAnswerer> answer_for(const std::string& code_link) {
+  const std::optional<codes::CodeInfo> info = codes::parse_code_link(code_link);
+  if (!info) return nullptr;
+  std::optional<Bytes> digits = crypto::unhex(info->code_secret);
+  if (!digits) return nullptr;
+  SecretBytes secret(*digits);
+  secure_wipe(digits->data(), digits->size());
+  return std::make_unique<app::lan::CodeAnswerer>(std::move(secret), info->port,
+                                                  [](const std::string& line) { app::write_log_line(line); });
 }
 
 void print_message(const engine::event::MessagesArrived& messages) {
@@ -136,6 +159,11 @@ class SessionView {
       print_code(s);
       code_printed_ = true;
     }
+    if (!s.code_link) {
+      answerer_.reset();
+    } else if (!answerer_) {
+      answerer_ = answer_for(*s.code_link);
+    }
     if (!s.status_line.empty() && s.status_line != last_line_) {
       print_err(progress_.break_line());
       say(text::shown_line(s.status_line));
@@ -154,6 +182,7 @@ class SessionView {
 
   const SessionOptions& options_;
   engine::Sender<engine::EngineMessage> engine_;
+  std::unique_ptr<app::lan::CodeAnswerer> answerer_;
   BatchProgress progress_;
   std::string last_line_;
   bool started_ = false, connected_ = false, code_printed_ = false, asked_to_end_ = false, failed_ = false;

@@ -177,6 +177,7 @@ void Connecting::use_code(const codes::UsableCode& code) {
   hosting_ = false;
   typed_code_ = code.typed_code.has_value();
   join_target_ = code.info;
+  ports_turned_away_.clear();
   const std::string name = context_.peer_name_or_default();
   host_.set_status_line(i18n::filled_text_for("core_status_joining", {{"name", name}}));
   if (typed_code_) {
@@ -220,12 +221,15 @@ void Connecting::on_joined(result::Joined joined) {
         problem_from(joined.error, "core_problem_join", {{"name", name}, {"e", joined.error}}));
     return;
   }
-  const std::string address = codes::ipv4_text(*joined.phone_address);
-  context_.log("QR: joined the network; " + name + " is at " + address);
+  joined_address_ = codes::ipv4_text(*joined.phone_address);
+  const std::string where = joined.port ? joined_address_ + " port " + std::to_string(*joined.port) : joined_address_;
+  context_.log("QR: joined the network; " + name + " is at " + where);
   if (!reconnecting_.active()) {
     host_.set_status_line(i18n::filled_text_for("core_status_connecting", {{"name", name}}));
   }
-  context_.workers().start_connect(context_.session(), address, join_target_->port, typed_code_);
+  // A port the join found out is the one: a typed code need not go round the others.
+  context_.workers().start_connect(context_.session(), joined_address_, joined.port.value_or(join_target_->port),
+                                   typed_code_ && !joined.port);
 }
 
 void Connecting::on_connected(result::Connected connected) {
@@ -235,6 +239,7 @@ void Connecting::on_connected(result::Connected connected) {
     return;
   }
   reconnecting_.connect_returned();
+  connected_port_ = connected.port;
   if (!connected.socket.valid()) {
     context_.log("QR: couldn't connect: " + connected.error);
     if (reconnecting_.active()) {
@@ -313,10 +318,27 @@ void Connecting::after_pending_closed(const std::string& reason) {
     if (!hosting_) reconnecting_.attempt_failed(attempt_after_early_close);
   } else if (host_.phase() == Phase::ShowingCode) {
     if (shown_ && shown_->network_up) host_.set_status_line(text("core_status_waiting_scan"));
-  } else if (host_.phase() == Phase::Joining) {
+  } else if (host_.phase() == Phase::Joining && !try_next_typed_port()) {
     host_.report_problem(i18n::filled_text_for("core_problem_closed_before_ready",
                                                {{"name", context_.peer_name_or_default()}, {"reason", reason}}));
   }
+}
+
+bool Connecting::try_next_typed_port() {
+  if (!typed_code_ || hosting_ || !is_typed_code_port(connected_port_)) return false;
+  const bool met_before = std::find(ports_turned_away_.begin(), ports_turned_away_.end(), connected_port_) !=
+                          ports_turned_away_.end();
+  if (met_before) return false;
+  ports_turned_away_.push_back(connected_port_);
+  if (ports_turned_away_.size() == codes::typed_code_ports.size()) return false;
+  const auto at = std::find(codes::typed_code_ports.begin(), codes::typed_code_ports.end(), connected_port_);
+  const std::uint16_t next =
+      codes::typed_code_ports[static_cast<std::size_t>(at - codes::typed_code_ports.begin() + 1) %
+                              codes::typed_code_ports.size()];
+  context_.log("QR: the program on port " + std::to_string(connected_port_) +
+               " turned the code away; trying port " + std::to_string(next));
+  context_.workers().start_connect(context_.session(), joined_address_, next, true);
+  return true;
 }
 
 bool Connecting::on_link(const link::LinkMessage& message) {
@@ -349,6 +371,7 @@ void Connecting::session_ended() {
   listening_port_ = 0;
   join_target_.reset();
   typed_code_ = false;
+  ports_turned_away_.clear();
   join_in_progress_ = false;
   connection_arrived_ = false;
   firewall_hint_given_ = false;

@@ -104,6 +104,9 @@ class Connecting {
   void apply_check_result(std::uint32_t number, link::CheckResult result);
   std::vector<PendingLink>::iterator pending_link(std::uint32_t number);
   void after_pending_closed(const std::string& reason);
+  // A typed code turned away by another program's listener: the code may be shown on a
+  // later typed-code port of that computer. False once every port had its turn.
+  bool try_next_typed_port();
   // A new connection while every check is taken: the oldest one still silent makes room (the
   // oldest of all when each has spoken), so strangers who never speak keep nobody out.
   void make_room_for_a_check();
@@ -123,6 +126,9 @@ class Connecting {
   // Using a code.
   std::optional<codes::CodeInfo> join_target_;
   bool typed_code_ = false;
+  std::string joined_address_;
+  std::uint16_t connected_port_ = 0;
+  std::vector<std::uint16_t> ports_turned_away_;
   bool join_in_progress_ = false;
   Instant join_started_{};
   std::uint32_t join_limit_seconds_ = 75;

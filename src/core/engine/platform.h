@@ -16,10 +16,13 @@ namespace quillimar::engine {
 struct AddressResult {
   std::optional<std::uint32_t> address;
   std::string error;
+  std::optional<std::uint16_t> port;  // where the other side listens, when the platform found out
   bool ok() const { return error.empty(); }
 
-  static AddressResult success(std::optional<std::uint32_t> a) { return {a, {}}; }
-  static AddressResult failure(std::string e) { return {std::nullopt, std::move(e)}; }
+  static AddressResult success(std::optional<std::uint32_t> a, std::optional<std::uint16_t> port = std::nullopt) {
+    return {a, {}, port};
+  }
+  static AddressResult failure(std::string e) { return {std::nullopt, std::move(e), std::nullopt}; }
 };
 
 class Platform {

@@ -125,11 +125,13 @@ struct Joined {
   SessionNumber session = 0;
   std::optional<std::uint32_t> phone_address;  // set on success
   std::string error;
+  std::optional<std::uint16_t> port = std::nullopt;  // where the phone listens, when the join found out
 };
 struct Connected {
   SessionNumber session = 0;
   os::Socket socket;  // valid on success
   std::string error;
+  std::uint16_t port = 0;  // the port tried last
 };
 // The switch results also carry the switch's cancel flag: it tells which switch they belong to.
 struct FastChecked {

@@ -20,7 +20,15 @@ class SystemNet final : public Net {
   void pause(std::chrono::milliseconds length) override { std::this_thread::sleep_for(length); }
 };
 
-bool cycles(std::uint16_t port, bool typed) { return typed && port == codes::typed_code_ports[0]; }
+// Where a typed code's port stands among the four, or nothing for any other port.
+std::optional<std::size_t> typed_port_index(std::uint16_t port) {
+  const auto& ports = codes::typed_code_ports;
+  const auto found = std::find(ports.begin(), ports.end(), port);
+  if (found == ports.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - ports.begin());
+}
+
+bool cycles(std::uint16_t port, bool typed) { return typed && typed_port_index(port).has_value(); }
 
 template <typename Work>
 void run_detached(const char* name, Work work) {
@@ -41,8 +49,9 @@ std::optional<std::uint32_t> joined_address(const AddressResult& got, std::strin
 void post_join_result(Platform& platform, const Sender<EngineMessage>& sender, SessionNumber session,
                       const codes::CodeInfo& phone, bool for_switch) {
   result::Joined joined{session, std::nullopt, {}};
-  joined.phone_address = joined_address(
-      for_switch ? platform.join_for_switch(phone) : platform.join_phone_network(phone), joined.error);
+  const AddressResult got = for_switch ? platform.join_for_switch(phone) : platform.join_phone_network(phone);
+  joined.phone_address = joined_address(got, joined.error);
+  joined.port = got.port;
   sender.send(EngineMessage{std::move(joined)});
 }
 
@@ -55,7 +64,8 @@ Net& system_net() {
 
 std::uint16_t connect_port(std::uint16_t port, bool typed, int attempt) {
   if (!cycles(port, typed)) return port;
-  return codes::typed_code_ports[static_cast<std::size_t>(attempt) % codes::typed_code_ports.size()];
+  const std::size_t first = *typed_port_index(port);
+  return codes::typed_code_ports[(first + static_cast<std::size_t>(attempt)) % codes::typed_code_ports.size()];
 }
 
 std::chrono::milliseconds connect_time_limit(std::uint16_t port, bool typed, int attempt) {
@@ -69,6 +79,7 @@ result::Connected connect_with_retries(Net& net, const std::string& host, std::u
   for (int attempt = 0; attempt < connect_attempts; ++attempt) {
     const std::uint16_t this_port = connect_port(port, typed, attempt);
     os::SocketResult got = net.connect(host, this_port, connect_time_limit(port, typed, attempt));
+    out.port = this_port;
     if (got.ok()) {
       out.socket = std::move(got.socket);
       out.error.clear();

@@ -37,7 +37,7 @@ inline constexpr std::chrono::milliseconds pause_same_port{700};
 inline constexpr std::chrono::milliseconds pause_next_port{150};
 inline constexpr std::chrono::milliseconds listener_stop_check{100};
 
-// Port of attempt i: a typed code for the first typed-code port cycles through all four.
+// Port of attempt i: a typed code cycles through the four typed-code ports from the one given.
 std::uint16_t connect_port(std::uint16_t port, bool typed, int attempt);
 std::chrono::milliseconds connect_time_limit(std::uint16_t port, bool typed, int attempt);
 

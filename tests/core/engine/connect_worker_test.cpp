@@ -28,6 +28,7 @@ TEST_P(ConnectWorker, TriesPortsWithTheirLimitsAndPauses) {
   result::Connected got = connect_with_retries(net, "192.168.49.1", c.port, c.typed, 7);
   EXPECT_EQ(got.session, 7u);
   EXPECT_EQ(got.socket.valid(), c.connects);
+  EXPECT_EQ(got.port, c.ports.back());
   std::vector<std::uint16_t> ports;
   std::vector<ms> limits;
   for (const auto& a : net.attempts) {
@@ -65,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
              {s15, s15, s15, s15, s5, s5, s5, s5},
              std::vector<ms>(7, p015),
              false},
+        Case{"typed_from_the_second_port", 38575, true, {47575}, {38575, 29575, 18575, 47575}, {s15, s15, s15, s15},
+             {p015, p015, p015}, true},
         Case{"link_on_typed_port_does_not_cycle", 47575, false, {}, std::vector<std::uint16_t>(8, 47575),
              std::vector<ms>(8, s5), std::vector<ms>(7, p07), false}),
     [](const auto& param_info) { return param_info.param.name; });

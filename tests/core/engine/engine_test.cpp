@@ -250,6 +250,56 @@ TEST_F(EngineTest, ATypedCodeCyclesThroughTheTypedCodePorts) {
   EXPECT_TRUE(requests->connects[0].typed);
 }
 
+TEST_F(EngineTest, ATypedCodeTurnedAwayByAnotherProgramTriesTheNextPortsThenGivesUp) {
+  command(command::UseCode{"acde-fhjk"});
+  post(EngineMessage{result::Joined{engine->session(), 0x7F000001, {}}});
+  // Another program's listener on each port closes the link before the check.
+  const std::uint16_t ports[] = {47575, 38575, 29575, 18575};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SocketPair pair = loopback_pair();
+    post(EngineMessage{result::Connected{engine->session(), std::move(pair.engine_side), {}, ports[i]}});
+    pair.peer_side.close();
+    ASSERT_TRUE(pump_until([&] { return requests->connects.size() == i + 2 || !events_of<event::Problem>().empty(); }));
+    if (i == 3) break;
+    EXPECT_EQ(requests->connects.back().host, "127.0.0.1");
+    EXPECT_EQ(requests->connects.back().port, ports[i + 1]);
+    EXPECT_TRUE(requests->connects.back().typed);
+    EXPECT_EQ(count_logs("QR: the program on port " + std::to_string(ports[i]) +
+                         " turned the code away; trying port " + std::to_string(ports[i + 1])),
+              1);
+    EXPECT_TRUE(events_of<event::Problem>().empty());
+  }
+  EXPECT_EQ(requests->connects.size(), 4u);
+  ASSERT_EQ(events_of<event::Problem>().size(), 1u);
+  EXPECT_EQ(engine->phase(), Phase::Idle);
+}
+
+TEST_F(EngineTest, ATypedCodeMeetingTheSameListenerTwiceGivesUp) {
+  command(command::UseCode{"acde-fhjk"});
+  post(EngineMessage{result::Joined{engine->session(), 0x7F000001, {}}});
+  for (int round = 0; round < 2; ++round) {
+    SocketPair pair = loopback_pair();
+    // The next ports refused; the cycle came round to the first port again.
+    post(EngineMessage{result::Connected{engine->session(), std::move(pair.engine_side), {}, 47575}});
+    pair.peer_side.close();
+    const std::size_t asked = round == 0 ? 2 : 3;
+    ASSERT_TRUE(pump_until([&] { return requests->connects.size() == asked || !events_of<event::Problem>().empty(); }));
+  }
+  EXPECT_EQ(requests->connects.size(), 2u);
+  EXPECT_EQ(events_of<event::Problem>().size(), 1u);
+}
+
+TEST_F(EngineTest, APortTheJoinFoundIsTheOnlyOneTried) {
+  command(command::UseCode{"acde-fhjk"});
+  result::Joined joined{engine->session(), 0x0A000002, {}};
+  joined.port = 29575;
+  post(EngineMessage{std::move(joined)});
+  EXPECT_EQ(count_logs("is at 10.0.0.2 port 29575"), 1);
+  ASSERT_EQ(requests->connects.size(), 1u);
+  EXPECT_EQ(requests->connects[0].port, 29575);
+  EXPECT_FALSE(requests->connects[0].typed);
+}
+
 TEST_F(EngineTest, JoinFailuresBecomeProblems) {
   command(command::UseCode{phone_link()});
   post(EngineMessage{result::Joined{engine->session(), std::nullopt, "the network wasn't found"}});
