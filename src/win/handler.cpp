@@ -150,8 +150,10 @@ AfterAction handle_ui_event(UiState& state, Toolkit& toolkit, UiEvent event) {
         } else if constexpr (std::is_same_v<E, ui_event::Timer>) {
           on_timer(state, toolkit, e.id);
         } else if constexpr (std::is_same_v<E, ui_event::SessionEnding>) {
+          // At sign-out Windows ends the program itself; an installer that asks it to close
+          // the same way waits for it to end on its own.
           toolkit.remove_tray_icon();
-          send(state, engine::command::Quit{});
+          quit(state, toolkit);
         } else if constexpr (std::is_same_v<E, ui_event::UpdateNews>) {
           react_to_update_news(state, toolkit);
         } else if constexpr (std::is_same_v<E, ui_event::CameraNews>) {

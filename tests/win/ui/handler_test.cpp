@@ -213,10 +213,12 @@ TEST_F(Handler, StoppedWithoutQuittingChangesNothing) {
   EXPECT_EQ(take_calls(), Calls{});
 }
 
-TEST_F(Handler, SessionEndingRemovesTheIconAndQuitsTheEngine) {
+TEST_F(Handler, SessionEndingRemovesTheIconAndQuitsTheProgram) {
   handle(ui_event::SessionEnding{});
-  EXPECT_EQ(take_calls(), (Calls{"remove icon"}));
+  EXPECT_EQ(take_calls(), (Calls{"remove icon", "destroy main", "close progress", "timer 2 8000"}));
   EXPECT_TRUE(std::holds_alternative<engine::command::Quit>(commands().at(0)));
+  engine_says(engine::event::Stopped{});
+  EXPECT_EQ(take_calls(), (Calls{"remove icon", "end loop"}));
 }
 
 TEST_F(Handler, SendCopiedText) {
