@@ -19,9 +19,9 @@ SecretBytes fresh_secret() { return SecretBytes(crypto::random_bytes(16)); }
 TEST(Discovery, FindsTheComputerShowingTheCodeAndItsPort) {
   const SecretBytes shown = fresh_secret();
   const SecretBytes other = fresh_secret();
-  CodeAnswerer answering(shown, 38575, [](const std::string&) {}, test_udp_port);
   // A second program on the same machine and port, showing another code, keeps quiet.
   CodeAnswerer bystander(other, 29575, [](const std::string&) {}, test_udp_port);
+  CodeAnswerer answering(shown, 38575, [](const std::string&) {}, test_udp_port);
 
   const std::optional<FoundComputer> found = find_code_on_network(shown.view(), quick);
   ASSERT_TRUE(found);
