@@ -13,7 +13,7 @@ packages=(
   wine wine64 fonts-wine xvfb xauth imagemagick qrencode zbar-tools
   fonts-noto-core fonts-noto-cjk fonts-lohit-deva
   nodejs npm
-  socat python3 curl perl make iproute2
+  socat python3 curl perl make iproute2 osslsigncode nsis
 )
 
 missing=()

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The update round trip under Wine, with the real WinHTTP against a loopback HTTPS server:
-#   round_trip.sh PROGRAM SCRIPTS_FOLDER
+#   round_trip.sh PROGRAM SCRIPTS_FOLDER [INSTALLER]
 # A release signed by the release tool installs itself over the running copy, which starts
 # the new copy; its clean-up removes the old file and the update folder. A tampered file, a
 # wrong signature, a cut download, a missing file and a server that never answers each leave
-# the program file as it was. The test certificate is trusted only in this test's own copy of
-# the Wine prefix.
+# the program file as it was. With the installer, the update also installs itself in the
+# folder the installer put the program in. The test certificate is trusted only in this
+# test's own copy of the Wine prefix.
 set -euo pipefail
-program=$(realpath "$1") scripts=$(realpath "$2")
+program=$(realpath "$1") scripts=$(realpath "$2") installer=${3:+$(realpath "$3")}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 server=""
@@ -48,9 +49,9 @@ failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 # One case: serve its folder, run the program there, compare what it reported.
-#   run_case NAME SIGNING_KEY SERVED_FILE URL_NAME EXPECTED_REPORT_PATTERN
+#   run_case NAME SIGNING_KEY SERVED_FILE URL_NAME EXPECTED_REPORT_PATTERN [PLACE]
 run_case() {
-  local name=$1 signer=$2 served=$3 url_name=$4 expected=$5 site="$work/$1/site" place="$work/$1/place"
+  local name=$1 signer=$2 served=$3 url_name=$4 expected=$5 site="$work/$1/site" place=${6:-$work/$1/place}
   mkdir -p "$site" "$place"
   cp "$served" "$site/new.exe"
   cp "$program" "$place/Quillimar.exe"
@@ -67,7 +68,7 @@ run_case() {
   local report
   report=$(tr -d '\r' <"$place/report.txt" | tr '\n' '|')
   [[ $report =~ $expected ]] || fail "$name: reported $report"
-  if [[ $name == installs ]]; then
+  if [[ $name == install* ]]; then
     cmp -s "$place/Quillimar.exe" new.exe || fail "$name: the program file is not the new build"
     [[ ! -e $place/Quillimar.old.exe && ! -e $place/data/update ]] || fail "$name: the clean-up left files"
   else
@@ -83,5 +84,13 @@ run_case cut-short release.key new.exe short.exe '^newer 6\|.*Update failed: Net
 run_case missing release.key new.exe gone.exe '^newer 6\|Update failed: Network\("https://localhost:[0-9]+/windows/gone.exe answered 404"\)\|$'
 run_case no-answer release.key new.exe hang.exe '^newer 6\|Update failed: Network\("waiting for localhost: .+"\)\|$'
 
-if ((failures)); then echo "$failures of 6 cases failed"; exit 1; fi
-echo "6 passed, 0 failed"
+cases=6
+if [[ -n $installer ]]; then
+  cases=7
+  wine "$installer" /S || fail "installed: the installer exited $?"
+  installed=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")/Programs/Quillimar
+  run_case installed release.key new.exe new.exe '^newer 6\|(progress [0-9]+\|)*progress 100\|Update: .* checked and put in place; restarting\|updated\|cleaned\|$' "$installed"
+fi
+
+if ((failures)); then echo "$failures of $cases cases failed"; exit 1; fi
+echo "$cases passed, 0 failed"
