@@ -109,6 +109,8 @@ SectionEnd
 
 Section "Uninstall"
   Call un.QuitRunningCopy
+  ; Profiles a program ended abruptly left behind; a session deletes its own.
+  ExecWait '"$INSTDIR\Quillimar.exe" --forget-networks'
   Delete "$INSTDIR\Quillimar.exe"
   Delete "$INSTDIR\Quillimar.old.exe"
   Delete "$INSTDIR\quillimar-cli.exe"

@@ -12,6 +12,8 @@ namespace quillimar::win {
 inline constexpr std::string_view allow_firewall_switch = "--allow-firewall";
 inline constexpr std::string_view updated_switch = "--updated";
 inline constexpr std::string_view startup_switch = "--startup";
+// The uninstaller's: forget this PC's Wi-Fi profiles for phones' networks, then end.
+inline constexpr std::string_view forget_networks_switch = "--forget-networks";
 // WM_COPYDATA's dwData for a second copy's arguments.
 inline constexpr std::uintptr_t hand_over_tag = 0x514C0001;
 

@@ -2,8 +2,8 @@
 # The installer under Wine, in a copy of the test prefix of its own: a silent install puts the
 # program, its Start menu entry and its Installed-apps entry in place; the installed program
 # starts and stays; a second install over it while it runs asks it to quit, replaces it and
-# keeps the settings; the silent uninstall removes what is ours and keeps the person's
-# settings, log and received files.
+# keeps the settings; the silent uninstall has the program forget its Wi-Fi profiles, removes
+# what is ours and keeps the person's settings, log and received files.
 #   installer_test.sh SCRIPTS_FOLDER RELEASE_FOLDER
 set -euo pipefail
 
@@ -85,6 +85,8 @@ wine reg query "$key" >/dev/null 2>&1 && fail "the Installed-apps entry is still
 [[ -f $local_data/Quillimar/settings.json && -f $local_data/Quillimar/Quillimar\ log.txt ]] ||
   fail "the settings or the log went"
 [[ -f $local_data/received/photo.jpg ]] || fail "a received file went"
+grep -aq "Uninstall: forgot [0-9]* Wi-Fi profile" "$local_data/Quillimar/Quillimar log.txt" ||
+  fail "the uninstaller did not have the program forget its Wi-Fi profiles"
 
 ((failures == 0)) && echo "installed, upgraded and uninstalled as expected"
 exit $((failures > 0))

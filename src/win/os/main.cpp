@@ -26,6 +26,7 @@
 #include "win/start_line.h"
 #include "win/update_runner.h"
 #include "win/update_threads.h"
+#include "win/wifi/forget_profiles.h"
 
 namespace quillimar::win::os {
 
@@ -118,6 +119,11 @@ void set_up_updates(UpdateState& state, HWND tray, bool store) {
 int run(HINSTANCE instance) {
   const std::vector<std::string> arguments = command_line_arguments();
   if (has_switch(arguments, allow_firewall_switch)) return change_firewall(log_line);
+  if (has_switch(arguments, forget_networks_switch)) {
+    const int forgotten = wifi::forget_our_profiles(*wifi::os::system_wlan());
+    log_line("Uninstall: forgot " + std::to_string(forgotten) + " Wi-Fi profile(s) of phones' networks");
+    return 0;
+  }
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   app::Settings settings = app::load_settings();
   std::vector<std::string> preferred = app::preferred_ui_languages();

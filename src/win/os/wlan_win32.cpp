@@ -241,6 +241,19 @@ class SystemWlan final : public Wlan {
     return WlanDeleteProfile(to_handle(handle), &g, wide(profile), nullptr);
   }
 
+  WlanAnswer<std::vector<std::u16string>> profile_names(WlanHandle handle, const Guid& interface_id) override {
+    const GUID g = to_windows(interface_id);
+    PWLAN_PROFILE_INFO_LIST list = nullptr;
+    const DWORD code = WlanGetProfileList(to_handle(handle), &g, nullptr, &list);
+    WlanAnswer<std::vector<std::u16string>> answer{code, {}};
+    if (code != ERROR_SUCCESS || list == nullptr) return answer;
+    for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {
+      answer.value.push_back(bounded(list->ProfileInfo[i].strProfileName, WLAN_MAX_NAME_LENGTH));
+    }
+    WlanFreeMemory(list);
+    return answer;
+  }
+
   std::optional<std::u16string> reason_text(std::uint32_t reason) override {
     WCHAR text[256] = {};
     if (WlanReasonCodeToString(reason, 256, text, nullptr) != ERROR_SUCCESS) return std::nullopt;

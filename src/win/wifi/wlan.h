@@ -106,6 +106,8 @@ class Wlan {
   virtual std::uint32_t connect(WlanHandle handle, const Guid& interface_id, const std::u16string& profile) = 0;
   virtual std::uint32_t disconnect(WlanHandle handle, const Guid& interface_id) = 0;
   virtual std::uint32_t delete_profile(WlanHandle handle, const Guid& interface_id, const std::u16string& profile) = 0;
+  // The names of the profiles Windows keeps for this interface.
+  virtual WlanAnswer<std::vector<std::u16string>> profile_names(WlanHandle handle, const Guid& interface_id) = 0;
   // WlanReasonCodeToString into 256 units; nothing when it fails.
   virtual std::optional<std::u16string> reason_text(std::uint32_t reason) = 0;
 };

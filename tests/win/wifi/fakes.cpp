@@ -130,6 +130,11 @@ std::uint32_t FakeWlan::delete_profile(WlanHandle, const Guid&, const std::u16st
   return 0;
 }
 
+WlanAnswer<std::vector<std::u16string>> FakeWlan::profile_names(WlanHandle, const Guid& interface_id) {
+  calls.push_back("profile_names");
+  return {0, profiles[interface_id.data1]};
+}
+
 std::optional<std::u16string> FakeWlan::reason_text(std::uint32_t reason) {
   const auto found = reasons.find(reason);
   if (found == reasons.end()) return std::nullopt;

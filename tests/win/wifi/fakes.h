@@ -61,6 +61,7 @@ class FakeWlan final : public Wlan {
   ProfileAnswer profile_answer;
   std::function<std::uint32_t(const std::u16string&)> connect_answer = [](const std::u16string&) { return 0u; };
   std::map<std::uint32_t, std::u16string> reasons;
+  std::map<std::uint32_t, std::vector<std::u16string>> profiles;  // by guid.data1
 
   // What was asked.
   std::vector<std::string> calls;
@@ -85,6 +86,7 @@ class FakeWlan final : public Wlan {
   std::uint32_t connect(WlanHandle, const Guid&, const std::u16string& profile) override;
   std::uint32_t disconnect(WlanHandle, const Guid&) override;
   std::uint32_t delete_profile(WlanHandle, const Guid&, const std::u16string& profile) override;
+  WlanAnswer<std::vector<std::u16string>> profile_names(WlanHandle, const Guid& interface_id) override;
   std::optional<std::u16string> reason_text(std::uint32_t reason) override;
 
  private:
