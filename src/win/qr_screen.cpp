@@ -21,6 +21,9 @@ std::vector<ScreenControl> qr_controls() {
       control(id::body, K::text, F::body, text("win_qr_body"), true),
       control(id::picture, K::picture, F::body, text("win_qr_setting_up"), true),
       control(id::status, K::centred_text, F::semibold, {}, false),
+      control(id::show_typed_code, K::button, F::body, text("win_qr_show_code"), false),
+      control(id::code_hint, K::centred_text, F::body, text("win_qr_code_hint"), false),
+      control(id::typed_code, K::centred_text, F::title, {}, false),
       control(id::problem, K::text, F::body, {}, false),
       control(id::firewall_line, K::text, F::body, {}, false),
       control(id::allow, K::button, F::body, text("win_firewall_allow"), false),
@@ -28,9 +31,6 @@ std::vector<ScreenControl> qr_controls() {
       control(id::note_qr, K::text, F::small, text("win_qr_note"), true),
       control(id::try_again, K::button, F::body, text("win_try_again"), false),
       control(id::close, K::button, F::body, text("win_cancel"), true),
-      control(id::show_typed_code, K::button, F::body, text("win_qr_show_code"), false),
-      control(id::code_hint, K::centred_text, F::body, text("win_qr_code_hint"), false),
-      control(id::typed_code, K::centred_text, F::title, {}, false),
   };
 }
 

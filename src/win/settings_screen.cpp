@@ -141,11 +141,11 @@ std::vector<ScreenControl> settings_controls(const UiState& state, const std::fi
       checkbox(sid::start_at_login, "win_settings_startup", login_known && state.start_at_login->is_on(), login_known),
       checkbox(sid::open_folder, "win_settings_open_folder", s.open_folder_on_receive),
       checkbox(sid::fast, "win_settings_fast", s.fast),
+      checkbox(sid::auto_update, "win_settings_auto_update", s.auto_update, !state.packaged),
       control(sid::refused, ControlKind::text, FontRole::body, {}, false),
       button(sid::privacy, text("win_settings_privacy")),
       button(sid::log_file, text("win_settings_log")),
       control(sid::version, ControlKind::text, FontRole::small, version_text(), true),
-      checkbox(sid::auto_update, "win_settings_auto_update", s.auto_update, !state.packaged),
   };
   for (auto& c : update_area(state)) controls.push_back(std::move(c));
   controls.push_back(control(sid::save, ControlKind::default_button, FontRole::body, text("win_save"), true));

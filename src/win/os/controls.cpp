@@ -38,6 +38,34 @@ void set_shown(HWND control, bool shown) {
   if (visible != shown) ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
 }
 
+namespace {
+
+constexpr const wchar_t* default_button_property = L"QuillimarDefaultButton";
+
+bool is_push_button(HWND control) {
+  wchar_t cls[16] = {};
+  GetClassNameW(control, cls, 16);
+  if (_wcsicmp(cls, L"Button") != 0) return false;
+  const LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+}
+
+}  // namespace
+
+void set_default_button(HWND panel, int id) {
+  SetPropW(panel, default_button_property, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(id)));
+}
+
+LRESULT enter_button(HWND panel) {
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(panel, focus) && is_push_button(focus))
+    return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+  const auto id = static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(panel, default_button_property)));
+  return id == 0 ? 0 : MAKELRESULT(id, DC_HASDEFID);
+}
+
+void forget_default_button(HWND panel) { RemovePropW(panel, default_button_property); }
+
 int ControlMeasurer::wrapped_text_height(int id, int width_px) {
   RECT r{0, 0, width_px, 0};
   measure(id, r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);

@@ -105,6 +105,7 @@ ScreenPanel::ScreenPanel(HWND main, HINSTANCE instance, const ScreenView& view) 
     handles_[c.id] = control;
     made_[c.id] = {c.kind, c.font};
     if (c.kind == ControlKind::picture) picture_ = control;
+    if (c.kind == ControlKind::default_button) set_default_button(window_, c.id);
   }
   give_fonts();
   apply(whole(view.controls));
