@@ -95,10 +95,20 @@ void ControlMeasurer::measure(int id, RECT& r, UINT flags) {
   ReleaseDC(control, dc);
 }
 
+// A moved control is drawn afresh: copying its old pixels along would show them wherever
+// another control took its place.
 void place_controls(const std::map<int, HWND>& controls, const WindowLayout& layout) {
-  for (const auto& p : layout.placements)
-    SetWindowPos(controls.at(p.id), nullptr, p.rect.x, p.rect.y, p.rect.width, p.rect.height,
-                 SWP_NOACTIVATE | SWP_NOZORDER);
+  for (const auto& p : layout.placements) {
+    HWND control = controls.at(p.id);
+    RECT now{};
+    GetWindowRect(control, &now);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&now), 2);
+    const RECT wanted{p.rect.x, p.rect.y, p.rect.x + p.rect.width, p.rect.y + p.rect.height};
+    if (EqualRect(&now, &wanted)) continue;
+    SetWindowPos(control, nullptr, p.rect.x, p.rect.y, p.rect.width, p.rect.height,
+                 SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOCOPYBITS);
+    InvalidateRect(control, nullptr, TRUE);
+  }
 }
 
 }  // namespace quillimar::win::os
