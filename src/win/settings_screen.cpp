@@ -48,8 +48,8 @@ std::string version_text() {
 std::vector<ScreenControl> update_area(const UiState& state) {
   const UpdateState& u = state.update;
   const bool shown = !state.packaged;
-  ScreenControl status =
-      control(sid::update_status, ControlKind::text, FontRole::small, u.status, shown && !u.status.empty());
+  const std::string said = u.status.text();
+  ScreenControl status = control(sid::update_status, ControlKind::text, FontRole::small, said, shown && !said.empty());
   ScreenControl action = button(sid::update_button, text(u.ready ? "win_menu_install_update" : "win_settings_check_update"));
   action.shown = shown;
   action.enabled = !u.checking && !u.installing;
