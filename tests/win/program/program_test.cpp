@@ -1,6 +1,7 @@
 // The real Quillimar.exe under Wine: it starts, shows Home with "Not connected", takes a
-// second copy's path, switches to Settings and back, reports that it cannot show a code
-// without Wi-Fi Direct, opens its tray menu from the icon's messages and quits from it.
+// second copy's path (and queues nothing for one that is not there), switches to Settings
+// and back, reports that it cannot show a code without Wi-Fi Direct, opens its tray menu from
+// the icon's messages and quits from it.
 #include "program_driver.h"
 
 namespace {
@@ -29,6 +30,12 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
   GetExitCodeProcess(second.hProcess, &code);
   EXPECT_EQ(code, 0u);
   EXPECT_TRUE(wait_until([&] { return IsWindowVisible(queue_line) != FALSE; }));
+  EXPECT_EQ(text_of(queue_line), L"1 file will be sent when a phone connects.");
+
+  // A path that is not there queues nothing, and the log says why.
+  PROCESS_INFORMATION third = start(L"C:\\no\\such\\file.txt");
+  EXPECT_TRUE(wait_until([&] { return ended(third.hProcess); }));
+  EXPECT_TRUE(wait_until([&] { return log_count("Queued nothing: no file or folder found", log_before) == 1; }));
   EXPECT_EQ(text_of(queue_line), L"1 file will be sent when a phone connects.");
 
   // Home's Settings button puts the Settings screen in the same window; Cancel brings Home back.
@@ -67,7 +74,7 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
   EXPECT_NE(log.find(" windows="), std::string::npos) << log;
   // No Wi-Fi under Wine: the adapter line says so rather than nothing.
   EXPECT_NE(log.find("Wi-Fi adapter: "), std::string::npos) << log;
-  for (auto* p : {&first, &second}) {
+  for (auto* p : {&first, &second, &third}) {
     CloseHandle(p->hProcess);
     CloseHandle(p->hThread);
   }
