@@ -167,6 +167,23 @@ TEST_F(ConnectScreens, TypedCodeBoxFormatsAndSendsOnceUntilEdited) {
   EXPECT_EQ(used_codes(), std::vector<std::string>{"ACDE3479"});
 }
 
+TEST_F(ConnectScreens, EnterInTheBoxTriesAKeptCodeAgain) {
+  command(win::ids::scan);
+  command(id::type_code);
+  command(id::enter);  // an empty box: nothing to try
+  type("ACDE-34");
+  command(id::enter);  // half a code: nothing either
+  EXPECT_TRUE(used_codes().empty());
+  type("ACDE-3479");
+  EXPECT_EQ(used_codes(), std::vector<std::string>{"ACDE3479"});
+  command(id::enter);  // still joining: the code is not sent twice
+  EXPECT_TRUE(used_codes().empty());
+  engine_says(engine::event::Problem{"The phone's network wasn't found."});
+  command(id::enter);
+  EXPECT_EQ(used_codes(), std::vector<std::string>{"ACDE3479"});
+  EXPECT_FALSE(toolkit.screen.at(id::code_box).enabled);
+}
+
 TEST_F(ConnectScreens, CaretStaysAfterTheSameCodeCharactersAndSkipsTheHyphen) {
   command(win::ids::scan);
   command(id::type_code);
