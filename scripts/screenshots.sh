@@ -2,10 +2,11 @@
 # Builds the scene driver and saves PNG screenshots of the Windows program's real windows
 # under build/screenshots/, each cropped to its window and named SCENE-LANGUAGE-DPI.png:
 # Home idle, Home connected with two files queued, the tray menu, the progress window while
-# sending and at "Done.", in English, Arabic, Japanese, Hindi and Russian, at 96 and 144 DPI;
-# the QR code and Scan screens in their states, the Settings screen with each update state and
-# the Messages screen, in English and Arabic. The QR code in each qr-code picture must read, with
-# zbarimg, as the exact code link the scene gave; the script fails when it does not.
+# sending and at "Done.", the Settings screen opened by the language button, in English, Arabic,
+# Japanese, Hindi and Russian, at 96 and 144 DPI; the QR code and Scan screens in their states
+# (failures too), the Settings screen with each update state and the Messages screen, in
+# English and Arabic. The QR code in each qr-code picture must read, with zbarimg, as the exact
+# code link the scene gave; the script fails when it does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,9 +19,9 @@ mkdir -p "$out"
 export QUILLIMAR_GUI_WINEPREFIX="$root/build/wineprefix-shots"
 bash scripts/wine-gui.sh cmd /c exit >/dev/null 2>&1  # makes the prefix
 driver="$root/build/windows/tests/win/scenes/scenes.exe"
-scenes=(home-idle home-connected tray-menu progress-sending progress-done)
-screens=(qr-code qr-code-typed qr-firewall scan-no-camera scan-typing scan-joining settings-default
-  settings-update-available settings-downloading settings-check-failed messages)
+scenes=(home-idle home-connected tray-menu progress-sending progress-done settings-language)
+screens=(qr-code qr-code-typed qr-firewall qr-code-failed scan-no-camera scan-typing scan-join-failed scan-joining
+  settings-default settings-update-available settings-downloading settings-check-failed messages)
 
 # A LOGFONTW (face, pixel height) as reg takes a REG_BINARY value.
 logfont() {
