@@ -34,9 +34,10 @@ logfont() {
   echo "$hex"
 }
 
-# Windows draws a menu's letters that its font lacks from a font of their script; here the
-# menu font is that script's face.
-menu_face() {
+# Windows draws a menu's or a caption's letters that its font lacks from a font of their
+# script; Wine draws them from that font alone: here the menu and caption font is that
+# script's face.
+script_face() {
   case $1 in
     ja) echo "Yu Gothic UI" ;;
     hi) echo "Nirmala UI" ;;
@@ -60,8 +61,10 @@ shoot='
   wine reg add "$metrics" /v MessageFont /t REG_BINARY /d "$message_font" /f >/dev/null 2>&1
   wineserver -k 2>/dev/null || true
   for language in en ar ja hi ru; do
-    menu_font=menu_font_$language
-    wine reg add "$metrics" /v MenuFont /t REG_BINARY /d "${!menu_font}" /f >/dev/null 2>&1
+    script_font=script_font_$language
+    for font in MenuFont CaptionFont SmCaptionFont; do
+      wine reg add "$metrics" /v "$font" /t REG_BINARY /d "${!script_font}" /f >/dev/null 2>&1
+    done
     played=("$@")
     [[ $language == en || $language == ar ]] && played+=("${screens[@]}")
     coproc scene_driver { timeout 300 wine "$driver" "$language" "${played[@]}" 2>/dev/null; }
@@ -109,10 +112,10 @@ shoot='
 
 # Heights at 96 DPI: Wine scales them to the DPI.
 export screen_scenes="${screens[*]}"
-export message_font menu_font_en menu_font_ar menu_font_ja menu_font_hi menu_font_ru
+export message_font script_font_en script_font_ar script_font_ja script_font_hi script_font_ru
 message_font=$(logfont Tahoma 12)
 for language in en ar ja hi ru; do
-  printf -v "menu_font_$language" '%s' "$(logfont "$(menu_face "$language")" 12)"
+  printf -v "script_font_$language" '%s' "$(logfont "$(script_face "$language")" 12)"
 done
 for dpi in 96 144; do
   WINEPREFIX="$QUILLIMAR_GUI_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
