@@ -2,10 +2,11 @@
 # Builds the scene driver and saves PNG screenshots of the Windows program's real windows
 # under build/screenshots/, each cropped to its window and named SCENE-LANGUAGE-DPI.png:
 # Home idle, Home connected with two files queued, the tray menu, the progress window while
-# sending and at "Done.", in English, Arabic, Japanese, Hindi and Russian, at 96 and 144 DPI;
-# the QR code and Scan screens in their states, the Settings screen with each update state and
-# the Messages screen, in English and Arabic. The QR code in each qr-code picture must read, with
-# zbarimg, as the exact code link the scene gave; the script fails when it does not.
+# sending and at "Done.", the Settings screen opened by the language button, in English, Arabic,
+# Japanese, Hindi and Russian, at 96 and 144 DPI; the QR code and Scan screens in their states
+# (failures too), the Settings screen with each update state and the Messages screen, in
+# English and Arabic. The QR code in each qr-code picture must read, with zbarimg, as the exact
+# code link the scene gave; the script fails when it does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,9 +19,9 @@ mkdir -p "$out"
 export QUILLIMAR_GUI_WINEPREFIX="$root/build/wineprefix-shots"
 bash scripts/wine-gui.sh cmd /c exit >/dev/null 2>&1  # makes the prefix
 driver="$root/build/windows/tests/win/scenes/scenes.exe"
-scenes=(home-idle home-connected tray-menu progress-sending progress-done)
-screens=(qr-code qr-code-typed qr-firewall scan-no-camera scan-typing scan-joining settings-default
-  settings-update-available settings-downloading settings-check-failed messages)
+scenes=(home-idle home-connected tray-menu progress-sending progress-done settings-language)
+screens=(qr-code qr-code-typed qr-firewall qr-code-failed scan-no-camera scan-typing scan-join-failed scan-joining
+  settings-default settings-update-available settings-downloading settings-check-failed messages)
 
 # A LOGFONTW (face, pixel height) as reg takes a REG_BINARY value.
 logfont() {
@@ -33,9 +34,10 @@ logfont() {
   echo "$hex"
 }
 
-# Windows draws a menu's letters that its font lacks from a font of their script; here the
-# menu font is that script's face.
-menu_face() {
+# Windows draws a menu's or a caption's letters that its font lacks from a font of their
+# script; Wine draws them from that font alone: here the menu and caption font is that
+# script's face.
+script_face() {
   case $1 in
     ja) echo "Yu Gothic UI" ;;
     hi) echo "Nirmala UI" ;;
@@ -59,8 +61,10 @@ shoot='
   wine reg add "$metrics" /v MessageFont /t REG_BINARY /d "$message_font" /f >/dev/null 2>&1
   wineserver -k 2>/dev/null || true
   for language in en ar ja hi ru; do
-    menu_font=menu_font_$language
-    wine reg add "$metrics" /v MenuFont /t REG_BINARY /d "${!menu_font}" /f >/dev/null 2>&1
+    script_font=script_font_$language
+    for font in MenuFont CaptionFont SmCaptionFont; do
+      wine reg add "$metrics" /v "$font" /t REG_BINARY /d "${!script_font}" /f >/dev/null 2>&1
+    done
     played=("$@")
     [[ $language == en || $language == ar ]] && played+=("${screens[@]}")
     coproc scene_driver { timeout 300 wine "$driver" "$language" "${played[@]}" 2>/dev/null; }
@@ -108,10 +112,10 @@ shoot='
 
 # Heights at 96 DPI: Wine scales them to the DPI.
 export screen_scenes="${screens[*]}"
-export message_font menu_font_en menu_font_ar menu_font_ja menu_font_hi menu_font_ru
+export message_font script_font_en script_font_ar script_font_ja script_font_hi script_font_ru
 message_font=$(logfont Tahoma 12)
 for language in en ar ja hi ru; do
-  printf -v "menu_font_$language" '%s' "$(logfont "$(menu_face "$language")" 12)"
+  printf -v "script_font_$language" '%s' "$(logfont "$(script_face "$language")" 12)"
 done
 for dpi in 96 144; do
   WINEPREFIX="$QUILLIMAR_GUI_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \

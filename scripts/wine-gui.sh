@@ -8,8 +8,8 @@ base="${QUILLIMAR_WINEPREFIX:-$here/../build/wineprefix}"
 export WINEPREFIX="${QUILLIMAR_GUI_WINEPREFIX:-$base-gui}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
-[[ -f "$base/.quillimar-fonts-2" ]] || QUILLIMAR_WINEPREFIX="$base" bash "$here/wine-prefix.sh"
-if [[ ! -f "$WINEPREFIX/.quillimar-fonts-2" ]]; then
+[[ -f "$base/.quillimar-fonts-3" ]] || QUILLIMAR_WINEPREFIX="$base" bash "$here/wine-prefix.sh"
+if [[ ! -f "$WINEPREFIX/.quillimar-fonts-3" ]]; then
   rm -rf "$WINEPREFIX"
   # The base prefix's server writes its registry out when it ends.
   WINEPREFIX="$base" wineserver -k 2>/dev/null || true

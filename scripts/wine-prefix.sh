@@ -37,11 +37,12 @@ if [[ ! -f "$WINEPREFIX/.quillimar-ready" ]]; then
   fi
   touch "$WINEPREFIX/.quillimar-ready"
 fi
-# Fonts for the scripts Wine's own fonts lack (Arabic, Devanagari, Japanese), under the
-# names the program asks for and linked behind Wine's interface font.
+# Fonts for the scripts Wine's own fonts lack (Arabic, Devanagari, Japanese, Thai, and the
+# Vietnamese letters), under the names the program asks for and linked behind every face
+# Windows draws its dialogs, captions and menus with, so that each language's own name shows.
 add_script_fonts() {
-  local fonts="$WINEPREFIX/drive_c/windows/Fonts" key
-  cp /usr/share/fonts/truetype/noto/NotoSans{Arabic,Devanagari}-{Regular,Bold}.ttf "$fonts/"
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts" key face
+  cp /usr/share/fonts/truetype/noto/NotoSans{,Arabic,Devanagari,Thai}-{Regular,Bold}.ttf "$fonts/"
   cp /usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf "$fonts/"
   cp /usr/share/fonts/opentype/noto/NotoSansCJK-{Regular,Bold}.ttc "$fonts/"
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Yu Gothic UI' /d 'Noto Sans CJK JP' /f
@@ -49,14 +50,14 @@ add_script_fonts() {
   # face alone, without its font links: that face must have both.
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Nirmala UI' /d 'Lohit Devanagari' /f
   key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
-  for face in Tahoma 'Segoe UI'; do
+  for face in Tahoma 'Segoe UI' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Microsoft Sans Serif'; do
     wine reg add "$key" /v "$face" /t REG_MULTI_SZ /f \
-      /d 'NotoSansArabic-Regular.ttf,Noto Sans Arabic\0NotoSansDevanagari-Regular.ttf,Noto Sans Devanagari\0NotoSansCJK-Regular.ttc,Noto Sans CJK JP'
+      /d 'NotoSansArabic-Regular.ttf,Noto Sans Arabic\0NotoSansDevanagari-Regular.ttf,Noto Sans Devanagari\0NotoSansThai-Regular.ttf,Noto Sans Thai\0NotoSansCJK-Regular.ttc,Noto Sans CJK JP\0NotoSans-Regular.ttf,Noto Sans'
   done
 }
-if [[ ! -f "$WINEPREFIX/.quillimar-fonts-2" ]]; then
+if [[ ! -f "$WINEPREFIX/.quillimar-fonts-3" ]]; then
   (add_script_fonts) >>"$log" 2>&1
-  touch "$WINEPREFIX/.quillimar-fonts-2"
+  touch "$WINEPREFIX/.quillimar-fonts-3"
 fi
 wineserver -p </dev/null >/dev/null 2>&1 || true
 # Start Wine's own services now: started by the first test they would inherit ctest's

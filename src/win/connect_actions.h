@@ -41,6 +41,8 @@ void stop_camera(UiState& state);
 // Each screen's own part.
 void update_qr_screen(UiState& state, Toolkit& toolkit);
 void show_problem_on_qr_screen(UiState& state, Toolkit& toolkit, const std::string& problem);
+// The problem held back while "setting up" is seen after Try again.
+void show_held_qr_problem(UiState& state, Toolkit& toolkit);
 std::optional<AfterAction> qr_screen_command(UiState& state, Toolkit& toolkit, int command);
 void update_scan_screen(UiState& state, Toolkit& toolkit);
 void show_problem_on_scan_screen(UiState& state, Toolkit& toolkit, const std::string& problem);

@@ -64,6 +64,8 @@ struct QrScreenState {
   std::optional<std::string> typed_code;
   bool revealed = false;
   std::string status_text;
+  std::optional<std::chrono::steady_clock::time_point> tried_again;
+  std::optional<std::string> held_problem;  // shown once setting up has been seen
 };
 
 struct ScanScreenState {
@@ -90,6 +92,9 @@ struct ConnectScreens {
 };
 
 inline constexpr std::chrono::seconds not_ours_quiet{5};
+// After Try again, "setting up" stays this long even when the attempt fails at once, so that
+// the person sees it was tried.
+inline constexpr std::chrono::milliseconds setting_up_seen_for{1000};
 inline constexpr std::chrono::milliseconds firewall_recheck_after{5000};
 inline constexpr const char* camera_privacy_settings = "ms-settings:privacy-webcam";
 

@@ -109,6 +109,7 @@ void on_timer(UiState& state, Toolkit& toolkit, int id) {
     case TimerId::quit_deadline: finish_quitting(toolkit); break;
     case TimerId::update_check: update_timer_fired(state, toolkit); break;
     case TimerId::firewall_recheck: start_firewall_check(state); break;
+    case TimerId::held_qr_problem: show_held_qr_problem(state, toolkit); break;
   }
 }
 

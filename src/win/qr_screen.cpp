@@ -21,6 +21,9 @@ std::vector<ScreenControl> qr_controls() {
       control(id::body, K::text, F::body, text("win_qr_body"), true),
       control(id::picture, K::picture, F::body, text("win_qr_setting_up"), true),
       control(id::status, K::centred_text, F::semibold, {}, false),
+      control(id::show_typed_code, K::button, F::body, text("win_qr_show_code"), false),
+      control(id::code_hint, K::centred_text, F::body, text("win_qr_code_hint"), false),
+      control(id::typed_code, K::centred_text, F::title, {}, false),
       control(id::problem, K::text, F::body, {}, false),
       control(id::firewall_line, K::text, F::body, {}, false),
       control(id::allow, K::button, F::body, text("win_firewall_allow"), false),
@@ -28,9 +31,6 @@ std::vector<ScreenControl> qr_controls() {
       control(id::note_qr, K::text, F::small, text("win_qr_note"), true),
       control(id::try_again, K::button, F::body, text("win_try_again"), false),
       control(id::close, K::button, F::body, text("win_cancel"), true),
-      control(id::show_typed_code, K::button, F::body, text("win_qr_show_code"), false),
-      control(id::code_hint, K::centred_text, F::body, text("win_qr_code_hint"), false),
-      control(id::typed_code, K::centred_text, F::title, {}, false),
   };
 }
 
@@ -41,8 +41,9 @@ void show_typed_code_controls(const QrScreenState& qr, std::vector<ControlChange
   changes.push_back(ControlChange(id::typed_code).with_shown(has_code && qr.revealed));
 }
 
-// No problem shown: Try again hidden, Close says Cancel.
+// No problem shown: the body text back, Try again hidden, Close says Cancel.
 void no_problem(std::vector<ControlChange>& changes) {
+  changes.push_back(ControlChange(id::body).with_shown(true));
   changes.push_back(ControlChange(id::problem).with_shown(false));
   changes.push_back(ControlChange(id::try_again).with_shown(false));
   changes.push_back(ControlChange(id::close).with_text(text("win_cancel")));
@@ -61,6 +62,7 @@ void try_again(UiState& state, Toolkit& toolkit) {
   toolkit.set_picture_text(text("win_qr_setting_up"));
   qr.drawn_link.reset();
   qr.revealed = false;
+  qr.tried_again = state.connect.now();
   std::vector<ControlChange> changes;
   no_problem(changes);
   show_typed_code_controls(qr, changes);
@@ -119,7 +121,20 @@ void open_qr_screen(UiState& state, Toolkit& toolkit) {
 
 void show_problem_on_qr_screen(UiState& state, Toolkit& toolkit, const std::string& problem) {
   QrScreenState& qr = state.connect.qr;
+  if (qr.tried_again) {
+    const auto seen = state.connect.now() - *qr.tried_again;
+    if (seen < setting_up_seen_for) {
+      if (!qr.held_problem)
+        toolkit.set_timer(TimerId::held_qr_problem,
+                          std::chrono::ceil<std::chrono::milliseconds>(setting_up_seen_for - seen));
+      qr.held_problem = problem;
+      return;
+    }
+  }
+  qr.tried_again.reset();
+  qr.held_problem.reset();
   std::vector<ControlChange> changes{
+      ControlChange(id::body).with_shown(false),
       ControlChange(id::problem).with_text(problem).with_shown(true),
       ControlChange(id::try_again).with_shown(true),
       ControlChange(id::close).with_text(text("win_close")),
@@ -130,6 +145,14 @@ void show_problem_on_qr_screen(UiState& state, Toolkit& toolkit, const std::stri
   qr.drawn_link.reset();
   show_typed_code_controls(qr, changes);
   toolkit.update_screen(changes, true);
+}
+
+void show_held_qr_problem(UiState& state, Toolkit& toolkit) {
+  QrScreenState& qr = state.connect.qr;
+  if (state.connect.shown != ConnectScreen::qr_code || !qr.held_problem) return;
+  const std::string problem = *qr.held_problem;
+  qr.tried_again.reset();
+  show_problem_on_qr_screen(state, toolkit, problem);
 }
 
 std::optional<AfterAction> qr_screen_command(UiState& state, Toolkit& toolkit, int command) {

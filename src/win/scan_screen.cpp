@@ -251,8 +251,13 @@ std::optional<AfterAction> scan_screen_command(UiState& state, Toolkit& toolkit,
     case id::retry_camera: start_camera(state, toolkit); break;
     case id::camera_settings: toolkit.shell_open(camera_privacy_settings); break;
     case id::enter: {
+      // A code kept in the box after a failed join is tried again.
       const std::string typed = toolkit.control_text(id::code_box);
-      if (has_scheme(typed)) use_code(state, toolkit, text::trim_white_space(typed));
+      if (has_scheme(typed)) {
+        use_code(state, toolkit, text::trim_white_space(typed));
+      } else if (codes::read_typed_code(typed)) {
+        use_code(state, toolkit, typed);
+      }
       break;
     }
     case id::close: close_connect_screen(state, toolkit); break;

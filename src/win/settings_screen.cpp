@@ -48,8 +48,8 @@ std::string version_text() {
 std::vector<ScreenControl> update_area(const UiState& state) {
   const UpdateState& u = state.update;
   const bool shown = !state.packaged;
-  ScreenControl status =
-      control(sid::update_status, ControlKind::text, FontRole::small, u.status, shown && !u.status.empty());
+  const std::string said = u.status.text();
+  ScreenControl status = control(sid::update_status, ControlKind::text, FontRole::small, said, shown && !said.empty());
   ScreenControl action = button(sid::update_button, text(u.ready ? "win_menu_install_update" : "win_settings_check_update"));
   action.shown = shown;
   action.enabled = !u.checking && !u.installing;
@@ -141,11 +141,11 @@ std::vector<ScreenControl> settings_controls(const UiState& state, const std::fi
       checkbox(sid::start_at_login, "win_settings_startup", login_known && state.start_at_login->is_on(), login_known),
       checkbox(sid::open_folder, "win_settings_open_folder", s.open_folder_on_receive),
       checkbox(sid::fast, "win_settings_fast", s.fast),
+      checkbox(sid::auto_update, "win_settings_auto_update", s.auto_update, !state.packaged),
       control(sid::refused, ControlKind::text, FontRole::body, {}, false),
       button(sid::privacy, text("win_settings_privacy")),
       button(sid::log_file, text("win_settings_log")),
       control(sid::version, ControlKind::text, FontRole::small, version_text(), true),
-      checkbox(sid::auto_update, "win_settings_auto_update", s.auto_update, !state.packaged),
   };
   for (auto& c : update_area(state)) controls.push_back(std::move(c));
   controls.push_back(control(sid::save, ControlKind::default_button, FontRole::body, text("win_save"), true));

@@ -36,7 +36,8 @@ inline constexpr std::size_t longest_name = 40;  // characters
 // The language the system prefers that the catalogue knows; "en" when none.
 std::string system_language_tag(std::span<const std::string> preferred);
 
-// Every control in creation (and tab) order; folder is the one shown (the pending one).
+// Every control in creation order, which is the tab order: the reading order of the layout.
+// folder is the one shown (the pending one).
 std::vector<ScreenControl> settings_controls(const UiState& state, const std::filesystem::path& folder);
 
 // Brings a shown Settings screen to the front, or builds it.

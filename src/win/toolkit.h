@@ -17,7 +17,13 @@
 
 namespace quillimar::win {
 
-enum class TimerId : int { close_progress = 1, quit_deadline = 2, update_check = 3, firewall_recheck = 4 };
+enum class TimerId : int {
+  close_progress = 1,
+  quit_deadline = 2,
+  update_check = 3,
+  firewall_recheck = 4,
+  held_qr_problem = 5
+};
 
 class Toolkit {
  public:

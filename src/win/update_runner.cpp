@@ -12,12 +12,10 @@ namespace quillimar::win {
 
 namespace {
 
-std::string downloading_text(int percent) {
-  return i18n::filled_text_for("win_update_downloading", {{"pct", std::to_string(percent)}});
-}
+UpdateStatus downloading(int percent) { return {"win_update_downloading", percent}; }
 
-void set_status(UiState& state, Toolkit& toolkit, std::string text) {
-  state.update.status = std::move(text);
+void set_status(UiState& state, Toolkit& toolkit, UpdateStatus status) {
+  state.update.status = std::move(status);
   refresh_update_area(state, toolkit);
 }
 
@@ -29,14 +27,14 @@ void on_check_finished(UiState& state, Toolkit& toolkit, const update::CheckFini
   toolkit.save_settings(state.settings);
   if (!finished.newer) {
     state.log("Update: this is the newest build");
-    set_status(state, toolkit, asked ? std::string(i18n::text_for("win_update_none")) : std::string());
+    set_status(state, toolkit, asked ? UpdateStatus{"win_update_none"} : UpdateStatus{});
     return;
   }
   const update::Manifest& newer = *finished.newer;
   state.log("Update: build " + std::to_string(newer.build) + " is available (this is build " +
             std::to_string(build_number) + ")");
   u.ready = newer;
-  set_status(state, toolkit, std::string(i18n::text_for("win_update_available")));
+  set_status(state, toolkit, {"win_update_available"});
   if (asked || newer.build <= state.settings.update_announced) return;
   state.settings.update_announced = newer.build;
   toolkit.save_settings(state.settings);
@@ -47,7 +45,7 @@ void on_check_finished(UiState& state, Toolkit& toolkit, const update::CheckFini
 void on_check_failed(UiState& state, Toolkit& toolkit, const update::CheckFailed& failed) {
   state.update.checking = false;
   state.log("Update check failed: " + failed.text);
-  if (state.update.check_asked) set_status(state, toolkit, std::string(i18n::text_for("win_update_check_failed")));
+  if (state.update.check_asked) set_status(state, toolkit, {"win_update_check_failed"});
 }
 
 void on_install_failed(UiState& state, Toolkit& toolkit, const update::Failure& failure) {
@@ -55,9 +53,9 @@ void on_install_failed(UiState& state, Toolkit& toolkit, const update::Failure& 
   state.log(update::failure_log_line(failure));
   if (std::holds_alternative<update::FolderFailure>(failure))
     toolkit.shell_open("https://" + std::string(build::web_host) + "/#get");
-  const std::string text(i18n::text_for(update::failure_text_key(failure)));
-  set_status(state, toolkit, text);
-  notify(state, toolkit, product_title, text, NotifyClick::nothing);
+  const std::string_view key = update::failure_text_key(failure);
+  set_status(state, toolkit, {std::string(key)});
+  notify(state, toolkit, product_title, i18n::text_for(key), NotifyClick::nothing);
 }
 
 void on_downloaded(UiState& state, Toolkit& toolkit, const update::Downloaded& downloaded) {
@@ -74,7 +72,7 @@ void react(UiState& state, Toolkit& toolkit, const update::UpdateNews& news) {
         } else if constexpr (std::is_same_v<N, update::CheckFailed>) {
           on_check_failed(state, toolkit, item);
         } else if constexpr (std::is_same_v<N, update::DownloadProgress>) {
-          set_status(state, toolkit, downloading_text(item.percent));
+          set_status(state, toolkit, downloading(item.percent));
         } else if constexpr (std::is_same_v<N, update::Downloaded>) {
           on_downloaded(state, toolkit, item);
         } else {
@@ -88,12 +86,18 @@ bool updates_run_here(const UiState& state) { return !state.packaged && state.up
 
 }  // namespace
 
+std::string UpdateStatus::text() const {
+  if (key.empty()) return {};
+  if (!percent) return std::string(i18n::text_for(key));
+  return i18n::filled_text_for(key, {{"pct", std::to_string(*percent)}});
+}
+
 void start_update_check(UiState& state, Toolkit& toolkit, bool asked) {
   UpdateState& u = state.update;
   if (!updates_run_here(state) || u.checking || u.installing) return;
   u.checking = true;
   u.check_asked = asked;
-  if (asked) u.status = std::string(i18n::text_for("win_update_checking"));
+  if (asked) u.status = {"win_update_checking"};
   refresh_update_area(state, toolkit);
   u.workers->start_check();
 }
@@ -114,7 +118,7 @@ void install_ready_update(UiState& state, Toolkit& toolkit) {
     return;
   }
   u.installing = true;
-  u.status = downloading_text(0);
+  u.status = downloading(0);
   refresh_update_area(state, toolkit);
   u.workers->start_download(*u.ready);
 }

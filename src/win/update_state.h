@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "win/update/news.h"
 #include "win/waking_queue.h"
@@ -25,6 +26,18 @@ class UpdateWorkers {
 
 using UpdateNewsQueue = WakingQueue<update::UpdateNews>;
 
+// What the Settings screen says of updates: a catalogue key, put into words each time it is
+// shown, so a language chosen since then is the one it speaks.
+struct UpdateStatus {
+  UpdateStatus() = default;
+  UpdateStatus(std::string catalogue_key, std::optional<int> percent_done = std::nullopt)
+      : key(std::move(catalogue_key)), percent(percent_done) {}
+  std::string key;             // empty: nothing to say
+  std::optional<int> percent;  // the download's, for the key that has one
+  std::string text() const;
+  bool operator==(const UpdateStatus&) const = default;
+};
+
 struct UpdateState {
   std::shared_ptr<UpdateWorkers> workers;  // none: this copy does not update itself
   std::shared_ptr<UpdateNewsQueue> news;
@@ -33,7 +46,7 @@ struct UpdateState {
   bool checking = false;
   bool check_asked = false;  // by the person, not the timer
   bool installing = false;
-  std::string status;  // shown on the Settings screen; empty: nothing to say
+  UpdateStatus status;  // shown on the Settings screen
 };
 
 }  // namespace quillimar::win

@@ -39,7 +39,13 @@ std::string new_batch_id() {
 
 void Sending::queue_paths(const std::vector<std::filesystem::path>& paths) {
   const std::uint64_t before = queue_.total_bytes();
+  const std::size_t folders_before = queue_.empty_folders.size();
   const std::size_t added = engine::queue_paths(paths, queue_);
+  if (added == 0 && queue_.empty_folders.size() == folders_before) {
+    context_.log("Queued nothing: no file or folder found");
+    context_.emit(event::Notify{std::string(i18n::text_for("core_not_found")), {}, ClickAction::none});
+    return;
+  }
   queue_.paused = false;
   context_.log("Queued " + std::to_string(added) + " file(s)");
   queued(context_.plural_with_name("core_queued", added,

@@ -38,6 +38,34 @@ void set_shown(HWND control, bool shown) {
   if (visible != shown) ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
 }
 
+namespace {
+
+constexpr const wchar_t* default_button_property = L"QuillimarDefaultButton";
+
+bool is_push_button(HWND control) {
+  wchar_t cls[16] = {};
+  GetClassNameW(control, cls, 16);
+  if (_wcsicmp(cls, L"Button") != 0) return false;
+  const LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+}
+
+}  // namespace
+
+void set_default_button(HWND panel, int id) {
+  SetPropW(panel, default_button_property, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(id)));
+}
+
+LRESULT enter_button(HWND panel) {
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(panel, focus) && is_push_button(focus))
+    return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+  const auto id = static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(panel, default_button_property)));
+  return id == 0 ? 0 : MAKELRESULT(id, DC_HASDEFID);
+}
+
+void forget_default_button(HWND panel) { RemovePropW(panel, default_button_property); }
+
 int ControlMeasurer::wrapped_text_height(int id, int width_px) {
   RECT r{0, 0, width_px, 0};
   measure(id, r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
@@ -67,10 +95,20 @@ void ControlMeasurer::measure(int id, RECT& r, UINT flags) {
   ReleaseDC(control, dc);
 }
 
+// A moved control is drawn afresh: copying its old pixels along would show them wherever
+// another control took its place.
 void place_controls(const std::map<int, HWND>& controls, const WindowLayout& layout) {
-  for (const auto& p : layout.placements)
-    SetWindowPos(controls.at(p.id), nullptr, p.rect.x, p.rect.y, p.rect.width, p.rect.height,
-                 SWP_NOACTIVATE | SWP_NOZORDER);
+  for (const auto& p : layout.placements) {
+    HWND control = controls.at(p.id);
+    RECT now{};
+    GetWindowRect(control, &now);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&now), 2);
+    const RECT wanted{p.rect.x, p.rect.y, p.rect.x + p.rect.width, p.rect.y + p.rect.height};
+    if (EqualRect(&now, &wanted)) continue;
+    SetWindowPos(control, nullptr, p.rect.x, p.rect.y, p.rect.width, p.rect.height,
+                 SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOCOPYBITS);
+    InvalidateRect(control, nullptr, TRUE);
+  }
 }
 
 }  // namespace quillimar::win::os

@@ -25,6 +25,14 @@ void set_text(HWND control, std::string_view text);
 void set_plain_text(HWND control, std::string_view text);
 void set_shown(HWND control, bool shown);
 
+// The button Enter presses on a panel when the focus is on no button of its own.
+void set_default_button(HWND panel, int id);
+// The answer to DM_GETDEFID: the focused push button, as in every dialog, else the panel's
+// default button; zero when it has none.
+LRESULT enter_button(HWND panel);
+// WM_NCDESTROY: what set_default_button kept.
+void forget_default_button(HWND panel);
+
 // The window system's text measuring for the layout.
 class ControlMeasurer final : public Measurer {
  public:

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/i18n/i18n.h"
+#include "core/i18n/languages.h"
 #include "core/text/utf16.h"
 
 namespace quillimar::win::os {
@@ -126,7 +130,91 @@ void draw_globe(HDC dc, const RECT& r, COLORREF colour) {
   picture.blend(dc, r.left, r.top);
 }
 
+// The white labels on the language list's discs, made once per pixel height.
+class BadgeFonts {
+ public:
+  ~BadgeFonts() {
+    for (const auto& [height, font] : fonts_) DeleteObject(font);
+  }
+  HFONT at(int height) {
+    HFONT& font = fonts_[height];
+    if (font == nullptr) {
+      LOGFONTW f{};
+      f.lfHeight = -height;
+      f.lfWeight = FW_BOLD;
+      f.lfQuality = CLEARTYPE_QUALITY;
+      wcscpy(f.lfFaceName, L"Segoe UI");
+      font = CreateFontIndirectW(&f);
+    }
+    return font;
+  }
+
+ private:
+  std::map<int, HFONT> fonts_;
+};
+
+void draw_badge(HDC dc, const RECT& square, const i18n::Language& row) {
+  const int side = square.right - square.left;
+  const std::uint32_t c = row.badge_colour;
+  draw_rounded_rect(dc, square, side / 2.0, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF), false, 0);
+  thread_local BadgeFonts fonts;
+  const std::u16string label = text::utf16_from_utf8(row.badge).value_or(u"");
+  HGDIOBJ old = SelectObject(dc, fonts.at(side * (label.size() < 3 ? 40 : 30) / 100));
+  SetTextColor(dc, RGB(255, 255, 255));
+  RECT r = square;
+  DrawTextW(dc, reinterpret_cast<const wchar_t*>(label.c_str()), -1, &r,
+            DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  SelectObject(dc, old);
+}
+
+// The rectangle as a right-to-left row puts it: mirrored inside the item.
+RECT mirrored(const RECT& r, const RECT& item) {
+  return {item.left + item.right - r.right, r.top, item.left + item.right - r.left, r.bottom};
+}
+
 }  // namespace
+
+void draw_language_item(const DRAWITEMSTRUCT& item) {
+  HDC dc = item.hDC;
+  const bool selected = (item.itemState & ODS_SELECTED) && !(item.itemState & ODS_COMBOBOXEDIT);
+  FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  // The row goes where the item shows: a mirrored closed list may clip part of its rectangle.
+  RECT r = item.rcItem, shown{};
+  if (GetClipBox(dc, &shown) != ERROR && !IntersectRect(&r, &item.rcItem, &shown)) return;
+  if (item.itemID == static_cast<UINT>(-1)) return;
+  const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
+  if (length == CB_ERR) return;
+  std::vector<wchar_t> label(static_cast<std::size_t>(length) + 1);
+  SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(label.data()));
+  const COLORREF text_colour = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+
+  const int h = r.bottom - r.top;
+  const int m = std::max(h / 8, 2), side = h - 2 * m;
+  // A list drawn unmirrored in a right-to-left language lays its row out from the right.
+  const bool right_to_left = i18n::current_layout().right_to_left;
+  const bool flip = right_to_left && !(GetLayout(dc) & LAYOUT_RTL);
+  RECT badge{r.left + m + 2, r.top + m, r.left + m + 2 + side, r.top + m + side};
+  RECT text{badge.left + h, r.top, r.right - m, r.bottom};
+  if (flip) {
+    badge = mirrored(badge, r);
+    text = mirrored(text, r);
+  }
+  const auto table = i18n::languages();
+  if (item.itemID == 0) {
+    draw_globe(dc, badge, text_colour);
+  } else if (item.itemID <= table.size()) {
+    draw_badge(dc, badge, table[item.itemID - 1]);
+  }
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+  SetTextColor(dc, text_colour);
+  SetBkMode(dc, TRANSPARENT);
+  UINT flags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+  if (right_to_left && item.itemID == 0) flags |= DT_RTLREADING;
+  if (flip) flags |= DT_RIGHT;
+  DrawTextW(dc, label.data(), -1, &text, flags);
+  SelectObject(dc, old);
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);
+}
 
 FontSet::FontSet(int for_dpi) : dpi(for_dpi) {
   const LOGFONTW base = message_font(dpi);

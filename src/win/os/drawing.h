@@ -29,6 +29,9 @@ int scale(int dip, int dpi);
 LRESULT static_colours(HDC dc, HWND control);
 // WM_DRAWITEM for the language button.
 void draw_language_button(const DRAWITEMSTRUCT& item);
+// WM_DRAWITEM for the language list: Windows' language with the globe, every other with its
+// coloured disc.
+void draw_language_item(const DRAWITEMSTRUCT& item);
 
 // Sizes the window (a panel's top-level window) to a client size in DIP; see the rules there.
 void size_and_place_window(HWND window, int width_dip, int height_dip, bool corner, bool keep);

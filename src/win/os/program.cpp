@@ -1,6 +1,7 @@
 #include "win/os/program.h"
 
 #include "win/arguments.h"
+#include "win/os/controls.h"
 #include "win/os/modal.h"
 #include "win/os/picture_control.h"
 #include "win/settings_screen.h"
@@ -58,6 +59,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         return posted(ui_event::Command{id_of(GetAncestor(window, GA_ROOT)), LOWORD(w)});
       if (HIWORD(w) == EN_CHANGE && LOWORD(w) == 54) return posted(ui_event::CodeEdited{});
       break;
+    case DM_GETDEFID: return enter_button(window);
+    case WM_NCDESTROY: forget_default_button(window); break;
     case WM_CTLCOLORSTATIC: return static_colours(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(l);

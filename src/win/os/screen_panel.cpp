@@ -18,6 +18,8 @@ namespace {
 namespace sid = settings_ids;
 
 constexpr int visible_languages = 10;
+
+int language_item_height(int dpi) { return dpi / 3; }
 constexpr int code_box_limit = 80;
 
 std::pair<const wchar_t*, DWORD> class_and_style(ControlKind kind) {
@@ -105,6 +107,7 @@ ScreenPanel::ScreenPanel(HWND main, HINSTANCE instance, const ScreenView& view) 
     handles_[c.id] = control;
     made_[c.id] = {c.kind, c.font};
     if (c.kind == ControlKind::picture) picture_ = control;
+    if (c.kind == ControlKind::default_button) set_default_button(window_, c.id);
   }
   give_fonts();
   apply(whole(view.controls));
@@ -147,6 +150,11 @@ void ScreenPanel::give_fonts() {
     }
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
+  if (HWND list = control(sid::language)) {
+    const int height = language_item_height(fonts_.dpi);
+    SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height);  // the closed list
+    SendMessageW(list, CB_SETITEMHEIGHT, 0, height);
+  }
 }
 
 void ScreenPanel::lay_out(bool keep) {
@@ -170,27 +178,7 @@ SettingsForm ScreenPanel::read_settings_form() const {
 }
 
 void measure_language_item(MEASUREITEMSTRUCT& item) {
-  item.itemHeight = static_cast<UINT>(scale(28, static_cast<int>(GetDpiForSystem())));
-}
-
-void draw_language_item(const DRAWITEMSTRUCT& item) {
-  const bool selected = item.itemState & ODS_SELECTED;
-  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  if (item.itemID == static_cast<UINT>(-1)) return;
-  const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
-  if (length == CB_ERR) return;
-  std::vector<wchar_t> label(static_cast<std::size_t>(length) + 1);
-  SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(label.data()));
-  SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  SetBkMode(item.hDC, TRANSPARENT);
-  RECT text = item.rcItem;
-  const int pad = scale(8, window_dpi(item.hwndItem));
-  text.left += pad;
-  text.right -= pad;
-  UINT flags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
-  if (i18n::current_layout().right_to_left) flags |= DT_RTLREADING | DT_RIGHT;
-  DrawTextW(item.hDC, label.data(), -1, &text, flags);
-  if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+  item.itemHeight = static_cast<UINT>(language_item_height(static_cast<int>(GetDpiForSystem())));
 }
 
 }  // namespace quillimar::win::os

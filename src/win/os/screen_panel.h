@@ -42,8 +42,7 @@ class ScreenPanel {
   FontSet fonts_;
 };
 
-// WM_MEASUREITEM and WM_DRAWITEM of the language list.
+// WM_MEASUREITEM of the language list.
 void measure_language_item(MEASUREITEMSTRUCT& item);
-void draw_language_item(const DRAWITEMSTRUCT& item);
 
 }  // namespace quillimar::win::os

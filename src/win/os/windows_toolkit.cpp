@@ -134,6 +134,7 @@ void WindowsToolkit::apply(Panel& panel, const std::vector<ControlView>& control
 }
 
 void WindowsToolkit::show_home(const std::vector<ControlView>& controls, bool activate) {
+  const bool keys_here = main_ != nullptr && GetActiveWindow() == main_;
   destroy_panels();
   if (main_ == nullptr) main_ = create_top_level();
   home_.window = CreateWindowExW(WS_EX_CONTROLPARENT, window_class, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10,
@@ -155,17 +156,14 @@ void WindowsToolkit::show_home(const std::vector<ControlView>& controls, bool ac
     }
     home_.controls[c.id] = create_child(home_.window, cls, style, c.id);
   }
+  set_default_button(home_.window, ids::show_code);
   give_fonts(home_, true);
   set_home_icon();
   apply(home_, controls);
   lay_out_home(false);
   SetWindowTextW(main_, product);
   ShowWindow(home_.window, SW_SHOWNA);
-  if (activate) {
-    bring_main_window_to_front();
-  } else if (!IsWindowVisible(main_)) {
-    ShowWindow(main_, SW_SHOWNOACTIVATE);
-  }
+  show_main_window(activate, keys_here);
 }
 
 void WindowsToolkit::lay_out_home(bool keep) {
@@ -186,7 +184,22 @@ void WindowsToolkit::bring_main_window_to_front() {
   if (IsIconic(main_)) ShowWindow(main_, SW_RESTORE);
   ShowWindow(main_, SW_SHOW);
   SetForegroundWindow(main_);
+  focus_first_control();
+}
+
+void WindowsToolkit::focus_first_control() {
   if (HWND first = GetNextDlgTabItem(shown_panel(), nullptr, FALSE)) SetFocus(first);
+}
+
+// The focus went with the panel it was on: the new one takes it, so the keys go on working.
+void WindowsToolkit::show_main_window(bool activate, bool keys_here) {
+  if (activate) {
+    bring_main_window_to_front();
+  } else if (keys_here) {
+    focus_first_control();
+  } else if (!IsWindowVisible(main_)) {
+    ShowWindow(main_, SW_SHOWNOACTIVATE);
+  }
 }
 
 void WindowsToolkit::destroy_panels() {
@@ -202,17 +215,14 @@ void WindowsToolkit::destroy_main_window() {
 }
 
 void WindowsToolkit::show_screen(const ScreenView& view, bool activate) {
+  const bool keys_here = main_ != nullptr && GetActiveWindow() == main_;
   destroy_panels();
   if (main_ == nullptr) main_ = create_top_level();
   screen_ = std::make_unique<ScreenPanel>(main_, instance_, view);
   screen_->lay_out(false);
   set_text(main_, view.title);
   ShowWindow(screen_->window(), SW_SHOWNA);
-  if (activate) {
-    bring_main_window_to_front();
-  } else if (!IsWindowVisible(main_)) {
-    ShowWindow(main_, SW_SHOWNOACTIVATE);
-  }
+  show_main_window(activate, keys_here);
 }
 
 void WindowsToolkit::update_screen(const std::vector<ControlChange>& changes, bool relayout) {

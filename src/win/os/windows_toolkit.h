@@ -72,6 +72,9 @@ class WindowsToolkit final : public Toolkit {
   void destroy_panels();
   void apply(Panel& panel, const std::vector<ControlView>& controls);
   void set_home_icon();
+  void focus_first_control();
+  // keys_here: the main window had the keyboard before its panel was replaced.
+  void show_main_window(bool activate, bool keys_here);
   // Nothing when no screen is shown or it has no such control.
   HWND screen_control(int id) const;
   // The panel the main window shows.

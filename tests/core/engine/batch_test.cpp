@@ -113,6 +113,27 @@ TEST_F(BatchTest, QueuingWhileNotConnectedNotifiesWithTheCountAndSize) {
   EXPECT_EQ(count_logs("Queued 1 file(s)"), 1);
 }
 
+TEST_F(BatchTest, PathsThatAreNotThereQueueNothingAndSaySo) {
+  for (const bool connected : {false, true}) {
+    SCOPED_TRACE(connected ? "connected" : "not connected");
+    if (connected) connect();
+    events.clear();
+    command(command::SendPaths{{sources / "missing.txt", sources / "gone"}});
+    EXPECT_THAT(notify_titles(), ElementsAre("The file or folder to send wasn't found."));
+    EXPECT_EQ(status().queued_files, 0u);
+    EXPECT_EQ(count_logs("Queued nothing: no file or folder found"), connected ? 2 : 1);
+    EXPECT_EQ(count_logs("Queued 0 file(s)"), 0);
+  }
+  ASSERT_TRUE(phone);
+  EXPECT_TRUE(phone->sent(Keyword::BATCH).empty());
+
+  // One that is there among them goes as before.
+  write_file(sources / "here.txt", "x");
+  command(command::SendPaths{{sources / "missing.txt", sources / "here.txt"}});
+  EXPECT_EQ(count_logs("Queued 1 file(s)"), 1);
+  EXPECT_EQ(phone->sent(Keyword::BATCH).size(), 1u);
+}
+
 // ---- offers and answers ----
 
 TEST_F(BatchTest, AWholeBatchGoesOutTextsAndFoldersFirstThenFilesOneByOne) {

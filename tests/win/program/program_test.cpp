@@ -1,57 +1,12 @@
 // The real Quillimar.exe under Wine: it starts, shows Home with "Not connected", takes a
-// second copy's path, switches to Settings and back, reports that it cannot show a code
-// without Wi-Fi Direct, opens its tray menu from the icon's messages and quits from it.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
-
-#include "win/os/windows.h"
+// second copy's path (and queues nothing for one that is not there), switches to Settings
+// and back, reports that it cannot show a code without Wi-Fi Direct, opens its tray menu from
+// the icon's messages and quits from it.
+#include "program_driver.h"
 
 namespace {
 
-std::wstring program_path;
-
-// Polls until ready() or the limit; a bounded wait, not a timing check.
-template <typename Ready>
-bool wait_until(Ready ready, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return ready();
-}
-
-PROCESS_INFORMATION start(const std::wstring& arguments) {
-  std::wstring line = L"\"" + program_path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-  return process;
-}
-
-std::wstring text_of(HWND window) {
-  wchar_t text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return text;
-}
-
-std::string log_text() {
-  wchar_t folder[MAX_PATH] = {};
-  GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
-  std::ifstream file(std::filesystem::path(std::wstring(folder) + L"\\Quillimar\\Quillimar log.txt"), std::ios::binary);
-  std::stringstream all;
-  all << file.rdbuf();
-  return all.str();
-}
-
-bool ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
+using namespace quillimar::testing;
 
 TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
   const std::size_t log_before = log_text().size();
@@ -77,6 +32,12 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
   EXPECT_TRUE(wait_until([&] { return IsWindowVisible(queue_line) != FALSE; }));
   EXPECT_EQ(text_of(queue_line), L"1 file will be sent when a phone connects.");
 
+  // A path that is not there queues nothing, and the log says why.
+  PROCESS_INFORMATION third = start(L"C:\\no\\such\\file.txt");
+  EXPECT_TRUE(wait_until([&] { return ended(third.hProcess); }));
+  EXPECT_TRUE(wait_until([&] { return log_count("Queued nothing: no file or folder found", log_before) == 1; }));
+  EXPECT_EQ(text_of(queue_line), L"1 file will be sent when a phone connects.");
+
   // Home's Settings button puts the Settings screen in the same window; Cancel brings Home back.
   PostMessageW(panel, WM_COMMAND, MAKEWPARAM(32, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(panel, 32)));
   ASSERT_TRUE(wait_until([&] { return text_of(home) == L"Settings"; }));
@@ -96,14 +57,7 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
 
   // Show code: Wine has no Wi-Fi Direct, so the QR code screen reports the hosting error, in
   // the log too, and Try again asks once more instead of hanging.
-  const auto hosting_errors = [&] {
-    const std::string log = log_text().substr(log_before);
-    std::size_t count = 0;
-    for (auto at = log.find("QR: couldn't make the network: "); at != std::string::npos;
-         at = log.find("QR: couldn't make the network: ", at + 1))
-      ++count;
-    return count;
-  };
+  const auto hosting_errors = [&] { return log_count("QR: couldn't make the network: ", log_before); };
   PostMessageW(panel, WM_COMMAND, MAKEWPARAM(10, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(panel, 10)));
   ASSERT_TRUE(wait_until([&] { return hosting_errors() == 1; }));
   HWND qr = FindWindowExW(home, nullptr, L"QuillimarWindow", nullptr);
@@ -112,13 +66,7 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
   EXPECT_TRUE(wait_until([&] { return hosting_errors() == 2; }));
 
   // The icon's context-menu message opens the menu; its last item is Quit.
-  PostMessageW(tray, WM_APP + 2, MAKEWPARAM(600, 500), WM_CONTEXTMENU);
-  HWND menu = nullptr;
-  ASSERT_TRUE(wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }));
-  PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
-  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-  // Quit waits for the engine at most 8 s.
-  EXPECT_TRUE(wait_until([&] { return ended(first.hProcess); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(quit_from_tray_menu(tray, first.hProcess));
   if (!ended(first.hProcess)) TerminateProcess(first.hProcess, 1);
 
   const std::string log = log_text().substr(log_before);
@@ -126,7 +74,7 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
   EXPECT_NE(log.find(" windows="), std::string::npos) << log;
   // No Wi-Fi under Wine: the adapter line says so rather than nothing.
   EXPECT_NE(log.find("Wi-Fi adapter: "), std::string::npos) << log;
-  for (auto* p : {&first, &second}) {
+  for (auto* p : {&first, &second, &third}) {
     CloseHandle(p->hProcess);
     CloseHandle(p->hThread);
   }

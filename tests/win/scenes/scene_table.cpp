@@ -1,5 +1,6 @@
 #include "scene_table.h"
 
+#include "core/i18n/i18n.h"
 #include "core/qr/code_link.h"
 #include "core/qr/typed_code.h"
 #include "win/connect_screens.h"
@@ -129,6 +130,12 @@ Step two_messages_arrive() {
        "https://maps.example.org/place/river-lanterns"}}};
 }
 
+// The engine's sentence for a failed attempt, in the language of the scene.
+Step problem(const char* key, std::string reason) {
+  return engine::EngineEvent{engine::event::Problem{
+      i18n::filled_text_for(key, {{"e", std::move(reason)}, {"name", std::string(i18n::text_for("core_the_phone"))}})}};
+}
+
 std::vector<Step> then(std::vector<Step> steps, std::initializer_list<Step> more) {
   steps.insert(steps.end(), more);
   return steps;
@@ -148,10 +155,15 @@ std::vector<Scene> make_scenes() {
       {"qr-code", qr, Picture::main_window, pc_code_link()},
       {"qr-code-typed", then(qr, {press(cid::show_typed_code)})},
       {"qr-firewall", then(qr, {firewall_blocks_public_networks()})},
+      {"qr-code-failed", {menu(win::ids::show_code), problem("core_problem_host", "error 0x80070005")}},
       {"scan-no-camera", scan},
+      {"scan-join-failed",
+       then(scan, {press(cid::type_code), Typed{cid::code_box, "HJ4W-N7QA"},
+                   problem("core_problem_join", "error 1168")})},
       {"scan-typing", then(scan, {press(cid::type_code), Typed{cid::code_box, "7KQ4-M"}})},
       {"scan-joining", {menu(win::ids::scan), camera_read(phone_code_link()), status(joining())}},
       {"settings-default", {menu(win::ids::menu_settings)}},
+      {"settings-language", {open_home(), press(win::ids::language_button)}},
       {"settings-update-available", update_found()},
       {"settings-downloading",
        then(update_found(), {press(sid::update_button), update::UpdateNews{update::DownloadProgress{45}}})},

@@ -96,6 +96,13 @@ const Case cases[] = {
        EXPECT_TRUE(t.shows(id::allow));
        EXPECT_TRUE(t.toolkit.screen.at(id::allow).enabled);
      }},
+    {"qr-code-failed",
+     [](Scenes& t) {
+       EXPECT_EQ(t.picture_text(), i18n::text_for("win_qr_failed"));
+       EXPECT_FALSE(t.shows(id::body));
+       EXPECT_TRUE(t.shows(id::problem));
+       EXPECT_TRUE(t.shows(id::try_again));
+     }},
     {"scan-no-camera",
      [](Scenes& t) {
        EXPECT_EQ(t.picture_text(), i18n::text_for("win_scan_no_camera"));
@@ -106,6 +113,13 @@ const Case cases[] = {
      [](Scenes& t) {
        EXPECT_TRUE(t.shows(id::code_box));
        EXPECT_EQ(t.toolkit.text_of(id::code_box), "7KQ4-M");
+       EXPECT_FALSE(t.state.connect.scan.joining);
+     }},
+    {"scan-join-failed",
+     [](Scenes& t) {
+       EXPECT_EQ(t.toolkit.text_of(id::code_box), "HJ4W-N7QA");
+       EXPECT_TRUE(t.toolkit.screen.at(id::code_box).enabled);
+       EXPECT_NE(t.toolkit.text_of(id::problem).find("error 1168"), std::string::npos);
        EXPECT_FALSE(t.state.connect.scan.joining);
      }},
     {"scan-joining",
@@ -120,6 +134,11 @@ const Case cases[] = {
      [](Scenes& t) {
        EXPECT_FALSE(t.screen(sid::update_status).shown);
        EXPECT_EQ(t.screen(sid::update_button).text, "Check for updates");
+     }},
+    {"settings-language",
+     [](Scenes& t) {
+       EXPECT_EQ(t.screen(sid::language).items.size(), i18n::languages().size() + 1);
+       EXPECT_EQ(t.toolkit.calls.back(), "drop down languages");
      }},
     {"settings-update-available",
      [](Scenes& t) {

@@ -167,6 +167,23 @@ TEST_F(ConnectScreens, TypedCodeBoxFormatsAndSendsOnceUntilEdited) {
   EXPECT_EQ(used_codes(), std::vector<std::string>{"ACDE3479"});
 }
 
+TEST_F(ConnectScreens, EnterInTheBoxTriesAKeptCodeAgain) {
+  command(win::ids::scan);
+  command(id::type_code);
+  command(id::enter);  // an empty box: nothing to try
+  type("ACDE-34");
+  command(id::enter);  // half a code: nothing either
+  EXPECT_TRUE(used_codes().empty());
+  type("ACDE-3479");
+  EXPECT_EQ(used_codes(), std::vector<std::string>{"ACDE3479"});
+  command(id::enter);  // still joining: the code is not sent twice
+  EXPECT_TRUE(used_codes().empty());
+  engine_says(engine::event::Problem{"The phone's network wasn't found."});
+  command(id::enter);
+  EXPECT_EQ(used_codes(), std::vector<std::string>{"ACDE3479"});
+  EXPECT_FALSE(toolkit.screen.at(id::code_box).enabled);
+}
+
 TEST_F(ConnectScreens, CaretStaysAfterTheSameCodeCharactersAndSkipsTheHyphen) {
   command(win::ids::scan);
   command(id::type_code);
@@ -329,8 +346,10 @@ TEST_F(ConnectScreens, QrScreenProblemThenTryAgain) {
   showing.code_link = code_link();
   status(showing);
   (void)commands();
+  EXPECT_TRUE(toolkit.shown(id::body));
   engine_says(engine::event::Problem{"Wi-Fi is off."});
   EXPECT_EQ(toolkit.text_of(id::problem), "Wi-Fi is off.");
+  EXPECT_FALSE(toolkit.shown(id::body));  // it asks to scan a code that is not there
   EXPECT_TRUE(toolkit.shown(id::try_again));
   EXPECT_EQ(toolkit.text_of(id::close), "Close");
   EXPECT_EQ(toolkit.picture_text, "No code to show");
@@ -338,9 +357,43 @@ TEST_F(ConnectScreens, QrScreenProblemThenTryAgain) {
   command(id::try_again);
   EXPECT_EQ(count<engine::command::ShowCode>(commands()), 1);
   EXPECT_FALSE(toolkit.shown(id::problem));
+  EXPECT_TRUE(toolkit.shown(id::body));
   EXPECT_EQ(toolkit.text_of(id::close), "Cancel");
   status(showing);  // the same link again is drawn again
   EXPECT_TRUE(toolkit.picture);
+}
+
+// A Try again that fails at once still shows "setting up" for a moment, so the person sees
+// that it tried; one that fails later says so at once.
+TEST_F(ConnectScreens, QrScreenTryAgainIsSeenBeforeItsProblem) {
+  command(win::ids::show_code);
+  engine_says(engine::event::Problem{"Wi-Fi is off."});
+  ASSERT_TRUE(toolkit.shown(id::problem));  // the first attempt's problem shows at once
+  command(id::try_again);
+  clock += std::chrono::milliseconds(30);
+  toolkit.calls.clear();
+  engine_says(engine::event::Problem{"Wi-Fi is still off."});
+  EXPECT_FALSE(toolkit.shown(id::problem));
+  EXPECT_EQ(toolkit.picture_text, "Setting up\u2026");
+  EXPECT_EQ(toolkit.calls, std::vector<std::string>{"timer 5 970"});
+
+  clock += std::chrono::milliseconds(970);
+  handle(win::ui_event::Timer{static_cast<int>(win::TimerId::held_qr_problem)});
+  EXPECT_EQ(toolkit.text_of(id::problem), "Wi-Fi is still off.");
+  EXPECT_EQ(toolkit.picture_text, "No code to show");
+  EXPECT_FALSE(toolkit.shown(id::body));
+
+  command(id::try_again);
+  clock += std::chrono::seconds(3);
+  engine_says(engine::event::Problem{"The network couldn't start."});
+  EXPECT_EQ(toolkit.text_of(id::problem), "The network couldn't start.");
+
+  // Closed before the moment is over: the timer finds nothing to show.
+  command(id::try_again);
+  engine_says(engine::event::Problem{"Wi-Fi is off."});
+  command(id::close);
+  handle(win::ui_event::Timer{static_cast<int>(win::TimerId::held_qr_problem)});
+  EXPECT_FALSE(toolkit.screen_kind);
 }
 
 TEST_F(ConnectScreens, QrScreenOpenedWhileShowingDrawsAtOnceAndClosingCancels) {

@@ -26,6 +26,7 @@ class RecordingToolkit final : public win::Toolkit {
   std::optional<win::ScreenKind> screen_kind;
   std::string screen_title;
   std::map<int, win::ScreenControl> screen;
+  std::vector<int> screen_order;  // the shown screen's controls in creation order
   win::SettingsForm form;
   bool clipboard_writable = true;
   std::vector<std::string> copied;
@@ -72,6 +73,7 @@ class RecordingToolkit final : public win::Toolkit {
     screen_title = view.title;
     for (const auto& c : view.controls) {
       screen[c.id] = c;
+      screen_order.push_back(c.id);
       if (c.kind == win::ControlKind::picture) picture_text = c.text;
     }
     main_visible = true;
@@ -138,6 +140,7 @@ class RecordingToolkit final : public win::Toolkit {
 
   void drop_screen() {
     screen.clear();
+    screen_order.clear();
     screen_kind.reset();
     picture.reset();
     picture_text.clear();

@@ -204,6 +204,31 @@ TEST_F(SettingsScreen, ANewLanguageRebuildsTheWindowsInIt) {
   EXPECT_EQ(toolkit.calls[5], "show home, front");
 }
 
+// Texts kept from before the change (the update status, the tip, the tray menu) are said
+// in the new language too.
+TEST_F(SettingsScreen, AfterANewLanguageEveryKeptTextSpeaksIt) {
+  status(engine::StatusSnapshot{});
+  open();
+  press(sid::update_button);
+  state.update.news->push(update::CheckFailed{"no answer"});
+  handle(ui_event::UpdateNews{});
+  EXPECT_EQ(toolkit.screen[sid::update_status].text, "Couldn't check for updates.");
+  toolkit.form.language_item = language_row("de");
+  toolkit.calls.clear();
+  press(sid::save);
+
+  handle(ui_event::MenuChosen{ids::menu_settings});
+  EXPECT_EQ(toolkit.screen[sid::update_status].text, i18n::text_for("win_update_check_failed"));
+  EXPECT_NE(toolkit.screen[sid::update_status].text, "Couldn't check for updates.");
+  const auto menu = std::get<after::PopupMenu>(handle(ui_event::TrayIcon{tray_context_menu, 0, 0}));
+  const std::string tip =
+      i18n::filled_text_for("win_tip", {{"status", std::string(i18n::text_for("win_status_idle"))}});
+  EXPECT_EQ(menu.items.front().text, tip);
+  const std::string settings_title(i18n::text_for("win_settings_window"));
+  EXPECT_EQ(toolkit.calls, (Calls{"save settings", "save settings", "destroy main", "close progress", "tip " + tip,
+                                  "show home, front", "show screen " + settings_title + ", front"}));
+}
+
 TEST_F(SettingsScreen, LinksAndClosing) {
   open();
   press(sid::privacy);

@@ -51,7 +51,7 @@ TEST_F(UpdateNews, AutomaticCheckAnnouncesANewerBuildOnce) {
                                  "balloon A Quillimar update is ready | Click here to install it."}));
   EXPECT_EQ(state.notify_click, NotifyClick::install_update);
   EXPECT_EQ(state.update.ready, build(6));
-  EXPECT_EQ(state.update.status, "A new version is ready to install.");
+  EXPECT_EQ(state.update.status.text(), "A new version is ready to install.");
 
   check(false);
   news(update::CheckFinished{build(6)});
@@ -85,7 +85,7 @@ TEST_F(UpdateNews, OutcomesOfACheck) {
     check(c.asked);
     news(c.outcome);
     EXPECT_EQ(logs, Calls{c.log});
-    EXPECT_EQ(state.update.status, c.status);
+    EXPECT_EQ(state.update.status.text(), c.status);
     EXPECT_FALSE(state.update.checking);
     for (const auto& balloon : toolkit.balloons) EXPECT_NE(testing::RecordingToolkit::utf8(balloon.title), "A Quillimar update is ready");
   }
@@ -109,11 +109,11 @@ TEST_F(UpdateNews, InstallWaitsForTheSessionToEnd) {
 TEST_F(UpdateNews, DownloadWithProgressThenInstallAndQuit) {
   state.update.ready = build(6);
   handle(ui_event::MenuChosen{ids::close_or_install});
-  EXPECT_EQ(state.update.status, "Downloading the update\u2026 0%");
+  EXPECT_EQ(state.update.status.text(), "Downloading the update\u2026 0%");
   handle(ui_event::MenuChosen{ids::close_or_install});  // one install at a time
   EXPECT_EQ(workers->calls, Calls{"download 6"});
   news(update::DownloadProgress{45});
-  EXPECT_EQ(state.update.status, "Downloading the update\u2026 45%");
+  EXPECT_EQ(state.update.status.text(), "Downloading the update\u2026 45%");
   take_calls();
   news(update::Downloaded{"/data/update/Quillimar-build6.exe"});
   EXPECT_EQ(workers->calls.back(), "install /data/update/Quillimar-build6.exe");
@@ -146,7 +146,7 @@ TEST_F(UpdateNews, EachFailureIsLoggedShownAndKeepsTheReadyUpdate) {
     logs.clear();
     news(update::InstallFailed{c.failure});
     EXPECT_EQ(logs, Calls{c.log});
-    EXPECT_EQ(state.update.status, c.text);
+    EXPECT_EQ(state.update.status.text(), c.text);
     Calls expected{"balloon Quillimar\u2122 | " + c.text};
     if (c.opens_download_page) expected.insert(expected.begin(), download_page);
     EXPECT_EQ(take_calls(), expected);

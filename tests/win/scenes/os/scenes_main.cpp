@@ -174,6 +174,7 @@ int run(int argc, char** argv) {
     std::cerr << "usage: scenes LANGUAGE SCENE...\n";
     return 2;
   }
+  i18n::choose_language(std::string_view(argv[1]));  // before the scenes: their texts are in it
   std::vector<const Scene*> chosen;
   for (int i = 2; i < argc; ++i) {
     const Scene* scene = find_scene(argv[i]);
@@ -184,7 +185,6 @@ int run(int argc, char** argv) {
     chosen.push_back(scene);
   }
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-  i18n::choose_language(std::string_view(argv[1]));
   SetProcessDefaultLayout(i18n::current_layout().right_to_left ? LAYOUT_RTL : 0);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   win::os::set_up_windows(GetModuleHandleW(nullptr));
