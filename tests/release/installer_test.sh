@@ -10,7 +10,7 @@ set -euo pipefail
 if [[ ${1:-} != --steps ]]; then
   scripts=$(realpath "$1") release=$(realpath "$2")
   base="${QUILLIMAR_WINEPREFIX:-$scripts/../build/wineprefix}"
-  [[ -f "$base/.quillimar-fonts-2" ]] || QUILLIMAR_WINEPREFIX="$base" bash "$scripts/wine-prefix.sh"
+  [[ -f "$base/.quillimar-fonts-3" ]] || QUILLIMAR_WINEPREFIX="$base" bash "$scripts/wine-prefix.sh"
   export WINEPREFIX="$base-install" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   rm -rf "$WINEPREFIX"
   WINEPREFIX="$base" wineserver -k 2>/dev/null || true  # its registry is written out when it ends

@@ -16,7 +16,7 @@ stop_server() { if [[ -n $server ]]; then kill "$server" 2>/dev/null || true; wa
 trap 'stop_server; [[ ${WINEPREFIX:-} == *-update ]] && wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 
 base="${QUILLIMAR_WINEPREFIX:-$scripts/../build/wineprefix}"
-[[ -f "$base/.quillimar-fonts" ]] || QUILLIMAR_WINEPREFIX="$base" bash "$scripts/wine-prefix.sh"
+[[ -f "$base/.quillimar-fonts-3" ]] || QUILLIMAR_WINEPREFIX="$base" bash "$scripts/wine-prefix.sh"
 export WINEPREFIX="$base-update" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 if [[ ! -f "$WINEPREFIX/.quillimar-ready" ]]; then
