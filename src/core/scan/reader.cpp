@@ -1,6 +1,7 @@
 #include "core/scan/reader.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "quirc.h"
@@ -36,25 +37,7 @@ std::vector<int> target_widths(int width) {
   return {960, std::min(width, 1600), 480};
 }
 
-GreyImage grey_for_width(const Frame& frame, int target_width) {
-  const auto scale = Scale::down_to(frame.width, target_width);
-  GreyImage grey;
-  grey.width = scale.size(frame.width);
-  grey.height = scale.size(frame.height);
-  grey.pixels.resize(static_cast<std::size_t>(grey.width) * static_cast<std::size_t>(grey.height));
-  std::vector<int> columns(static_cast<std::size_t>(grey.width));
-  for (int x = 0; x < grey.width; ++x) columns[static_cast<std::size_t>(x)] = scale.source(x, frame.width);
-  auto* out = grey.pixels.data();
-  for (int y = 0; y < grey.height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(scale.source(y, frame.height)) *
-                            static_cast<std::size_t>(frame.width);
-    for (int x = 0; x < grey.width; ++x) {
-      const std::uint8_t* px = &frame.bgra[(row + static_cast<std::size_t>(columns[static_cast<std::size_t>(x)])) * 4];
-      *out++ = static_cast<std::uint8_t>((77u * px[2] + 150u * px[1] + 29u * px[0]) >> 8);
-    }
-  }
-  return grey;
-}
+GreyImage grey_for_width(const Frame& frame, int target_width) { return area_scaled(grey_of(frame), target_width); }
 
 std::vector<std::optional<std::string>> decode_symbols(const GreyImage& image) {
   std::vector<std::optional<std::string>> texts;
@@ -120,11 +103,97 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// Which grey copy a try looks at: one of the target widths, or the middle of the
+// largest one enlarged for codes of few pixels a module.
+enum class Source { first_width, second_width, third_width, middle_enlarged };
+enum class Look { plain, inverted, threshold, inverted_threshold };
+
+struct Try {
+  Source source;
+  Look look;
+  bool fits_a_camera_frame;
+};
+
+// Cheapest and most often right first, as measured on webcam-like pictures.
+constexpr std::array tries = {
+    Try{Source::first_width, Look::plain, true},
+    Try{Source::first_width, Look::inverted, true},
+    Try{Source::first_width, Look::threshold, true},
+    Try{Source::first_width, Look::inverted_threshold, true},
+    Try{Source::second_width, Look::plain, true},
+    Try{Source::middle_enlarged, Look::plain, true},
+    Try{Source::middle_enlarged, Look::threshold, true},
+    Try{Source::middle_enlarged, Look::inverted_threshold, true},
+    Try{Source::third_width, Look::threshold, true},
+    // A thresholded large copy breaks a cluttered desk into many shapes: too slow for
+    // the camera's frame, fine for a picture.
+    Try{Source::second_width, Look::threshold, false},
+    Try{Source::second_width, Look::inverted_threshold, false},
+};
+
+GreyImage looked_at(const GreyImage& grey, Look look) {
+  switch (look) {
+    case Look::plain: return grey;
+    case Look::inverted: return inverted(grey);
+    case Look::threshold: return local_threshold(grey);
+    case Look::inverted_threshold: return inverted(local_threshold(grey));
+  }
+  return grey;
+}
+
+std::optional<std::string> first_text(const GreyImage& image) {
+  for (auto& text : decode_symbols(image))
+    if (text && is_valid_utf8(*text)) return std::move(*text);
+  return std::nullopt;
+}
+
+// The frame's grey copies, each made once and only when a try needs it.
+class Greys {
+ public:
+  explicit Greys(const Frame& frame) : full_(grey_of(frame)), widths_(target_widths(frame.width)) {}
+
+  bool has(Source source) const {
+    return source == Source::middle_enlarged || static_cast<std::size_t>(source) < widths_.size();
+  }
+  std::optional<std::string> read(const Try& t) { return first_text(looked_at(copy(t.source), t.look)); }
+
+ private:
+  const GreyImage& copy(Source source) {
+    auto& slot = copies_[static_cast<std::size_t>(source)];
+    if (slot) return *slot;
+    if (source == Source::middle_enlarged)
+      slot = doubled(middle_half(copy(widths_.size() > 1 ? Source::second_width : Source::first_width)));
+    else
+      slot = area_scaled(full_, widths_[static_cast<std::size_t>(source)]);
+    return *slot;
+  }
+
+  GreyImage full_;
+  std::vector<int> widths_;
+  std::array<std::optional<GreyImage>, 4> copies_;
+};
+
+}  // namespace
+
 std::optional<std::string> read_code_from_frame(const Frame& frame) {
   if (!frame.valid()) return std::nullopt;
-  for (int target : target_widths(frame.width)) {
-    for (auto& text : decode_symbols(grey_for_width(frame, target)))
-      if (text && is_valid_utf8(*text)) return std::move(*text);
+  Greys greys(frame);
+  for (const auto& t : tries)
+    if (greys.has(t.source))
+      if (auto text = greys.read(t)) return text;
+  return std::nullopt;
+}
+
+std::optional<std::string> CameraSearch::next(const Frame& frame) {
+  if (!frame.valid()) return std::nullopt;
+  Greys greys(frame);
+  if (auto text = greys.read(tries.front())) return text;
+  for (std::size_t step = 1; step < tries.size(); ++step) {
+    turn_ = 1 + turn_ % (tries.size() - 1);
+    const auto& t = tries[turn_];
+    if (t.fits_a_camera_frame && greys.has(t.source)) return greys.read(t);
   }
   return std::nullopt;
 }

@@ -91,8 +91,9 @@ void run_camera(CameraSystem& system, const CameraStart& start, const CameraLoop
   if (*started.value != start_status_success)
     return run.end({Outcome::failed, "the camera didn't start (" + std::to_string(*started.value) + ")"});
 
+  scan::CameraSearch search;
   const std::function<std::optional<std::string>(const scan::Frame&)> read_code =
-      tools.read_code ? tools.read_code : [](const scan::Frame& f) { return scan::read_code_from_frame(f); };
+      tools.read_code ? tools.read_code : [&search](const scan::Frame& f) { return search.next(f); };
   std::uint64_t frame_count = 0;
   std::optional<std::string> last_sent;
   while (!run.stopping()) {

@@ -136,7 +136,7 @@ struct CameraStart {
 struct CameraLoopTools {
   std::function<void(std::chrono::milliseconds)> sleep;
   DescribeError describe;
-  std::function<std::optional<std::string>(const scan::Frame&)> read_code;  // default: read_code_from_frame
+  std::function<std::optional<std::string>(const scan::Frame&)> read_code;  // default: the camera's search, costlier tries spread over frames
 };
 
 inline constexpr std::chrono::milliseconds frame_interval{45};

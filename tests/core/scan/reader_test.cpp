@@ -57,18 +57,23 @@ TEST(ReadCode, TargetWidths) {
   EXPECT_EQ(target_widths(1), (std::vector<int>{1}));
 }
 
-TEST(ReadCode, GreyIsNearestNeighbourWithIntegerWeights) {
-  Frame f = solid(1920, 1080, 0, 0, 0);
-  // Mark the source pixel that grey pixel (10, 5) comes from: (20, 10) at scale 2.
-  auto* px = &f.bgra[(10u * 1920 + 20) * 4];
-  px[0] = 10;   // B
-  px[1] = 20;   // G
-  px[2] = 255;  // R
-  const auto grey = grey_for_width(f, 960);
+TEST(ReadCode, GreyHasIntegerWeights) {
+  EXPECT_EQ(grey_for_width(solid(1, 1, 10, 20, 255), 960).pixels, std::vector<std::uint8_t>{(77 * 255 + 150 * 20 + 29 * 10) >> 8});
+}
+
+TEST(ReadCode, GreyIsAveragedOverTheAreaEachPixelCovers) {
+  // Fine stripes: nearest neighbour would keep only black or only white.
+  Frame stripes = solid(1920, 1080, 0, 0, 0);
+  for (std::size_t i = 0; i < stripes.bgra.size(); i += 8) stripes.bgra[i] = stripes.bgra[i + 1] = stripes.bgra[i + 2] = 255;
+  const auto grey = grey_for_width(stripes, 960);
   ASSERT_EQ(grey.width, 960);
   ASSERT_EQ(grey.height, 540);
-  EXPECT_EQ(grey.pixels[5u * 960 + 10], (77 * 255 + 150 * 20 + 29 * 10) >> 8);
-  EXPECT_EQ(grey.pixels[5u * 960 + 11], 0);
+  for (auto p : grey.pixels) ASSERT_NEAR(p, 127, 1);
+  // Three source pixels into two: the middle one is shared.
+  Frame three = solid(3, 1, 0, 0, 0);
+  for (int c = 0; c < 3; ++c) three.bgra[8 + static_cast<std::size_t>(c)] = 255;
+  const auto two = grey_for_width(three, 2);
+  EXPECT_EQ(two.pixels, (std::vector<std::uint8_t>{0, 170}));
   // Never scaled up; never below one pixel.
   EXPECT_EQ(grey_for_width(solid(300, 200, 1, 1, 1), 960).width, 300);
   const auto thin = grey_for_width(solid(4000, 1, 1, 1, 1), 480);
