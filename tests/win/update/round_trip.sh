@@ -87,8 +87,9 @@ run_case no-answer release.key new.exe hang.exe '^newer 6\|Update failed: Networ
 cases=6
 if [[ -n $installer ]]; then
   cases=7
-  wine "$installer" /S || fail "installed: the installer exited $?"
   installed=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")/Programs/Quillimar
+  rm -rf "$installed"  # this prefix outlives a run: start from a fresh install
+  wine "$installer" /S || fail "installed: the installer exited $?"
   run_case installed release.key new.exe new.exe '^newer 6\|(progress [0-9]+\|)*progress 100\|Update: .* checked and put in place; restarting\|updated\|cleaned\|$' "$installed"
 fi
 
