@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ pkg-config git ca-certificates openssl
   clang libclang-rt-14-dev
-  libssl-dev nlohmann-json3-dev libstb-dev libzxing-dev libcli11-dev libexpat1-dev
+  libssl-dev nlohmann-json3-dev libstb-dev libcli11-dev libexpat1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 fonts-wine xvfb xauth imagemagick qrencode zbar-tools

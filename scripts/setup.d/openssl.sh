@@ -19,63 +19,14 @@ for flavour in "${flavours[@]}"; do built "$flavour" || all_built=no; done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# The first Debian mirror (and security mirror) the system's apt uses, for the given label.
-system_mirror() {
-  apt-get indextargets --format '$(LABEL) $(REPO_URI)' 'Created-By: Packages' 2>/dev/null |
-    awk -v label="$1" '$1 == label { print $2; exit }'
-}
-
-# Fetches the source package of one release into $work/fetched; fails when the mirror lacks it.
-fetch_source() {
-  local release=$1 mirror security apt_dir
-  mirror=$(system_mirror Debian)
-  security=$(system_mirror Debian-Security)
-  [[ -n "$mirror" ]] || { echo "setup: apt has no Debian mirror configured" >&2; return 1; }
-  apt_dir=$work/apt-$release
-  mkdir -p "$apt_dir"/{lists/partial,cache/archives/partial,state,parts}
-  {
-    echo "deb-src $mirror $release main"
-    [[ $release == bookworm ]] || echo "deb-src $mirror $release-updates main"
-    [[ -z "$security" ]] || echo "deb-src $security $release-security main"
-  } >"$apt_dir/sources.list"
-  local options=(
-    -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-    -o "Dir::State=$apt_dir/state" -o "Dir::State::Lists=$apt_dir/lists"
-    -o "Dir::State::status=/var/lib/dpkg/status" -o "Dir::Cache=$apt_dir/cache"
-    -o "APT::Sandbox::User=$(id -un)" -q -q
-  )
-  # A missing suite (no -updates yet, say) is only a warning; the source itself must be there.
-  apt-get "${options[@]}" update >"$apt_dir/update.log" 2>&1 || true
-  # An index may list a version whose files this mirror does not carry (a security mirror
-  # that serves indexes only, say): the newest version that downloads wins.
-  local version
-  for version in $(apt-cache "${options[@]}" madison openssl | awk -F' *[|] *' '{ print $2 }'); do
-    rm -rf "$work/fetched" && mkdir -p "$work/fetched"
-    (cd "$work/fetched" && apt-get "${options[@]}" source --download-only "openssl=$version") \
-      >>"$apt_dir/source.log" 2>&1 && return 0
-  done
-  echo "setup: no OpenSSL source of Debian's $release could be fetched:" >&2
-  cat "$apt_dir/update.log" "$apt_dir/source.log" >&2 2>/dev/null
-  return 1
-}
-
-unpack_source() {
-  local tarball debian_version
-  tarball=$(ls "$work"/fetched/openssl_*.orig.tar.* 2>/dev/null | grep -v "\.asc$" | head -1)
-  [[ -n "$tarball" ]] || return 1
-  debian_version=$(sed -n 's/^Version: //p' "$work"/fetched/openssl_*.dsc | head -1)
-  rm -rf "$source_dir" && mkdir -p "$source_dir"
-  tar -xf "$tarball" -C "$source_dir" --strip-components=1 --no-same-owner
-  echo "$debian_version" >"$source_dir/.debian-version"
-}
+source scripts/lib/debian-source.sh
 
 if [[ ! -f "$source_dir/.debian-version" ]]; then
-  if fetch_source trixie && unpack_source; then
+  if debian_source_fetch trixie openssl "$work" && debian_source_unpack openssl "$work" "$source_dir"; then
     :
   else
     echo "setup: Debian 13's OpenSSL source is not served here; using Debian 12's (slower AES-GCM)" >&2
-    fetch_source bookworm && unpack_source || {
+    debian_source_fetch bookworm openssl "$work" && debian_source_unpack openssl "$work" "$source_dir" || {
       echo "setup: cannot fetch OpenSSL's source package through apt; the Windows build needs it" >&2
       exit 1
     }

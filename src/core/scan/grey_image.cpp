@@ -76,8 +76,8 @@ GreyImage area_scaled(const GreyImage& image, int target_width) {
   return scaled;
 }
 
-GreyImage middle_half(const GreyImage& image) {
-  GreyImage middle{std::max(1, image.width / 2), std::max(1, image.height / 2), {}};
+GreyImage middle(const GreyImage& image, int percent) {
+  GreyImage middle{std::max(1, image.width * percent / 100), std::max(1, image.height * percent / 100), {}};
   middle.pixels.resize(area(middle.width, middle.height));
   const int left = (image.width - middle.width) / 2, top = (image.height - middle.height) / 2;
   for (int y = 0; y < middle.height; ++y)
@@ -104,40 +104,54 @@ GreyImage doubled(const GreyImage& image) {
   return big;
 }
 
-GreyImage inverted(GreyImage image) {
-  for (auto& p : image.pixels) p = static_cast<std::uint8_t>(255 - p);
-  return image;
+namespace {
+
+// Mean of each pixel's (2 radius + 1)² neighbourhood, edges repeated: running column sums
+// moved down a row at a time, then a running sum along each row.
+GreyImage box_mean(const GreyImage& image, int radius) {
+  const int w = image.width, h = image.height, side = 2 * radius + 1;
+  auto row_of = [&](int y) { return &image.pixels[area(w, std::clamp(y, 0, h - 1))]; };
+  std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
+  for (int y = -radius; y <= radius; ++y) {
+    const std::uint8_t* in = row_of(y);
+    for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += in[x];
+  }
+  // The row's column sums with `radius` copies of its edges on both sides.
+  std::vector<std::uint32_t> padded(static_cast<std::size_t>(w + 2 * radius));
+  GreyImage mean{w, h, std::vector<std::uint8_t>(area(w, h))};
+  // Dividing by side² as a multiplication, exact for these sums.
+  const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(side * side) - 1) / static_cast<std::uint64_t>(side * side);
+  const std::uint64_t half = static_cast<std::uint64_t>(side * side) / 2;
+  for (int y = 0; y < h; ++y) {
+    std::fill_n(padded.begin(), radius, columns.front());
+    std::copy(columns.begin(), columns.end(), padded.begin() + radius);
+    std::fill_n(padded.end() - radius, radius, columns.back());
+    std::uint32_t sum = 0;
+    for (int k = 0; k < side; ++k) sum += padded[static_cast<std::size_t>(k)];
+    std::uint8_t* out = &mean.pixels[area(w, y)];
+    for (int x = 0; x < w; ++x) {
+      out[x] = static_cast<std::uint8_t>(((sum + half) * reciprocal) >> 32);
+      if (x + 1 < w) sum += padded[static_cast<std::size_t>(x + side)] - padded[static_cast<std::size_t>(x)];
+    }
+    const std::uint8_t* leaving = row_of(y - radius);
+    const std::uint8_t* entering = row_of(y + radius + 1);
+    for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += entering[x] - leaving[x];
+  }
+  return mean;
 }
 
-GreyImage local_threshold(const GreyImage& image) {
-  const int w = image.width, h = image.height;
-  // A few modules of a code across: wider and the dark phone body around a faint screen
-  // drags the mean below the code's own dark modules.
-  const int radius = std::max(4, std::max(w, h) / 48);
-  std::vector<std::uint32_t> sums(area(w + 1, h + 1), 0);
-  for (int y = 0; y < h; ++y) {
-    std::uint32_t row = 0;
-    for (int x = 0; x < w; ++x) {
-      row += image.pixels[area(w, y) + static_cast<std::size_t>(x)];
-      sums[area(w + 1, y + 1) + static_cast<std::size_t>(x + 1)] = sums[area(w + 1, y) + static_cast<std::size_t>(x + 1)] + row;
-    }
-  }
-  GreyImage out{w, h, std::vector<std::uint8_t>(area(w, h))};
-  for (int y = 0; y < h; ++y) {
-    const int top = std::max(0, y - radius), bottom = std::min(h, y + radius + 1);
-    for (int x = 0; x < w; ++x) {
-      const int left = std::max(0, x - radius), right = std::min(w, x + radius + 1);
-      const std::uint64_t sum = sums[area(w + 1, bottom) + static_cast<std::size_t>(right)] -
-                                sums[area(w + 1, top) + static_cast<std::size_t>(right)] -
-                                sums[area(w + 1, bottom) + static_cast<std::size_t>(left)] +
-                                sums[area(w + 1, top) + static_cast<std::size_t>(left)];
-      const auto count = static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top);
-      // Clearly below the mean, so the noise of flat areas stays light.
-      const std::uint64_t pixel = image.pixels[area(w, y) + static_cast<std::size_t>(x)];
-      out.pixels[area(w, y) + static_cast<std::size_t>(x)] = (pixel + 2) * count < sum ? 0 : 255;
-    }
+}  // namespace
+
+GreyImage sharpened(const GreyImage& image, int radius, int percent) {
+  GreyImage out = box_mean(image, radius);
+  const int factor = percent * 256 / 100;
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    const int p = image.pixels[i];
+    out.pixels[i] = static_cast<std::uint8_t>(std::clamp(p + (((p - out.pixels[i]) * factor) >> 8), 0, 255));
   }
   return out;
 }
+
+GreyImage smoothed(const GreyImage& image) { return box_mean(image, 1); }
 
 }  // namespace quillimar::scan

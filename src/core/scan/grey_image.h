@@ -20,17 +20,17 @@ GreyImage grey_of(const Frame& frame);
 // modules blur into grey instead of vanishing between samples (never scaled up).
 GreyImage area_scaled(const GreyImage& image, int target_width);
 
-// The middle half across and down, where a phone held up to a camera usually is.
-GreyImage middle_half(const GreyImage& image);
+// The middle `percent` across and down, where a phone held up to a camera usually is.
+GreyImage middle(const GreyImage& image, int percent);
 
 // Twice as large, interpolated, for codes of two or three pixels a module.
 GreyImage doubled(const GreyImage& image);
 
-// Light for dark: a phone in dark mode shows a light code on a dark screen.
-GreyImage inverted(GreyImage image);
+// Each pixel pushed away from the mean of its (2 radius + 1)² neighbourhood by `percent` of
+// the difference: edges a camera blurred stand out again.
+GreyImage sharpened(const GreyImage& image, int radius, int percent);
 
-// Black and white by each pixel's own neighbourhood instead of one level for the whole
-// picture, so a shadow, glare or a faint screen keep their code.
-GreyImage local_threshold(const GreyImage& image);
+// The mean of each pixel's 3×3 neighbourhood: sensor noise is not sharpened with the code.
+GreyImage smoothed(const GreyImage& image);
 
 }  // namespace quillimar::scan

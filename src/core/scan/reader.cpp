@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 
-#include "quirc.h"
+#include <ZXing/ReadBarcode.h>
 
 namespace quillimar::scan {
 
 namespace {
-
-struct QuircDeleter {
-  void operator()(quirc* q) const { quirc_destroy(q); }
-};
 
 // Scaling by W / T with exact integer arithmetic, so a frame squeezed to T pixels is
 // exactly T wide (floating point can land a hair below).
@@ -32,39 +27,24 @@ struct Scale {
 
 }  // namespace
 
-std::vector<int> target_widths(int width) {
-  if (width <= 960) return {width};
-  return {960, std::min(width, 1600), 480};
-}
-
-GreyImage grey_for_width(const Frame& frame, int target_width) { return area_scaled(grey_of(frame), target_width); }
-
-std::vector<std::optional<std::string>> decode_symbols(const GreyImage& image) {
-  std::vector<std::optional<std::string>> texts;
-  std::unique_ptr<quirc, QuircDeleter> reader(quirc_new());
-  if (!reader || quirc_resize(reader.get(), image.width, image.height) < 0) return texts;
-  std::uint8_t* buffer = quirc_begin(reader.get(), nullptr, nullptr);
-  std::copy(image.pixels.begin(), image.pixels.end(), buffer);
-  quirc_end(reader.get());
-  auto code = std::make_unique<quirc_code>();
-  auto data = std::make_unique<quirc_data>();
-  const int count = quirc_count(reader.get());
-  for (int i = 0; i < count; ++i) {
-    quirc_extract(reader.get(), i, code.get());
-    quirc_decode_error_t error = quirc_decode(code.get(), data.get());
-    if (error == QUIRC_ERROR_DATA_ECC) {
-      // The same symbol seen in a mirror.
-      quirc_flip(code.get());
-      error = quirc_decode(code.get(), data.get());
-    }
-    if (error != QUIRC_SUCCESS) {
-      texts.emplace_back();
-      continue;
-    }
-    texts.emplace_back(std::string(reinterpret_cast<const char*>(data->payload),
-                                   static_cast<std::size_t>(data->payload_len)));
+std::vector<std::string> decode_symbols(const GreyImage& image, Threshold threshold) {
+  std::vector<std::string> contents;
+  if (image.width <= 0 || image.height <= 0) return contents;
+  ZXing::ReaderOptions options;
+  options.setFormats(ZXing::BarcodeFormat::QRCode);
+  options.setTryHarder(true);
+  options.setTryRotate(false);  // QR finder patterns are found at any angle anyway
+  options.setTryInvert(true);   // a phone in dark mode
+  options.setTryDownscale(false);  // the tries choose their own sizes
+  options.setBinarizer(threshold == Threshold::local ? ZXing::Binarizer::LocalAverage : ZXing::Binarizer::FixedThreshold);
+  options.setMaxNumberOfSymbols(symbols_per_picture);
+  const ZXing::ImageView view(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::Lum);
+  for (const auto& barcode : ZXing::ReadBarcodes(view, options)) {
+    // The bytes the symbol carries, not the reader's guess at their character set.
+    const auto& bytes = barcode.bytes();
+    contents.emplace_back(bytes.begin(), bytes.end());
   }
-  return texts;
+  return contents;
 }
 
 bool is_valid_utf8(std::string_view text) {
@@ -105,74 +85,77 @@ bool is_valid_utf8(std::string_view text) {
 
 namespace {
 
-// Which grey copy a try looks at: one of the target widths, or the middle of the
-// largest one enlarged for codes of few pixels a module.
-enum class Source { first_width, second_width, third_width, middle_enlarged };
-enum class Look { plain, inverted, threshold, inverted_threshold };
+// The largest copy searched: wider pictures are averaged down to it.
+constexpr int largest_width = 1600;
+
+// Which grey copy a try looks at: the frame's, or that copy enlarged for codes of two or
+// three pixels a module (whole, or its middle where a person holds the phone to a camera).
+enum class Source { frame, enlarged, enlarged_middle };
+// What is done to it before the reader tells dark from light.
+enum class Look { plain, sharpened, smoothed_and_sharpened };
+enum class Use { both, picture, camera };
 
 struct Try {
   Source source;
   Look look;
-  bool fits_a_camera_frame;
+  Threshold threshold;
+  Use use;
 };
 
-// Cheapest and most often right first, as measured on webcam-like pictures.
+// Cheapest and most often right first, as measured on webcam-like pictures. A camera frame
+// gets the first and one other in turn; a picture gets them all until one reads.
 constexpr std::array tries = {
-    Try{Source::first_width, Look::plain, true},
-    Try{Source::first_width, Look::inverted, true},
-    Try{Source::first_width, Look::threshold, true},
-    Try{Source::first_width, Look::inverted_threshold, true},
-    Try{Source::second_width, Look::plain, true},
-    Try{Source::middle_enlarged, Look::plain, true},
-    Try{Source::middle_enlarged, Look::threshold, true},
-    Try{Source::middle_enlarged, Look::inverted_threshold, true},
-    Try{Source::third_width, Look::threshold, true},
-    // A thresholded large copy breaks a cluttered desk into many shapes: too slow for
-    // the camera's frame, fine for a picture.
-    Try{Source::second_width, Look::threshold, false},
-    Try{Source::second_width, Look::inverted_threshold, false},
+    Try{Source::frame, Look::plain, Threshold::local, Use::both},
+    Try{Source::frame, Look::smoothed_and_sharpened, Threshold::local, Use::both},
+    Try{Source::frame, Look::smoothed_and_sharpened, Threshold::fixed, Use::both},
+    Try{Source::frame, Look::sharpened, Threshold::local, Use::both},
+    Try{Source::frame, Look::plain, Threshold::fixed, Use::both},
+    // Searching the whole enlarged copy would take most of the time between two frames.
+    Try{Source::enlarged, Look::plain, Threshold::local, Use::picture},
+    Try{Source::enlarged_middle, Look::plain, Threshold::local, Use::camera},
 };
 
 GreyImage looked_at(const GreyImage& grey, Look look) {
   switch (look) {
     case Look::plain: return grey;
-    case Look::inverted: return inverted(grey);
-    case Look::threshold: return local_threshold(grey);
-    case Look::inverted_threshold: return inverted(local_threshold(grey));
+    // Three pixels around: the width of a blurred edge of a module.
+    case Look::sharpened: return sharpened(grey, 3, 150);
+    case Look::smoothed_and_sharpened: return sharpened(smoothed(grey), 3, 200);
   }
   return grey;
 }
 
-std::optional<std::string> first_text(const GreyImage& image) {
-  for (auto& text : decode_symbols(image))
-    if (text && is_valid_utf8(*text)) return std::move(*text);
+std::optional<std::string> first_text(const GreyImage& image, Threshold threshold) {
+  for (auto& text : decode_symbols(image, threshold))
+    if (is_valid_utf8(text)) return std::move(text);
   return std::nullopt;
 }
+
+// Edges crisp before they are interpolated, so fine modules stay apart.
+GreyImage enlarged(const GreyImage& grey) { return doubled(sharpened(grey, 1, 100)); }
 
 // The frame's grey copies, each made once and only when a try needs it.
 class Greys {
  public:
-  explicit Greys(const Frame& frame) : full_(grey_of(frame)), widths_(target_widths(frame.width)) {}
+  explicit Greys(const Frame& frame) : frame_(area_scaled(grey_of(frame), largest_width)) {}
 
-  bool has(Source source) const {
-    return source == Source::middle_enlarged || static_cast<std::size_t>(source) < widths_.size();
-  }
-  std::optional<std::string> read(const Try& t) { return first_text(looked_at(copy(t.source), t.look)); }
+  std::optional<std::string> read(const Try& t) { return first_text(looked_at(copy(t.source), t.look), t.threshold); }
 
  private:
   const GreyImage& copy(Source source) {
     auto& slot = copies_[static_cast<std::size_t>(source)];
-    if (slot) return *slot;
-    if (source == Source::middle_enlarged)
-      slot = doubled(middle_half(copy(widths_.size() > 1 ? Source::second_width : Source::first_width)));
-    else
-      slot = area_scaled(full_, widths_[static_cast<std::size_t>(source)]);
+    if (!slot) {
+      switch (source) {
+        case Source::frame: return frame_;
+        case Source::enlarged: slot = enlarged(frame_); break;
+        case Source::enlarged_middle: slot = enlarged(middle(frame_, 75)); break;
+      }
+    }
     return *slot;
   }
 
-  GreyImage full_;
-  std::vector<int> widths_;
-  std::array<std::optional<GreyImage>, 4> copies_;
+  GreyImage frame_;
+  std::array<std::optional<GreyImage>, 3> copies_;
 };
 
 }  // namespace
@@ -181,7 +164,7 @@ std::optional<std::string> read_code_from_frame(const Frame& frame) {
   if (!frame.valid()) return std::nullopt;
   Greys greys(frame);
   for (const auto& t : tries)
-    if (greys.has(t.source))
+    if (t.use != Use::camera)
       if (auto text = greys.read(t)) return text;
   return std::nullopt;
 }
@@ -193,7 +176,7 @@ std::optional<std::string> CameraSearch::next(const Frame& frame) {
   for (std::size_t step = 1; step < tries.size(); ++step) {
     turn_ = 1 + turn_ % (tries.size() - 1);
     const auto& t = tries[turn_];
-    if (t.fits_a_camera_frame && greys.has(t.source)) return greys.read(t);
+    if (t.use != Use::picture) return greys.read(t);
   }
   return std::nullopt;
 }

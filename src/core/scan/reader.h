@@ -8,15 +8,15 @@
 
 namespace quillimar::scan {
 
-// The widths a frame is searched at, in order.
-std::vector<int> target_widths(int width);
+// How the reader tells dark from light: by each pixel's neighbourhood, or one level.
+enum class Threshold { local, fixed };
 
-// Grey copy scaled down to `target_width` by area averaging (never up).
-GreyImage grey_for_width(const Frame& frame, int target_width);
+// More codes than a desk shows at once; the reader stops looking after these.
+inline constexpr int symbols_per_picture = 8;
 
-// Texts of the codes found in a grey image, in the reader's order; a symbol that does not
-// decode gives nothing in its place.
-std::vector<std::optional<std::string>> decode_symbols(const GreyImage& image);
+// The contents of the codes that decode in a grey image, in the reader's order, as the bytes
+// they carry; codes seen in a mirror and light codes on dark count too.
+std::vector<std::string> decode_symbols(const GreyImage& image, Threshold threshold);
 
 bool is_valid_utf8(std::string_view text);
 

@@ -1,4 +1,3 @@
-#define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
@@ -20,10 +19,10 @@ std::optional<OracleRead> read_with_zxing(const Symbol& symbol) {
   const auto frame = testing::enlarged(render_image(symbol), 3, 6);
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(frame.width * frame.height));
   for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = frame.bgra[i * 4];
-  ZXing::DecodeHints hints;
-  hints.setFormats(ZXing::BarcodeFormat::QRCode);
-  hints.setCharacterSet("UTF-8");
-  const auto result = ZXing::ReadBarcode({grey.data(), frame.width, frame.height, ZXing::ImageFormat::Lum}, hints);
+  ZXing::ReaderOptions options;
+  options.setFormats(ZXing::BarcodeFormat::QRCode);
+  options.setCharacterSet(ZXing::CharacterSet::UTF8);
+  const auto result = ZXing::ReadBarcode({grey.data(), frame.width, frame.height, ZXing::ImageFormat::Lum}, options);
   if (!result.isValid()) return std::nullopt;
   const auto& bytes = result.bytes();
   return OracleRead{result.text(), std::string(bytes.begin(), bytes.end()), result.ecLevel()};
@@ -35,12 +34,19 @@ std::string raw_payload(const Symbol& symbol) {
   return out;
 }
 
-void expect_oracle_reads(std::string_view text) {
+// Shift JIS 0x815F is U+FF3C in Windows' code page 932, which the encoder follows, and the
+// ASCII backslash in the table this reader converts with.
+std::string with_fullwidth_backslash(std::string text) {
+  for (std::size_t at; (at = text.find('\\')) != std::string::npos;) text.replace(at, 1, "\uFF3C");
+  return text;
+}
+
+void expect_oracle_reads(std::string_view text, bool all_kanji = false) {
   const auto symbol = encode(text);
   ASSERT_TRUE(symbol.has_value());
   const auto read = read_with_zxing(*symbol);
   ASSERT_TRUE(read.has_value()) << "version " << symbol->version();
-  EXPECT_EQ(read->text, text);
+  EXPECT_EQ(all_kanji ? with_fullwidth_backslash(read->text) : read->text, text);
   EXPECT_EQ(read->bytes, raw_payload(*symbol));
   EXPECT_EQ(read->ec_level, "M");
 }
@@ -105,7 +111,7 @@ TEST(QrOracle, ReadsEveryKanjiCharacterBack) {
     ASSERT_TRUE(symbol.has_value());
     ASSERT_EQ(symbol->segments().size(), 1u);
     EXPECT_EQ(symbol->segments()[0].mode, Mode::kanji);
-    expect_oracle_reads(text);
+    expect_oracle_reads(text, true);
   }
 }
 

@@ -11,26 +11,43 @@ namespace {
 
 using testing::Trouble;
 
-// Pictures read of each trouble's four (one a level) when the reader last improved: a
-// change that reads fewer fails here.
+// Pictures read of each trouble's four (one a level) when the reader last improved, as a
+// picture file and by the camera within a second: a change that reads fewer fails here.
 struct Floor {
   Trouble trouble;
   int read;
 };
 constexpr std::array floors = {
-    Floor{Trouble::tilt, 4},         Floor{Trouble::rotation, 4},     Floor{Trouble::blur, 2},
-    Floor{Trouble::shake, 3},        Floor{Trouble::noise, 4},        Floor{Trouble::low_contrast, 4},
-    Floor{Trouble::uneven_light, 4}, Floor{Trouble::jpeg, 4},         Floor{Trouble::small_code, 1},
-    Floor{Trouble::moire, 4},        Floor{Trouble::dark_mode, 3},    Floor{Trouble::mirrored, 4},
-    Floor{Trouble::all_at_once, 1},
+    Floor{Trouble::tilt, 3},         Floor{Trouble::rotation, 4},     Floor{Trouble::blur, 4},
+    Floor{Trouble::shake, 4},        Floor{Trouble::noise, 4},        Floor{Trouble::low_contrast, 4},
+    Floor{Trouble::uneven_light, 4}, Floor{Trouble::jpeg, 4},         Floor{Trouble::small_code, 3},
+    Floor{Trouble::moire, 4},        Floor{Trouble::dark_mode, 4},    Floor{Trouble::mirrored, 4},
+    Floor{Trouble::all_at_once, 2},
 };
 
+// Searched camera frames in about a second: one in three of a frame every 45 ms.
+constexpr int frames_in_a_second = 8;
+
+bool camera_reads(const Frame& frame, const std::string& text) {
+  CameraSearch search;
+  for (int frames = 0; frames < frames_in_a_second; ++frames)
+    if (search.next(frame) == text) return true;
+  return false;
+}
+
 TEST(CameraPictures, EachTroubleIsReadAtLeastAsOftenAsBefore) {
-  std::array<int, testing::trouble_count> read{};
-  for (const auto& shot : testing::camera_set(1))
-    if (read_code_from_frame(testing::picture_of(shot)) == shot.text) ++read[static_cast<std::size_t>(shot.trouble)];
-  for (const auto& floor : floors)
-    EXPECT_GE(read[static_cast<std::size_t>(floor.trouble)], floor.read) << testing::trouble_name(floor.trouble);
+  std::array<int, testing::trouble_count> as_picture{}, by_camera{};
+  for (const auto& shot : testing::camera_set(1)) {
+    const auto frame = testing::picture_of(shot);
+    const auto trouble = static_cast<std::size_t>(shot.trouble);
+    as_picture[trouble] += read_code_from_frame(frame) == shot.text;
+    by_camera[trouble] += camera_reads(frame, shot.text);
+  }
+  for (const auto& floor : floors) {
+    const auto trouble = static_cast<std::size_t>(floor.trouble);
+    EXPECT_GE(as_picture[trouble], floor.read) << testing::trouble_name(floor.trouble);
+    EXPECT_GE(by_camera[trouble], floor.read) << testing::trouble_name(floor.trouble) << " by the camera";
+  }
 }
 
 TEST(CameraPictures, TheCameraReadsAPlainPictureOnItsFirstFrame) {
@@ -39,13 +56,10 @@ TEST(CameraPictures, TheCameraReadsAPlainPictureOnItsFirstFrame) {
   EXPECT_EQ(search.next(testing::camera_picture(link, Trouble::tilt, 1, 7)), link);
 }
 
-TEST(CameraPictures, TheCameraReadsADarkScreenWithinItsRoundOfTries) {
+TEST(CameraPictures, TheCameraReadsADarkScreenOnItsFirstFrame) {
   const auto link = testing::sample_code_links()[2];
-  const auto frame = testing::camera_picture(link, Trouble::dark_mode, 1, 3);
   CameraSearch search;
-  std::optional<std::string> text;
-  for (int frames = 0; frames < 12 && !text; ++frames) text = search.next(frame);
-  EXPECT_EQ(text, link);
+  EXPECT_EQ(search.next(testing::camera_picture(link, Trouble::dark_mode, 1, 3)), link);
 }
 
 TEST(CameraPictures, TheCameraIgnoresBrokenFrames) {

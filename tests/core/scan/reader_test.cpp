@@ -49,36 +49,58 @@ std::string sample_link() {
   return codes::build_code_link(info);
 }
 
-TEST(ReadCode, TargetWidths) {
-  EXPECT_EQ(target_widths(960), (std::vector<int>{960}));
-  EXPECT_EQ(target_widths(961), (std::vector<int>{960, 961, 480}));
-  EXPECT_EQ(target_widths(1280), (std::vector<int>{960, 1280, 480}));
-  EXPECT_EQ(target_widths(4000), (std::vector<int>{960, 1600, 480}));
-  EXPECT_EQ(target_widths(1), (std::vector<int>{1}));
-}
-
 TEST(ReadCode, GreyHasIntegerWeights) {
-  EXPECT_EQ(grey_for_width(solid(1, 1, 10, 20, 255), 960).pixels, std::vector<std::uint8_t>{(77 * 255 + 150 * 20 + 29 * 10) >> 8});
+  EXPECT_EQ(area_scaled(grey_of(solid(1, 1, 10, 20, 255)), 960).pixels, std::vector<std::uint8_t>{(77 * 255 + 150 * 20 + 29 * 10) >> 8});
 }
 
 TEST(ReadCode, GreyIsAveragedOverTheAreaEachPixelCovers) {
   // Fine stripes: nearest neighbour would keep only black or only white.
   Frame stripes = solid(1920, 1080, 0, 0, 0);
   for (std::size_t i = 0; i < stripes.bgra.size(); i += 8) stripes.bgra[i] = stripes.bgra[i + 1] = stripes.bgra[i + 2] = 255;
-  const auto grey = grey_for_width(stripes, 960);
+  const auto grey = area_scaled(grey_of(stripes), 960);
   ASSERT_EQ(grey.width, 960);
   ASSERT_EQ(grey.height, 540);
   for (auto p : grey.pixels) ASSERT_NEAR(p, 127, 1);
   // Three source pixels into two: the middle one is shared.
   Frame three = solid(3, 1, 0, 0, 0);
   for (int c = 0; c < 3; ++c) three.bgra[8 + static_cast<std::size_t>(c)] = 255;
-  const auto two = grey_for_width(three, 2);
+  const auto two = area_scaled(grey_of(three), 2);
   EXPECT_EQ(two.pixels, (std::vector<std::uint8_t>{0, 170}));
   // Never scaled up; never below one pixel.
-  EXPECT_EQ(grey_for_width(solid(300, 200, 1, 1, 1), 960).width, 300);
-  const auto thin = grey_for_width(solid(4000, 1, 1, 1, 1), 480);
+  EXPECT_EQ(area_scaled(grey_of(solid(300, 200, 1, 1, 1)), 960).width, 300);
+  const auto thin = area_scaled(grey_of(solid(4000, 1, 1, 1, 1)), 480);
   EXPECT_EQ(thin.width, 480);
   EXPECT_EQ(thin.height, 1);
+}
+
+GreyImage grey_from(int width, std::vector<std::uint8_t> pixels) {
+  return GreyImage{width, static_cast<int>(pixels.size()) / width, std::move(pixels)};
+}
+
+TEST(GreyImage, SmoothingAveragesEachNeighbourhoodWithTheEdgesRepeated) {
+  const auto dot = smoothed(grey_from(3, {0, 0, 0, 0, 90, 0, 0, 0, 0}));
+  EXPECT_EQ(dot.pixels, std::vector<std::uint8_t>(9, 10));
+  // At the edge the border pixel counts again for the missing neighbours.
+  EXPECT_EQ(smoothed(grey_from(3, {90, 0, 0})).pixels, (std::vector<std::uint8_t>{60, 30, 0}));
+}
+
+TEST(GreyImage, SharpeningPushesEdgesApartAndLeavesFlatAreas) {
+  const auto flat = grey_from(4, std::vector<std::uint8_t>(16, 77));
+  EXPECT_EQ(sharpened(flat, 1, 200).pixels, flat.pixels);
+  // A soft step from 100 to 160: the dark side darker, the light side lighter, within 0..255.
+  const auto step = sharpened(grey_from(4, {100, 100, 160, 160}), 1, 150);
+  EXPECT_EQ(step.pixels, (std::vector<std::uint8_t>{100, 70, 190, 160}));
+  const auto hard = sharpened(grey_from(2, {0, 255}), 1, 300);
+  EXPECT_EQ(hard.pixels, (std::vector<std::uint8_t>{0, 255}));
+}
+
+TEST(GreyImage, MiddleKeepsTheCentreAcrossAndDown) {
+  std::vector<std::uint8_t> pixels(8 * 4);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i);
+  const auto centre = middle(grey_from(8, pixels), 50);
+  EXPECT_EQ(centre.width, 4);
+  EXPECT_EQ(centre.height, 2);
+  EXPECT_EQ(centre.pixels, (std::vector<std::uint8_t>{10, 11, 12, 13, 18, 19, 20, 21}));
 }
 
 TEST(ReadCode, OnePixelAndBrokenFramesGiveNothing) {
@@ -112,10 +134,7 @@ TEST(ReadCode, SmallCodeInAWideFrameIsFoundAtFullWidth) {
   const auto code = drawn(*qrcode::encode(sample_link()), 2);
   Frame wide = solid(1600, 900, 255, 255, 255);
   paste(wide, code, 700, 300);
-  const auto at_960 = decode_symbols(grey_for_width(wide, 960));
-  bool seen_at_960 = false;
-  for (const auto& t : at_960) seen_at_960 = seen_at_960 || t.has_value();
-  EXPECT_FALSE(seen_at_960);
+  EXPECT_TRUE(decode_symbols(area_scaled(grey_of(wide), 960), Threshold::local).empty());
   EXPECT_EQ(read_code_from_frame(wide), sample_link());
 }
 

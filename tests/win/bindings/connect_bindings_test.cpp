@@ -63,7 +63,7 @@ class ConnectBindings : public UiFixture {
 };
 
 TEST_F(ConnectBindings, ACodeLinkInAPngOrJpegReachesTheEngine) {
-  for (const char* name : {"code.png", "code.jpg"}) {
+  for (const char* name : {"code.png", "code.jpg", "dark_mode.png", "small_code.jpg"}) {
     handle(win::ui_event::Command{RecordingToolkit::main, win::ids::scan});
     pick(picture(name));
     std::vector<std::string> used;
