@@ -11,19 +11,28 @@ namespace {
 
 using testing::Trouble;
 
-// Pictures read of each trouble's four (one a level) when the reader last improved, as a
-// picture file and by the camera within a second: a change that reads fewer fails here.
+// Pictures read of each trouble when the reader last improved, as a picture file and by the
+// camera within a second: a change that reads fewer fails here. The whole set (eight a level)
+// where the build is optimised; under the sanitizers the first of each level, as slow there
+// as the whole set elsewhere.
 struct Floor {
   Trouble trouble;
-  int read;
+  int of_whole_set;  // of 32
+  int of_first_pictures;  // of 4
 };
 constexpr std::array floors = {
-    Floor{Trouble::tilt, 3},         Floor{Trouble::rotation, 4},     Floor{Trouble::blur, 4},
-    Floor{Trouble::shake, 4},        Floor{Trouble::noise, 4},        Floor{Trouble::low_contrast, 4},
-    Floor{Trouble::uneven_light, 4}, Floor{Trouble::jpeg, 4},         Floor{Trouble::small_code, 3},
-    Floor{Trouble::moire, 4},        Floor{Trouble::dark_mode, 4},    Floor{Trouble::mirrored, 4},
-    Floor{Trouble::all_at_once, 2},
+    Floor{Trouble::tilt, 29, 3},         Floor{Trouble::rotation, 32, 4},  Floor{Trouble::blur, 32, 4},
+    Floor{Trouble::shake, 32, 4},        Floor{Trouble::noise, 32, 4},     Floor{Trouble::low_contrast, 32, 4},
+    Floor{Trouble::uneven_light, 32, 4}, Floor{Trouble::jpeg, 32, 4},      Floor{Trouble::small_code, 31, 3},
+    Floor{Trouble::moire, 32, 4},        Floor{Trouble::dark_mode, 32, 4}, Floor{Trouble::mirrored, 32, 4},
+    Floor{Trouble::all_at_once, 27, 2},
 };
+
+#ifdef NDEBUG
+constexpr bool whole_set = true;
+#else
+constexpr bool whole_set = false;
+#endif
 
 // Searched camera frames in about a second: one in three of a frame every 45 ms.
 constexpr int frames_in_a_second = 8;
@@ -37,7 +46,7 @@ bool camera_reads(const Frame& frame, const std::string& text) {
 
 TEST(CameraPictures, EachTroubleIsReadAtLeastAsOftenAsBefore) {
   std::array<int, testing::trouble_count> as_picture{}, by_camera{};
-  for (const auto& shot : testing::camera_set(1)) {
+  for (const auto& shot : testing::camera_set(whole_set ? 8 : 1)) {
     const auto frame = testing::picture_of(shot);
     const auto trouble = static_cast<std::size_t>(shot.trouble);
     as_picture[trouble] += read_code_from_frame(frame) == shot.text;
@@ -45,8 +54,9 @@ TEST(CameraPictures, EachTroubleIsReadAtLeastAsOftenAsBefore) {
   }
   for (const auto& floor : floors) {
     const auto trouble = static_cast<std::size_t>(floor.trouble);
-    EXPECT_GE(as_picture[trouble], floor.read) << testing::trouble_name(floor.trouble);
-    EXPECT_GE(by_camera[trouble], floor.read) << testing::trouble_name(floor.trouble) << " by the camera";
+    const int least = whole_set ? floor.of_whole_set : floor.of_first_pictures;
+    EXPECT_GE(as_picture[trouble], least) << testing::trouble_name(floor.trouble);
+    EXPECT_GE(by_camera[trouble], least) << testing::trouble_name(floor.trouble) << " by the camera";
   }
 }
 
