@@ -385,9 +385,25 @@ void Connecting::fill_status(StatusSnapshot& s) const {
   s.firewall_hint = firewall_hint_given_;
 }
 
+bool Connecting::firewall_hint_may_come() const {
+  return host_.phase() == Phase::ShowingCode && hosting_ && pending_.empty() && !context_.has_session_link() &&
+         !connection_arrived_ && !firewall_hint_given_;
+}
+
+Deadline Connecting::next_deadline() const {
+  Deadline due;
+  if (firewall_hint_may_come()) {
+    const std::optional<Instant> joined = context_.start().platform->last_device_joined();
+    due = joined ? once_past(*joined, firewall_hint_after) : device_join_asked_ + device_join_recheck;
+  }
+  if (join_in_progress_) due = earliest(due, once_past(join_started_, std::chrono::seconds(join_limit_seconds_)));
+  for (const PendingLink& p : pending_) due = earliest(due, once_past(p.opened, check_time_limit));
+  return due;
+}
+
 void Connecting::check_timers(Instant at) {
-  if (host_.phase() == Phase::ShowingCode && hosting_ && pending_.empty() && !context_.has_session_link() &&
-      !connection_arrived_ && !firewall_hint_given_) {
+  if (firewall_hint_may_come()) {
+    device_join_asked_ = at;
     const std::optional<Instant> joined = context_.start().platform->last_device_joined();
     if (joined && at - *joined > firewall_hint_after) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(at - *joined).count();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/deadline.h"
 #include "core/engine/engine_context.h"
 #include "core/engine/workers.h"
 #include "core/engine/reconnecting.h"
@@ -23,6 +24,9 @@ namespace quillimar::engine {
 
 inline constexpr std::chrono::seconds firewall_hint_after{8};
 inline constexpr std::chrono::seconds check_time_limit{10};
+// A device's join is only learnt by asking the platform; asking this often still gives the
+// firewall hint on time.
+inline constexpr std::chrono::seconds device_join_recheck{4};
 // Connections checked at the same time while this PC shows a code.
 inline constexpr std::size_t max_pending_checks = 4;
 
@@ -62,6 +66,7 @@ class Connecting {
   // A link's check passed: no join is under way any more.
   void check_passed() { join_in_progress_ = false; }
   void check_timers(Instant now);
+  Deadline next_deadline() const;
   // The session moved to the phone's faster network: this PC no longer shows a code.
   void moved_to(const codes::CodeInfo& phone);
   void stop_listening();
@@ -98,6 +103,8 @@ class Connecting {
     std::string peer;  // "address:port"
   };
 
+  // Showing a code, no connection came and no hint was given yet.
+  bool firewall_hint_may_come() const;
   void start_join_timer();
   bool open_link(os::Socket socket, link::Role role);
   // `number` names the pending link the result is for.
@@ -122,6 +129,7 @@ class Connecting {
   std::shared_ptr<std::atomic<bool>> listener_stop_;
   bool connection_arrived_ = false;
   bool firewall_hint_given_ = false;
+  Instant device_join_asked_{};
 
   // Using a code.
   std::optional<codes::CodeInfo> join_target_;

@@ -541,12 +541,10 @@ TEST_F(ConnectedEngineTest, QuitWhileConnectedWaitsForTheGoodbye) {
   EXPECT_EQ(count_logs("User disconnected; saying goodbye"), 1);
   EXPECT_TRUE(phone_receives("BYE"));
   // The phone never answers: the goodbye deadline ends the session.
-  EXPECT_TRUE(engine->turn(milliseconds(1)));
-  clock.advance(seconds(6));
-  EXPECT_TRUE(engine->turn(milliseconds(1)));
+  advance(seconds(6));
   EXPECT_TRUE(events_of<event::Stopped>().empty());
   clock.advance(milliseconds(1));
-  EXPECT_FALSE(engine->turn(milliseconds(1)));
+  EXPECT_FALSE(engine->turn());
   EXPECT_EQ(events_of<event::Stopped>().size(), 1u);
   EXPECT_EQ(events_of<event::Notify>().back().title, t("core_you_disconnected"));
   EXPECT_EQ(count_logs("Session with \"Pixel\" ended"), 1);
