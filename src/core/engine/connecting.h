@@ -37,7 +37,6 @@ class Connecting {
    public:
     virtual ~Host() = default;
     virtual Phase phase() const = 0;
-    virtual Net& net() = 0;
     // The code shown carries this PC's own address.
     virtual bool announces_own_address() const = 0;
     virtual void set_status_line(std::string line) = 0;
@@ -57,6 +56,7 @@ class Connecting {
   void use_code(const codes::UsableCode& code);
   // Joins the phone's network again to get a lost phone back.
   void rejoin(bool to_faster_network);
+  void on_listening(result::Listening listening);
   void on_hosted(result::Hosted hosted);
   void on_incoming(result::Incoming incoming);
   void on_joined(result::Joined joined);
@@ -126,7 +126,7 @@ class Connecting {
   // Showing a code.
   std::optional<ShownCode> shown_;
   std::uint16_t listening_port_ = 0;
-  std::shared_ptr<std::atomic<bool>> listener_stop_;
+  std::shared_ptr<os::StopSignal> listener_stop_;
   bool connection_arrived_ = false;
   bool firewall_hint_given_ = false;
   Instant device_join_asked_{};

@@ -87,6 +87,7 @@ void Engine::handle(EngineMessage message) {
   std::visit(Overloaded{
                  [&](EngineCommand& c) { on_command(std::move(c)); },
                  [&](link::LinkMessage& m) { on_link(std::move(m)); },
+                 [&](result::Listening& r) { connecting_.on_listening(std::move(r)); },
                  [&](result::Incoming& r) { connecting_.on_incoming(std::move(r)); },
                  [&](result::Hosted& r) { connecting_.on_hosted(std::move(r)); },
                  [&](result::Joined& r) { connecting_.on_joined(std::move(r)); },

@@ -133,7 +133,6 @@ class Engine : private EngineContext,
   std::string peer_name_or_default() const override;
   std::string hidden(std::string_view path, bool folder) const override;
   // What connecting reaches of the session.
-  Net& net() override { return *parts_.net; }
   bool announces_own_address() const override { return parts_.announce_own_address; }
   void set_status_line(std::string line) override { status_line_ = std::move(line); }
   void check_passed(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name, link::Role role,

@@ -62,7 +62,17 @@ class EngineTest : public ::testing::Test {
 
   void post(EngineMessage message) {
     engine->handle(std::move(message));
+    answer_listeners();
     settle();
+  }
+  // A listener asked for binds at once on the test's sockets, as the real one would.
+  void answer_listeners() {
+    for (std::size_t i = 0; i < requests->listeners.size(); ++i) {
+      if (requests->listeners[i].answered) continue;
+      requests->listeners[i].answered = true;
+      const SessionNumber session = requests->listeners[i].session;
+      engine->handle(EngineMessage{bind_code_port(net, platform->fixed_port(), session).listening});
+    }
   }
   void command(EngineCommand c) { post(EngineMessage{std::move(c)}); }
   // A message as link `number` delivers it.

@@ -52,8 +52,8 @@ class SwitchWorkers final : public Workers {
   void start_connect(SessionNumber s, std::string host, std::uint16_t port, bool typed) override {
     recording_.start_connect(s, std::move(host), port, typed);
   }
-  void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop, SessionNumber s) override {
-    recording_.start_listener(std::move(socket), std::move(stop), s);
+  void start_listener(SessionNumber s, std::shared_ptr<os::StopSignal> stop) override {
+    recording_.start_listener(s, std::move(stop));
   }
   void start_fast_check(SessionNumber s, std::uint32_t mhz, SwitchCancel cancel) override {
     real_.start_fast_check(s, mhz, std::move(cancel));
