@@ -1,15 +1,15 @@
 #include "cli/session.h"
 
-#include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "cli/command.h"
 #include "cli/console_platform.h"
 #include "cli/os/console.h"
+#include "cli/os/interrupts.h"
 #include "cli/progress_text.h"
 #include "cli/say.h"
 #include "cli/terminal_qr.h"
@@ -29,10 +29,6 @@ namespace quillimar::cli {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
-
-extern "C" void on_interrupt(int) { interrupted.store(true); }
-
 // An event with the instant the engine gave it, so that speeds do not depend on when the
 // console got round to it.
 struct StampedEvent {
@@ -49,9 +45,19 @@ class EventQueue {
     }
     changed_.notify_one();
   }
-  std::optional<StampedEvent> pop(std::chrono::milliseconds wait) {
+  // Ctrl+C, told by the thread that saw it.
+  void interrupt() {
+    {
+      std::lock_guard lock(mutex_);
+      interrupted_ = true;
+    }
+    changed_.notify_one();
+  }
+  // Waits for the next event or an interruption; an interruption is told once.
+  std::optional<StampedEvent> pop(bool& interrupted) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, wait, [&] { return !events_.empty(); });
+    changed_.wait(lock, [&] { return !events_.empty() || interrupted_; });
+    interrupted = std::exchange(interrupted_, false);
     if (events_.empty()) return std::nullopt;
     StampedEvent e = std::move(events_.front());
     events_.pop_front();
@@ -62,6 +68,7 @@ class EventQueue {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<StampedEvent> events_;
+  bool interrupted_ = false;
 };
 
 void print_code(const engine::StatusSnapshot& status) {
@@ -233,8 +240,7 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
   parts.log_salt = Bytes(app::process_log().salt().begin(), app::process_log().salt().end());
   std::thread thread = engine::start_engine_thread(std::move(record), std::move(parts));
 
-  interrupted.store(false);
-  auto previous = std::signal(SIGINT, on_interrupt);
+  InterruptWatch interrupts([&events] { events.interrupt(); });
   // What the command line gives waits in the queue until the other side is there.
   if (!options.send.empty()) commands.send(engine::EngineMessage{engine::command::SendPaths{paths_of(options.send)}});
   for (const std::string& t : options.texts) commands.send(engine::EngineMessage{engine::command::SendText{t}});
@@ -243,14 +249,14 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
 
   SessionView view(options, commands);
   for (;;) {
-    if (interrupted.load()) view.end_on_request();
-    const auto event = events.pop(std::chrono::milliseconds(100));
+    bool interrupted = false;
+    const auto event = events.pop(interrupted);
+    if (interrupted) view.end_on_request();
     if (event && !view.handle(*event)) break;
   }
   view.finish();
   commands.send(engine::EngineMessage{engine::EngineCommand{engine::command::Quit{}}});
   thread.join();
-  std::signal(SIGINT, previous);
   return view.exit_code();
 }
 

@@ -109,7 +109,12 @@ struct WorkerRequests {
   std::vector<Hosting> hosting;
   std::vector<Join> joins;
   std::vector<Connect> connects;
-  std::vector<std::shared_ptr<std::atomic<bool>>> listener_stops;
+  struct Listener {
+    engine::SessionNumber session;
+    std::shared_ptr<os::StopSignal> stop;
+    bool answered = false;  // its Listening was handed to the engine
+  };
+  std::vector<Listener> listeners;
   struct FastCheck {
     engine::SessionNumber session;
     std::uint32_t frequency;
@@ -153,10 +158,8 @@ class RecordingWorkers final : public engine::Workers {
   void start_connect(engine::SessionNumber session, std::string host, std::uint16_t port, bool typed) override {
     requests_->connects.push_back({session, std::move(host), port, typed});
   }
-  void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
-                      engine::SessionNumber) override {
-    socket.close();
-    requests_->listener_stops.push_back(std::move(stop));
+  void start_listener(engine::SessionNumber session, std::shared_ptr<os::StopSignal> stop) override {
+    requests_->listeners.push_back({session, std::move(stop)});
   }
   void start_fast_check(engine::SessionNumber session, std::uint32_t frequency, engine::SwitchCancel cancel) override {
     requests_->fast_checks.push_back({session, frequency, std::move(cancel)});

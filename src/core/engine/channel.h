@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/clock.h"
+
 namespace quillimar::engine {
 
 namespace detail {
@@ -103,14 +105,21 @@ class Receiver {
   // already queued are still handed out first).
   ReceiveStatus receive_until(Clock::time_point deadline, std::optional<T>& out) {
     std::unique_lock lock(state_->mutex);
-    state_->changed.wait_until(lock, deadline,
-                               [&] { return !state_->items.empty() || state_->senders == 0; });
-    if (!state_->items.empty()) {
-      out.emplace(std::move(state_->items.front()));
-      state_->items.pop_front();
-      return ReceiveStatus::received;
+    state_->changed.wait_until(lock, deadline, [&] { return ready(); });
+    return take(out);
+  }
+
+  // As above, the deadline read on `clock`; with no deadline only a value or the last sender
+  // leaving ends the wait.
+  ReceiveStatus receive_until(quillimar::Clock& clock, std::optional<quillimar::Instant> deadline,
+                              std::optional<T>& out) {
+    std::unique_lock lock(state_->mutex);
+    if (deadline) {
+      clock.wait_until(state_->changed, lock, *deadline, [&] { return ready(); });
+    } else {
+      state_->changed.wait(lock, [&] { return ready(); });
     }
-    return state_->senders == 0 ? ReceiveStatus::disconnected : ReceiveStatus::timed_out;
+    return take(out);
   }
 
   std::optional<T> receive_for(Clock::duration wait) {
@@ -128,6 +137,17 @@ class Receiver {
   }
 
  private:
+  // Called with the lock held.
+  bool ready() const { return !state_->items.empty() || state_->senders == 0; }
+  ReceiveStatus take(std::optional<T>& out) {
+    if (!state_->items.empty()) {
+      out.emplace(std::move(state_->items.front()));
+      state_->items.pop_front();
+      return ReceiveStatus::received;
+    }
+    return state_->senders == 0 ? ReceiveStatus::disconnected : ReceiveStatus::timed_out;
+  }
+
   std::shared_ptr<detail::ChannelState<T>> state_;
 };
 

@@ -43,51 +43,21 @@ void Connecting::show_code() {
   connection_arrived_ = false;
   firewall_hint_given_ = false;
   host_.set_status_line(text("core_status_making_network"));
-
-  std::optional<os::Socket> bound;
-  std::uint16_t bound_port = 0;
-  std::vector<std::string> failures;
-  Net& net = host_.net();
   context_.workers().finish_stopped_listeners();
-  for (std::uint16_t port : codes::typed_code_ports) {
-    os::SocketResult got = net.listen(port);
-    if (got.ok()) {
-      bound = std::move(got.socket);
-      bound_port = port;
-      break;
-    }
-    failures.push_back("port " + std::to_string(port) + ": " + got.error);
+  listener_stop_ = std::make_shared<os::StopSignal>();
+  context_.workers().start_listener(context_.session(), listener_stop_);
+}
+
+void Connecting::on_listening(result::Listening listening) {
+  if (listening.session != context_.session() || host_.phase() != Phase::ShowingCode || !listener_stop_) return;
+  if (!listening.typed_ports_refused.empty()) {
+    context_.log("QR: port(s) for typed codes not available here: " + joined(listening.typed_ports_refused, ", "));
   }
-  std::string last_error = failures.empty() ? std::string() : failures.back();
-  if (!bound) {
-    context_.log("QR: port(s) for typed codes not available here: " + joined(failures, ", "));
-    const std::uint16_t fixed = context_.start().platform->fixed_port();
-    if (fixed != 0 && !is_typed_code_port(fixed)) {
-      os::SocketResult got = net.listen(fixed);
-      if (got.ok()) {
-        bound = std::move(got.socket);
-        bound_port = fixed;
-      } else {
-        last_error = "port " + std::to_string(fixed) + ": " + got.error;
-      }
-    }
-    if (!bound) {
-      os::SocketResult got = net.listen(0);
-      if (got.ok()) {
-        bound = std::move(got.socket);
-      } else {
-        last_error = got.error;
-      }
-    }
-  }
-  if (!bound) {
-    host_.report_problem(i18n::filled_text_for("core_problem_listen", {{"e", last_error}}));
+  if (listening.port == 0) {
+    host_.report_problem(i18n::filled_text_for("core_problem_listen", {{"e", listening.error}}));
     return;
   }
-
-  listening_port_ = bound_port != 0 ? bound_port : bound->local_port();
-  listener_stop_ = std::make_shared<std::atomic<bool>>(false);
-  context_.workers().start_listener(std::move(*bound), listener_stop_, context_.session());
+  listening_port_ = listening.port;
 
   codes::OwnNetwork own = codes::choose_own_network(listening_port_);
   ShownCode shown;
@@ -108,7 +78,7 @@ void Connecting::show_code() {
 
 void Connecting::stop_listening() {
   if (!listener_stop_) return;
-  listener_stop_->store(true);
+  listener_stop_->set();
   listener_stop_.reset();
 }
 
@@ -385,9 +355,25 @@ void Connecting::fill_status(StatusSnapshot& s) const {
   s.firewall_hint = firewall_hint_given_;
 }
 
+bool Connecting::firewall_hint_may_come() const {
+  return host_.phase() == Phase::ShowingCode && hosting_ && pending_.empty() && !context_.has_session_link() &&
+         !connection_arrived_ && !firewall_hint_given_;
+}
+
+Deadline Connecting::next_deadline() const {
+  Deadline due;
+  if (firewall_hint_may_come()) {
+    const std::optional<Instant> joined = context_.start().platform->last_device_joined();
+    due = joined ? once_past(*joined, firewall_hint_after) : device_join_asked_ + device_join_recheck;
+  }
+  if (join_in_progress_) due = earliest(due, once_past(join_started_, std::chrono::seconds(join_limit_seconds_)));
+  for (const PendingLink& p : pending_) due = earliest(due, once_past(p.opened, check_time_limit));
+  return due;
+}
+
 void Connecting::check_timers(Instant at) {
-  if (host_.phase() == Phase::ShowingCode && hosting_ && pending_.empty() && !context_.has_session_link() &&
-      !connection_arrived_ && !firewall_hint_given_) {
+  if (firewall_hint_may_come()) {
+    device_join_asked_ = at;
     const std::optional<Instant> joined = context_.start().platform->last_device_joined();
     if (joined && at - *joined > firewall_hint_after) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(at - *joined).count();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/deadline.h"
 #include "core/engine/engine_context.h"
 #include "core/engine/workers.h"
 #include "core/engine/reconnecting.h"
@@ -23,6 +24,9 @@ namespace quillimar::engine {
 
 inline constexpr std::chrono::seconds firewall_hint_after{8};
 inline constexpr std::chrono::seconds check_time_limit{10};
+// A device's join is only learnt by asking the platform; asking this often still gives the
+// firewall hint on time.
+inline constexpr std::chrono::seconds device_join_recheck{4};
 // Connections checked at the same time while this PC shows a code.
 inline constexpr std::size_t max_pending_checks = 4;
 
@@ -33,7 +37,6 @@ class Connecting {
    public:
     virtual ~Host() = default;
     virtual Phase phase() const = 0;
-    virtual Net& net() = 0;
     // The code shown carries this PC's own address.
     virtual bool announces_own_address() const = 0;
     virtual void set_status_line(std::string line) = 0;
@@ -53,6 +56,7 @@ class Connecting {
   void use_code(const codes::UsableCode& code);
   // Joins the phone's network again to get a lost phone back.
   void rejoin(bool to_faster_network);
+  void on_listening(result::Listening listening);
   void on_hosted(result::Hosted hosted);
   void on_incoming(result::Incoming incoming);
   void on_joined(result::Joined joined);
@@ -62,6 +66,7 @@ class Connecting {
   // A link's check passed: no join is under way any more.
   void check_passed() { join_in_progress_ = false; }
   void check_timers(Instant now);
+  Deadline next_deadline() const;
   // The session moved to the phone's faster network: this PC no longer shows a code.
   void moved_to(const codes::CodeInfo& phone);
   void stop_listening();
@@ -98,6 +103,8 @@ class Connecting {
     std::string peer;  // "address:port"
   };
 
+  // Showing a code, no connection came and no hint was given yet.
+  bool firewall_hint_may_come() const;
   void start_join_timer();
   bool open_link(os::Socket socket, link::Role role);
   // `number` names the pending link the result is for.
@@ -119,9 +126,10 @@ class Connecting {
   // Showing a code.
   std::optional<ShownCode> shown_;
   std::uint16_t listening_port_ = 0;
-  std::shared_ptr<std::atomic<bool>> listener_stop_;
+  std::shared_ptr<os::StopSignal> listener_stop_;
   bool connection_arrived_ = false;
   bool firewall_hint_given_ = false;
+  Instant device_join_asked_{};
 
   // Using a code.
   std::optional<codes::CodeInfo> join_target_;

@@ -64,10 +64,10 @@ void Engine::begin() {
   publish_status(now());
 }
 
-bool Engine::turn(std::chrono::milliseconds wait) {
+bool Engine::turn() {
   if (stopped_) return false;
   std::optional<EngineMessage> message;
-  const ReceiveStatus status = start_.receiver.receive_until(std::chrono::steady_clock::now() + wait, message);
+  const ReceiveStatus status = start_.receiver.receive_until(*parts_.clock, next_deadline(), message);
   if (status == ReceiveStatus::disconnected) {
     stopped_ = true;
     return false;
@@ -87,6 +87,7 @@ void Engine::handle(EngineMessage message) {
   std::visit(Overloaded{
                  [&](EngineCommand& c) { on_command(std::move(c)); },
                  [&](link::LinkMessage& m) { on_link(std::move(m)); },
+                 [&](result::Listening& r) { connecting_.on_listening(std::move(r)); },
                  [&](result::Incoming& r) { connecting_.on_incoming(std::move(r)); },
                  [&](result::Hosted& r) { connecting_.on_hosted(std::move(r)); },
                  [&](result::Joined& r) { connecting_.on_joined(std::move(r)); },
@@ -114,6 +115,16 @@ void Engine::check_timers(Instant now) {
     entry.first->close_link("session ended");
     return true;
   });
+}
+
+Deadline Engine::next_deadline() const {
+  Deadline due = earliest(connecting_.next_deadline(), reconnecting_.next_deadline());
+  due = earliest(due, fast_switch_.next_deadline());
+  due = earliest(due, sending_.next_deadline());
+  due = earliest(due, receiving_.next_deadline());
+  if (goodbye_at_) due = earliest(due, once_past(*goodbye_at_, goodbye_time_limit));
+  for (const auto& entry : lingering_) due = earliest(due, entry.second);
+  return earliest(due, status_due_);
 }
 
 void Engine::on_command(EngineCommand command) {
@@ -243,7 +254,7 @@ std::string Engine::peer_name_or_default() const {
 void run_engine(Engine& engine) {
   os::set_current_thread_name("engine");
   engine.begin();
-  while (engine.turn(loop_wait)) {
+  while (engine.turn()) {
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/engine/channel.h"
 #include "core/engine/clock.h"
 #include "core/engine/connecting.h"
+#include "core/engine/deadline.h"
 #include "core/engine/engine_context.h"
 #include "core/engine/fast_switch.h"
 #include "core/engine/platform.h"
@@ -28,7 +29,6 @@
 
 namespace quillimar::engine {
 
-inline constexpr std::chrono::milliseconds loop_wait{250};
 inline constexpr std::chrono::milliseconds progress_publish_every{200};
 inline constexpr std::chrono::seconds goodbye_time_limit{6};
 inline constexpr std::chrono::seconds linger_time{2};
@@ -53,13 +53,16 @@ class Engine : private EngineContext,
 
   // Loop start: cleans the incoming folder and publishes the first status.
   void begin();
-  // One loop turn: waits up to `wait` (real time) for a message, handles it, checks the
-  // timers and publishes status. False once the engine has stopped.
-  bool turn(std::chrono::milliseconds wait = loop_wait);
+  // One loop turn: waits for a message until the next deadline (with none, for as long as it
+  // takes), handles it, checks the timers and publishes status. False once the engine has stopped.
+  bool turn();
 
   void handle(EngineMessage message);
   void check_timers(Instant now);
   void publish_status(Instant now);
+  // The earliest instant at which check_timers or publish_status has something to do; none
+  // while nothing waits on time.
+  Deadline next_deadline() const;
 
   bool stopped() const { return stopped_; }
   Phase phase() const override { return phase_; }
@@ -130,7 +133,6 @@ class Engine : private EngineContext,
   std::string peer_name_or_default() const override;
   std::string hidden(std::string_view path, bool folder) const override;
   // What connecting reaches of the session.
-  Net& net() override { return *parts_.net; }
   bool announces_own_address() const override { return parts_.announce_own_address; }
   void set_status_line(std::string line) override { status_line_ = std::move(line); }
   void check_passed(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name, link::Role role,
@@ -190,6 +192,8 @@ class Engine : private EngineContext,
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};
+  // A status held back for the progress limit, or a speed shown that drops with time.
+  Deadline status_due_;
 };
 
 // The "engine" thread's body: begins, then turns until stopped or every sender is gone.

@@ -385,13 +385,29 @@ void FastSwitch::set_stage(SwitchStage stage) {
   attempt_->stage_at = context_.now();
 }
 
+Instant FastSwitch::give_up_at() const {
+  Instant deadline = attempt_->started + (attempt_->moved ? switch_time_limit_after_move : switch_time_limit);
+  if (attempt_->stage >= SwitchStage::checking) {
+    deadline = std::max(deadline, attempt_->stage_at + check_stage_time_limit);
+  }
+  return deadline;
+}
+
+Deadline FastSwitch::next_deadline() const {
+  Deadline due;
+  if (attempt_) {
+    due = once_past(give_up_at(), Duration::zero());
+    if (attempt_->waiting_since_old_closed) {
+      due = earliest(due, once_past(*attempt_->waiting_since_old_closed, fastok_wait_after_old_closed));
+    }
+  }
+  if (hold_since_) due = earliest(due, once_past(*hold_since_, big_batch_hold));
+  return due;
+}
+
 void FastSwitch::check_timers(Instant at) {
   if (attempt_) {
-    Instant deadline = attempt_->started + (attempt_->moved ? switch_time_limit_after_move : switch_time_limit);
-    if (attempt_->stage >= SwitchStage::checking) {
-      deadline = std::max(deadline, attempt_->stage_at + check_stage_time_limit);
-    }
-    if (at > deadline) {
+    if (at > give_up_at()) {
       const char* code = attempt_->stage == SwitchStage::joining      ? reason::join_failed
                          : attempt_->stage == SwitchStage::connecting ? reason::connect_failed
                                                                       : reason::check_failed;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/engine/deadline.h"
 #include "core/engine/engine_context.h"
 #include "core/link/link.h"
 #include "core/link/message.h"
@@ -76,6 +77,7 @@ class FastSwitch {
   void abandon(std::optional<std::string> code, const std::string& log_text,
                AfterAbandon after = AfterAbandon::lose_link);
   void check_timers(Instant now);
+  Deadline next_deadline() const;
   // True while a big batch waits for the faster network.
   bool holds_batch();
   void session_ended();
@@ -106,6 +108,8 @@ class FastSwitch {
     std::optional<std::uint32_t> joined_address;
   };
 
+  // Past it the switch is given up on.
+  Instant give_up_at() const;
   std::optional<std::string> refusal() const;
   void on_go(const link::MessageParts& parts);
   void on_check(link::CheckResult result);

@@ -536,6 +536,17 @@ void Receiving::check_timers(Instant at) {
   }
 }
 
+Deadline Receiving::next_deadline() const {
+  if (!batch_) return std::nullopt;
+  const Batch& r = *batch_;
+  if (!r.paused) return once_past(r.last_data, stall_time_limit);
+  return r.resume_wait_since ? Deadline(once_past(*r.resume_wait_since, resume_time_limit)) : std::nullopt;
+}
+
+Deadline Receiving::speed_changes_at(Instant at) const {
+  return batch_ ? batch_->samples.changes_at(at) : std::nullopt;
+}
+
 std::optional<TransferStatus> Receiving::status(Instant at, bool reconnecting) const {
   if (!batch_) return std::nullopt;
   const Batch& r = *batch_;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine/deadline.h"
 #include "core/engine/engine_context.h"
 #include "core/engine/free_target.h"
 #include "core/engine/index_set.h"
@@ -68,7 +69,10 @@ class Receiving {
   // The phone is back; the batch waits for it to carry on.
   void wait_for_phone(const std::string& peer_name);
   void check_timers(Instant now);
+  Deadline next_deadline() const;
   std::optional<TransferStatus> status(Instant now, bool reconnecting) const;
+  // When the speed shown changes with no new progress.
+  Deadline speed_changes_at(Instant now) const;
   void session_ended();
   // Empties the incoming folder, unless a batch is using it.
   void clean_incoming_folder();

@@ -1,5 +1,7 @@
 #include "core/engine/reconnecting.h"
 
+#include <algorithm>
+
 namespace quillimar::engine {
 
 void Reconnecting::begin() {
@@ -14,10 +16,18 @@ void Reconnecting::check_timers(Instant at) {
     host_.give_up();
     return;
   }
+  if (may_start_attempt() && at >= state_->next_attempt) start_attempt();
+}
+
+Deadline Reconnecting::next_deadline() const {
+  if (!state_) return std::nullopt;
+  const Instant give_up = once_past(state_->lost_at, reconnect_give_up);
+  return may_start_attempt() ? std::min(give_up, state_->next_attempt) : give_up;
+}
+
+bool Reconnecting::may_start_attempt() const {
   // The side that showed the code keeps its network up; the phone comes back to it.
-  if (!host_.may_attempt()) return;
-  if (at < state_->next_attempt || state_->attempt_running || state_->join_worker_out) return;
-  start_attempt();
+  return host_.may_attempt() && !state_->attempt_running && !state_->join_worker_out;
 }
 
 void Reconnecting::start_attempt() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/engine/deadline.h"
 #include "core/engine/engine_context.h"
 
 namespace quillimar::engine {
@@ -39,6 +40,7 @@ class Reconnecting {
   void begin();
   bool active() const { return state_.has_value(); }
   void check_timers(Instant now);
+  Deadline next_deadline() const;
   // The attempt under way failed; the next one waits this long.
   void attempt_failed(Duration retry_after);
   // A connect came back; one that failed goes straight on with a rejoin.
@@ -61,6 +63,7 @@ class Reconnecting {
     // A join given up on may still finish; the next one waits for it, so results don't cross.
     bool join_worker_out = false;
   };
+  bool may_start_attempt() const;
   void start_attempt();
 
   EngineContext& context_;

@@ -512,6 +512,14 @@ void Sending::check_timers(Instant at) {
   }
 }
 
+Deadline Sending::next_deadline() const {
+  Deadline due;
+  if (batch_ && !batch_->paused && !batch_->accepted) due = once_past(batch_->offered, offer_time_limit);
+  if (batch_ && batch_->resume_asked) due = earliest(due, once_past(*batch_->resume_asked, offer_time_limit));
+  if (handed_over_) due = earliest(due, once_past(handed_over_->at, done_time_limit));
+  return due;
+}
+
 void Sending::fill_queue_status(StatusSnapshot& s) const {
   s.queued_files = static_cast<std::uint32_t>(queue_.files.size());
   s.queued_texts = static_cast<std::uint32_t>(queue_.texts.size());
@@ -537,6 +545,10 @@ std::optional<TransferStatus> Sending::status(Instant at, bool reconnecting) con
   t.bytes_total = b.bytes_total;
   t.speed_mb_per_s = b.samples.mb_per_second(at);
   return t;
+}
+
+Deadline Sending::speed_changes_at(Instant at) const {
+  return batch_ ? batch_->samples.changes_at(at) : std::nullopt;
 }
 
 }  // namespace quillimar::engine

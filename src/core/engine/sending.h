@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine/deadline.h"
 #include "core/engine/engine_context.h"
 #include "core/engine/receiving.h"
 #include "core/engine/send_queue.h"
@@ -78,8 +79,11 @@ class Sending {
   // The outgoing batch goes back to the front of the queue, paused.
   void session_ended();
   void check_timers(Instant now);
+  Deadline next_deadline() const;
   void fill_queue_status(StatusSnapshot& s) const;
   std::optional<TransferStatus> status(Instant now, bool reconnecting) const;
+  // When the speed shown changes with no new progress.
+  Deadline speed_changes_at(Instant now) const;
 
  private:
   struct Batch {

@@ -3,7 +3,7 @@
 #include <deque>
 #include <utility>
 
-#include "core/engine/clock.h"
+#include "core/engine/deadline.h"
 
 namespace quillimar::engine {
 
@@ -12,6 +12,8 @@ class SpeedSamples {
  public:
   void add(Instant at, std::uint64_t bytes);
   double mb_per_second(Instant now) const;
+  // A speed shown drops to nothing once the newest sample is too old.
+  Deadline changes_at(Instant now) const;
 
  private:
   std::deque<std::pair<Instant, std::uint64_t>> samples_;

@@ -47,6 +47,11 @@ double SpeedSamples::mb_per_second(Instant now) const {
   return static_cast<double>(newest_bytes - oldest_bytes) / 1'000'000.0 / span;
 }
 
+Deadline SpeedSamples::changes_at(Instant now) const {
+  if (mb_per_second(now) == 0) return std::nullopt;
+  return samples_.back().first + newest_sample_limit;
+}
+
 StatusSnapshot Engine::snapshot(Instant at) const {
   StatusSnapshot s;
   s.peer_name = peer_name_or_default();
@@ -61,9 +66,17 @@ StatusSnapshot Engine::snapshot(Instant at) const {
 
 void Engine::publish_status(Instant at) {
   StatusSnapshot s = snapshot(at);
+  status_due_.reset();
+  if (s.transfer) {
+    status_due_ = s.transfer->direction == Direction::sending ? sending_.speed_changes_at(at)
+                                                              : receiving_.speed_changes_at(at);
+  }
   if (last_published_) {
     if (s == *last_published_) return;
-    if (only_progress_differs(s, *last_published_) && at - last_published_at_ < progress_publish_every) return;
+    if (only_progress_differs(s, *last_published_) && at - last_published_at_ < progress_publish_every) {
+      status_due_ = last_published_at_ + progress_publish_every;
+      return;
+    }
   }
   last_published_ = s;
   last_published_at_ = at;

@@ -111,6 +111,14 @@ using SessionNumber = std::uint64_t;
 
 // Worker results. Each carries the session number current when its worker started.
 namespace result {
+// The listener's port for the code; 0 and the last error when none could be had.
+struct Listening {
+  SessionNumber session = 0;
+  std::uint16_t port = 0;
+  // Why each typed-code port was refused, when all of them were.
+  std::vector<std::string> typed_ports_refused;
+  std::string error;
+};
 struct Incoming {
   SessionNumber session = 0;
   os::Socket socket;
@@ -160,8 +168,8 @@ struct OwnNetworkBack {
 }  // namespace result
 
 struct EngineMessage {
-  std::variant<EngineCommand, link::LinkMessage, result::Incoming, result::Hosted, result::Joined,
-               result::Connected, result::FastChecked, result::FastJoined, result::FastLinkOpened,
+  std::variant<EngineCommand, link::LinkMessage, result::Listening, result::Incoming, result::Hosted,
+               result::Joined, result::Connected, result::FastChecked, result::FastJoined, result::FastLinkOpened,
                result::OwnNetworkBack>
       value;
 };

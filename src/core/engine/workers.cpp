@@ -94,18 +94,45 @@ result::Connected connect_with_retries(Net& net, const std::string& host, std::u
   return out;
 }
 
-void run_listener(os::Socket socket, const std::atomic<bool>& stop, SessionNumber session,
+CodePort bind_code_port(Net& net, std::uint16_t fixed_port, SessionNumber session) {
+  CodePort bound;
+  bound.listening.session = session;
+  std::vector<std::string>& refused = bound.listening.typed_ports_refused;
+  std::string& error = bound.listening.error;
+  const auto try_port = [&](std::uint16_t port) {
+    os::SocketResult got = net.listen(port);
+    if (!got.ok()) {
+      error = port == 0 ? got.error : "port " + std::to_string(port) + ": " + got.error;
+      return false;
+    }
+    bound.socket = std::move(got.socket);
+    bound.listening.port = port != 0 ? port : bound.socket.local_port();
+    error.clear();
+    return true;
+  };
+  for (std::uint16_t port : codes::typed_code_ports) {
+    if (try_port(port)) {
+      refused.clear();
+      return bound;
+    }
+    refused.push_back(error);
+  }
+  if (fixed_port != 0 && !typed_port_index(fixed_port) && try_port(fixed_port)) return bound;
+  try_port(0);
+  return bound;
+}
+
+void run_listener(os::Socket socket, const os::StopSignal& stop, SessionNumber session,
                   const Sender<EngineMessage>& sender, Net& net) {
   socket.set_non_blocking(true);
-  while (!stop.load()) {
+  while (!stop.is_set()) {
     os::SocketResult accepted = socket.accept();
     if (accepted.ok()) {
       // Connections are handed over blocking, as links expect.
       accepted.socket.set_non_blocking(false);
       sender.send(EngineMessage{result::Incoming{session, std::move(accepted.socket)}});
     } else if (accepted.status == os::IoStatus::would_block) {
-      // Wakes for a connection at once; the time limit only bounds how late a stop is seen.
-      socket.wait_readable(listener_stop_check);
+      socket.wait_readable(stop);
     } else {
       net.pause(std::chrono::milliseconds(500));
     }
@@ -118,7 +145,7 @@ ThreadWorkers::ThreadWorkers(std::shared_ptr<Platform> platform, Sender<EngineMe
 
 ThreadWorkers::~ThreadWorkers() {
   for (auto& [stop, thread] : listeners_) {
-    stop->store(true);
+    stop->set();
     if (thread.joinable()) thread.join();
   }
 }
@@ -159,11 +186,12 @@ void ThreadWorkers::start_connect(SessionNumber session, std::string host, std::
   });
 }
 
-void ThreadWorkers::start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
-                                   SessionNumber session) {
-  std::thread thread([socket = std::move(socket), stop, session, sender = sender_, net = &net_]() mutable {
+void ThreadWorkers::start_listener(SessionNumber session, std::shared_ptr<os::StopSignal> stop) {
+  std::thread thread([platform = platform_, stop, session, sender = sender_, net = &net_] {
     os::set_current_thread_name("listener");
-    run_listener(std::move(socket), *stop, session, sender, *net);
+    CodePort bound = bind_code_port(*net, platform->fixed_port(), session);
+    sender.send(EngineMessage{std::move(bound.listening)});
+    if (bound.socket.valid()) run_listener(std::move(bound.socket), *stop, session, sender, *net);
   });
   listeners_.emplace_back(std::move(stop), std::move(thread));
 }
@@ -171,7 +199,7 @@ void ThreadWorkers::start_listener(os::Socket socket, std::shared_ptr<std::atomi
 void ThreadWorkers::finish_stopped_listeners() {
   std::erase_if(listeners_, [](auto& listener) {
     auto& [stop, thread] = listener;
-    if (!stop->load()) return false;
+    if (!stop->is_set()) return false;
     if (thread.joinable()) thread.join();
     return true;
   });

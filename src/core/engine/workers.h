@@ -14,6 +14,7 @@
 #include "core/engine/platform.h"
 #include "core/engine/types.h"
 #include "core/os/socket.h"
+#include "core/os/stop_signal.h"
 #include "core/qr/code_info.h"
 
 namespace quillimar::engine {
@@ -35,11 +36,18 @@ inline constexpr std::chrono::milliseconds short_connect_limit{1'500};
 inline constexpr std::chrono::milliseconds connect_limit{5'000};
 inline constexpr std::chrono::milliseconds pause_same_port{700};
 inline constexpr std::chrono::milliseconds pause_next_port{150};
-inline constexpr std::chrono::milliseconds listener_stop_check{100};
 
 // Port of attempt i: a typed code cycles through the four typed-code ports from the one given.
 std::uint16_t connect_port(std::uint16_t port, bool typed, int attempt);
 std::chrono::milliseconds connect_time_limit(std::uint16_t port, bool typed, int attempt);
+
+// The listener's first step, on the calling thread: a port for typed codes when one is free,
+// else the platform's fixed port, else any.
+struct CodePort {
+  os::Socket socket;  // valid when a port was had
+  result::Listening listening;
+};
+CodePort bind_code_port(Net& net, std::uint16_t fixed_port, SessionNumber session);
 
 // The connect worker's whole job, on the calling thread.
 result::Connected connect_with_retries(Net& net, const std::string& host, std::uint16_t port, bool typed,
@@ -80,9 +88,9 @@ class Workers {
     start_join(session, std::move(phone), for_switch);
   }
   virtual void start_connect(SessionNumber session, std::string host, std::uint16_t port, bool typed) = 0;
-  // Accepts on the socket until *stop is set, posting Incoming for each connection.
-  virtual void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
-                              SessionNumber session) = 0;
+  // Binds the code's port and posts Listening, then accepts until stop is set, posting
+  // Incoming for each connection.
+  virtual void start_listener(SessionNumber session, std::shared_ptr<os::StopSignal> stop) = 0;
   // Waits for listeners told to stop to let go of their ports, so that a code shown again at
   // once gets the first port for typed codes.
   virtual void finish_stopped_listeners() {}
@@ -108,8 +116,7 @@ class ThreadWorkers final : public Workers {
   void leave_network() override;
   void start_rejoin(SessionNumber session, codes::CodeInfo phone, bool for_switch) override;
   void start_connect(SessionNumber session, std::string host, std::uint16_t port, bool typed) override;
-  void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop,
-                      SessionNumber session) override;
+  void start_listener(SessionNumber session, std::shared_ptr<os::StopSignal> stop) override;
   void finish_stopped_listeners() override;
   void start_fast_check(SessionNumber session, std::uint32_t frequency_mhz, SwitchCancel cancel) override;
   void start_fast_join(SessionNumber session, codes::CodeInfo phone, SwitchCancel cancel) override;
@@ -121,11 +128,11 @@ class ThreadWorkers final : public Workers {
   std::shared_ptr<Platform> platform_;
   Sender<EngineMessage> sender_;
   Net& net_;
-  std::vector<std::pair<std::shared_ptr<std::atomic<bool>>, std::thread>> listeners_;
+  std::vector<std::pair<std::shared_ptr<os::StopSignal>, std::thread>> listeners_;
 };
 
 // The listener's loop, on the calling thread.
-void run_listener(os::Socket socket, const std::atomic<bool>& stop, SessionNumber session,
+void run_listener(os::Socket socket, const os::StopSignal& stop, SessionNumber session,
                   const Sender<EngineMessage>& sender, Net& net);
 
 }  // namespace quillimar::engine

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "core/os/stop_signal.h"
+
 namespace quillimar::os {
 
 enum class IoStatus {
@@ -52,6 +54,9 @@ class Socket {
   // Waits until a connection or bytes are waiting (or the socket failed); false when the time
   // limit passed first.
   bool wait_readable(std::chrono::milliseconds limit);
+  // Waits with no time limit until a connection or bytes are waiting, the socket failed, or
+  // stop is set; false once stop is set.
+  bool wait_readable(const StopSignal& stop);
 
   bool set_non_blocking(bool on);
   bool set_no_delay(bool on);

@@ -166,6 +166,13 @@ bool Socket::wait_readable(std::chrono::milliseconds limit) {
   return ::poll(&waiting, 1, static_cast<int>(limit.count())) > 0;
 }
 
+bool Socket::wait_readable(const StopSignal& stop) {
+  pollfd waiting[2] = {{SocketAccess::fd(*this), POLLIN, 0}, {static_cast<int>(stop.handles_[0]), POLLIN, 0}};
+  while (!stop.is_set() && ::poll(waiting, 2, -1) < 0 && errno == EINTR) {
+  }
+  return !stop.is_set();
+}
+
 bool Socket::set_non_blocking(bool on) {
   const int fd = SocketAccess::fd(*this);
   const int flags = fcntl(fd, F_GETFL, 0);

@@ -197,6 +197,22 @@ bool Socket::wait_readable(std::chrono::milliseconds limit) {
   return WSAPoll(&waiting, 1, static_cast<INT>(limit.count())) > 0;
 }
 
+bool Socket::wait_readable(const StopSignal& stop) {
+  const SOCKET s = SocketAccess::handle(*this);
+  const WSAEVENT readable = WSACreateEvent();
+  if (readable == WSA_INVALID_EVENT) return !stop.is_set();
+  // A connection already waiting is recorded at once. The selection also makes the socket
+  // non-blocking, as a listener already is.
+  if (WSAEventSelect(s, readable, FD_ACCEPT | FD_READ | FD_CLOSE) == 0) {
+    const WSAEVENT events[] = {readable, reinterpret_cast<HANDLE>(stop.handles_[0])};
+    WSAWaitForMultipleEvents(2, events, FALSE, WSA_INFINITE, FALSE);
+    // Sockets accepted later would inherit the selection.
+    WSAEventSelect(s, nullptr, 0);
+  }
+  WSACloseEvent(readable);
+  return !stop.is_set();
+}
+
 bool Socket::set_non_blocking(bool on) {
   u_long value = on ? 1 : 0;
   return ioctlsocket(SocketAccess::handle(*this), FIONBIO, &value) == 0;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/engine/workers.h"
+#include "core/qr/typed_code.h"
 #include "support/fake_platform.h"
+#include "support/fault_proxy.h"
 
 namespace quillimar::engine {
 namespace {
@@ -89,6 +93,40 @@ TEST(ConnectWorkerTyped, FindsTheFourthPortInTheSecondCycleToo) {
   ASSERT_EQ(net.inner.attempts.size(), 8u);
   EXPECT_EQ(net.inner.attempts.back().port, 18575);
   EXPECT_EQ(net.inner.attempts.back().limit, s5);
+}
+
+TEST(ListenerWorker, PostsEachConnectionAndEndsOnceStopped) {
+  testing::FakeNet net;
+  CodePort bound = bind_code_port(net, 0, 3);
+  ASSERT_TRUE(bound.socket.valid());
+  EXPECT_EQ(bound.listening.port, codes::typed_code_ports[0]);
+  const std::uint16_t real_port = bound.socket.local_port();
+  auto [sender, receiver] = make_channel<EngineMessage>();
+  os::StopSignal stop;
+  std::thread listener(
+      [&, socket = std::move(bound.socket)]() mutable { run_listener(std::move(socket), stop, 3, sender, net); });
+  os::Socket phone = testing::connect_loopback(real_port);
+  std::optional<EngineMessage> got = receiver.receive_for(std::chrono::seconds(10));
+  ASSERT_TRUE(got);
+  const auto* incoming = std::get_if<result::Incoming>(&got->value);
+  ASSERT_TRUE(incoming);
+  EXPECT_EQ(incoming->session, 3u);
+  EXPECT_TRUE(incoming->socket.valid());
+  // It waits for the stop alone, with no time limit: a missed stop would never end it.
+  stop.set();
+  listener.join();
+  EXPECT_FALSE(os::Socket::connect("127.0.0.1", real_port, std::chrono::seconds(5)).ok());
+}
+
+TEST(ListenerWorker, NoPortAtAllGivesTheLastErrorAndEveryTypedPortRefused) {
+  testing::FakeNet net;
+  net.taken = {47575, 38575, 29575, 18575, 40000, 0};
+  CodePort bound = bind_code_port(net, 40000, 3);
+  EXPECT_FALSE(bound.socket.valid());
+  EXPECT_EQ(bound.listening.port, 0);
+  EXPECT_EQ(bound.listening.typed_ports_refused.size(), codes::typed_code_ports.size());
+  EXPECT_EQ(bound.listening.error, "Address already in use");
+  EXPECT_EQ(net.listen_calls, (std::vector<std::uint16_t>{47575, 38575, 29575, 18575, 40000, 0}));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class EngineTest : public ::testing::Test {
 
   void start(bool fast = true, std::uint64_t fast_skip_until = 0) {
     engine.reset();
-    auto [sender, receiver] = make_channel<EngineMessage>();
+    auto [sender, receiver] = channels();
     StartRecord record{sender,  std::move(receiver), "Test PC", folder.path(), fast_skip_until, 0, fast, platform,
                        [this](EngineEvent e) { events.push_back(std::move(e)); },
                        [this](std::string line) { logs.push_back(std::move(line)); }};
@@ -50,9 +50,29 @@ class EngineTest : public ::testing::Test {
     engine->begin();
   }
 
+  // What links post reaches the test, which hands it to the engine; the engine's own channel
+  // stays quiet, so a turn waits only for the clock.
+  std::pair<Sender<EngineMessage>, Receiver<EngineMessage>> channels() {
+    auto [sender, receiver] = make_channel<EngineMessage>();
+    reports.emplace(std::move(receiver));
+    auto [quiet_sender, quiet_receiver] = make_channel<EngineMessage>();
+    quiet.emplace(std::move(quiet_sender));
+    return {std::move(sender), std::move(quiet_receiver)};
+  }
+
   void post(EngineMessage message) {
     engine->handle(std::move(message));
+    answer_listeners();
     settle();
+  }
+  // A listener asked for binds at once on the test's sockets, as the real one would.
+  void answer_listeners() {
+    for (std::size_t i = 0; i < requests->listeners.size(); ++i) {
+      if (requests->listeners[i].answered) continue;
+      requests->listeners[i].answered = true;
+      const SessionNumber session = requests->listeners[i].session;
+      engine->handle(EngineMessage{bind_code_port(net, platform->fixed_port(), session).listening});
+    }
   }
   void command(EngineCommand c) { post(EngineMessage{std::move(c)}); }
   // A message as link `number` delivers it.
@@ -67,13 +87,22 @@ class EngineTest : public ::testing::Test {
     clock.advance(d);
     settle();
   }
+  // Steps the clock straight to the instant the engine next needs it.
+  void advance_to_deadline() {
+    const Deadline due = engine->next_deadline();
+    if (!due) {
+      ADD_FAILURE() << "the engine waits on no deadline";
+      return;
+    }
+    advance(*due - clock.now());
+  }
   // Handles what links post until the condition holds (real time, a few seconds at most).
   template <typename Condition>
   bool pump_until(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!engine->turn(std::chrono::milliseconds(20))) return done();
+      if (auto message = reports->receive_for(std::chrono::milliseconds(20))) post(std::move(*message));
     }
     return true;
   }
@@ -108,6 +137,8 @@ class EngineTest : public ::testing::Test {
   std::shared_ptr<testing::WorkerRequests> requests;
   std::vector<EngineEvent> events;
   std::vector<std::string> logs;
+  std::optional<Receiver<EngineMessage>> reports;
+  std::optional<Sender<EngineMessage>> quiet;
   std::unique_ptr<Engine> engine;
 };
 

@@ -90,7 +90,7 @@ TEST_F(EngineTest, ShowCodeListensOnTheFirstTypedCodePortAndShowsTheCodeOnceHost
   EXPECT_EQ(engine->phase(), Phase::ShowingCode);
   EXPECT_EQ(engine->listening_port(), 47575);
   ASSERT_EQ(requests->hosting.size(), 1u);
-  EXPECT_EQ(requests->listener_stops.size(), 1u);
+  EXPECT_EQ(requests->listeners.size(), 1u);
   auto status = engine->snapshot(clock.now());
   EXPECT_EQ(status.status_line, t("core_status_making_network"));
   EXPECT_FALSE(status.code_link);
@@ -170,7 +170,7 @@ TEST_F(EngineTest, AHostedResultAfterCancelTakesTheNetworkDownAndChangesNothingE
   command(command::CancelConnecting{});
   EXPECT_EQ(count_logs("Canceled before connecting"), 1);
   EXPECT_EQ(requests->take_downs, 1);
-  EXPECT_TRUE(requests->listener_stops[0]->load());
+  EXPECT_TRUE(requests->listeners[0].stop->is_set());
   const auto before = events.size();
   post(EngineMessage{result::Hosted{shown, true, std::nullopt, {}}});
   EXPECT_EQ(requests->take_downs, 2);
@@ -315,7 +315,7 @@ TEST_F(EngineTest, UseCodeWhileShowingEndsTheHostingSession) {
   command(command::UseCode{phone_link()});
   EXPECT_EQ(requests->take_downs, 1);
   EXPECT_EQ(requests->leaves, 0);
-  EXPECT_TRUE(requests->listener_stops[0]->load());
+  EXPECT_TRUE(requests->listeners[0].stop->is_set());
   EXPECT_EQ(engine->phase(), Phase::Joining);
   EXPECT_NE(engine->session(), shown);
   EXPECT_FALSE(engine->snapshot(clock.now()).code_link);
@@ -541,12 +541,10 @@ TEST_F(ConnectedEngineTest, QuitWhileConnectedWaitsForTheGoodbye) {
   EXPECT_EQ(count_logs("User disconnected; saying goodbye"), 1);
   EXPECT_TRUE(phone_receives("BYE"));
   // The phone never answers: the goodbye deadline ends the session.
-  EXPECT_TRUE(engine->turn(milliseconds(1)));
-  clock.advance(seconds(6));
-  EXPECT_TRUE(engine->turn(milliseconds(1)));
+  advance(seconds(6));
   EXPECT_TRUE(events_of<event::Stopped>().empty());
   clock.advance(milliseconds(1));
-  EXPECT_FALSE(engine->turn(milliseconds(1)));
+  EXPECT_FALSE(engine->turn());
   EXPECT_EQ(events_of<event::Stopped>().size(), 1u);
   EXPECT_EQ(events_of<event::Notify>().back().title, t("core_you_disconnected"));
   EXPECT_EQ(count_logs("Session with \"Pixel\" ended"), 1);

@@ -52,8 +52,8 @@ class SwitchWorkers final : public Workers {
   void start_connect(SessionNumber s, std::string host, std::uint16_t port, bool typed) override {
     recording_.start_connect(s, std::move(host), port, typed);
   }
-  void start_listener(os::Socket socket, std::shared_ptr<std::atomic<bool>> stop, SessionNumber s) override {
-    recording_.start_listener(std::move(socket), std::move(stop), s);
+  void start_listener(SessionNumber s, std::shared_ptr<os::StopSignal> stop) override {
+    recording_.start_listener(s, std::move(stop));
   }
   void start_fast_check(SessionNumber s, std::uint32_t mhz, SwitchCancel cancel) override {
     real_.start_fast_check(s, mhz, std::move(cancel));
@@ -79,7 +79,7 @@ class FastTest : public EngineTest {
     logs.clear();
     events.clear();
     *requests = {};
-    auto [sender, receiver] = make_channel<EngineMessage>();
+    auto [sender, receiver] = channels();
     StartRecord record{sender, std::move(receiver), "Test PC", folder.path(), skip_until, failures, fast, platform,
                        [this](EngineEvent e) { events.push_back(std::move(e)); },
                        [this](std::string line) { logs.push_back(std::move(line)); }};
@@ -428,7 +428,7 @@ TEST_F(FastTest, TheDeadlineDependsOnHowFarTheSwitchGot) {
     c.steps();
     advance(c.deadline);
     EXPECT_EQ(count_logs("FAST: gave up"), 0) << c.name;
-    advance(milliseconds(250));
+    advance_to_deadline();
     EXPECT_EQ(count_logs("FAST: gave up (" + c.code + ": not done in " + std::to_string(c.deadline.count()) +
                          " s); staying on 2.4 GHz"),
               1)
@@ -451,7 +451,7 @@ TEST_F(FastTest, ASwitchReachingTheCheckAtSecondTwentyGetsTenSecondsMore) {
   EXPECT_EQ(count_logs("FAST: switch link 1 open (127.0.0.1:"), 1);
   advance(seconds(9));  // second 29: past the 28, within the check's ten
   EXPECT_EQ(count_logs("FAST: gave up"), 0);
-  advance(milliseconds(1'250));
+  advance_to_deadline();
   EXPECT_EQ(count_logs("FAST: gave up (check-failed: not done in 30 s); staying on 2.4 GHz"), 1);
   // The switch link is closed: its far end sees the connection end.
   std::uint8_t byte = 0;
@@ -696,7 +696,7 @@ TEST_F(FastTest, ABigBatchWaitsUpToTwelveSecondsForTheFasterNetwork) {
             1);
   advance(seconds(12));
   EXPECT_TRUE(phone->sent(Keyword::BATCH).empty());
-  advance(milliseconds(250));
+  advance_to_deadline();
   EXPECT_EQ(count_logs("FAST: the phone didn't offer its network in time; sending over 2.4 GHz"), 1);
   EXPECT_EQ(phone->sent(Keyword::BATCH).size(), 1u);
   EXPECT_EQ(count_logs("FAST: holding a big batch"), 1);
