@@ -3,11 +3,11 @@
 // the Scan screen (this PC reads the phone's code from the camera, a picture or the keyboard).
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/clock.h"
 #include "win/camera/camera.h"
 #include "win/firewall.h"
 
@@ -64,13 +64,13 @@ struct QrScreenState {
   std::optional<std::string> typed_code;
   bool revealed = false;
   std::string status_text;
-  std::optional<std::chrono::steady_clock::time_point> tried_again;
+  std::optional<Instant> tried_again;
   std::optional<std::string> held_problem;  // shown once setting up has been seen
 };
 
 struct ScanScreenState {
   std::optional<std::string> last_typed_code;
-  std::optional<std::chrono::steady_clock::time_point> not_ours_shown;
+  std::optional<Instant> not_ours_shown;
   unsigned camera_index = 0;
   std::shared_ptr<std::atomic<bool>> camera_stop;  // set while a camera runs
   std::shared_ptr<camera::PreviewSlot> preview;
@@ -82,7 +82,7 @@ struct ConnectScreens {
   std::shared_ptr<ConnectSystem> system;
   std::shared_ptr<camera::NewsQueue> camera_news = std::make_shared<camera::NewsQueue>();
   std::shared_ptr<firewall::NewsQueue> firewall_news = std::make_shared<firewall::NewsQueue>();
-  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  Clock* clock = &system_clock();
 
   ConnectScreen shown = ConnectScreen::none;
   bool reused = false;  // opened in a main window that already existed

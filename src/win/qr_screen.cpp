@@ -62,7 +62,7 @@ void try_again(UiState& state, Toolkit& toolkit) {
   toolkit.set_picture_text(text("win_qr_setting_up"));
   qr.drawn_link.reset();
   qr.revealed = false;
-  qr.tried_again = state.connect.now();
+  qr.tried_again = state.connect.clock->now();
   std::vector<ControlChange> changes;
   no_problem(changes);
   show_typed_code_controls(qr, changes);
@@ -122,7 +122,7 @@ void open_qr_screen(UiState& state, Toolkit& toolkit) {
 void show_problem_on_qr_screen(UiState& state, Toolkit& toolkit, const std::string& problem) {
   QrScreenState& qr = state.connect.qr;
   if (qr.tried_again) {
-    const auto seen = state.connect.now() - *qr.tried_again;
+    const auto seen = state.connect.clock->now() - *qr.tried_again;
     if (seen < setting_up_seen_for) {
       if (!qr.held_problem)
         toolkit.set_timer(TimerId::held_qr_problem,

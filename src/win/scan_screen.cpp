@@ -77,7 +77,7 @@ void hand_over(UiState& state, Toolkit& toolkit, std::string code, const std::op
 
 void say_not_ours(UiState& state, Toolkit& toolkit) {
   ScanScreenState& scan = state.connect.scan;
-  const auto now = state.connect.now();
+  const auto now = state.connect.clock->now();
   if (scan.not_ours_shown && now - *scan.not_ours_shown < not_ours_quiet) return;
   scan.not_ours_shown = now;
   toolkit.update_screen({line(id::problem, text("win_scan_not_ours"))}, true);

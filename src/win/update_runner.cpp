@@ -23,7 +23,7 @@ void on_check_finished(UiState& state, Toolkit& toolkit, const update::CheckFini
   UpdateState& u = state.update;
   const bool asked = u.check_asked;
   u.checking = false;
-  state.settings.last_update_check = u.unix_now();
+  state.settings.last_update_check = u.clock->unix_seconds();
   toolkit.save_settings(state.settings);
   if (!finished.newer) {
     state.log("Update: this is the newest build");
@@ -104,7 +104,7 @@ void start_update_check(UiState& state, Toolkit& toolkit, bool asked) {
 
 void update_timer_fired(UiState& state, Toolkit& toolkit) {
   if (!state.packaged && state.settings.auto_update && !state.quitting &&
-      state.update.unix_now() >= state.settings.last_update_check + update_check_interval_seconds)
+      state.update.clock->unix_seconds() >= state.settings.last_update_check + update_check_interval_seconds)
     start_update_check(state, toolkit, false);
   toolkit.set_timer(TimerId::update_check, update_check_every);
 }

@@ -2,12 +2,12 @@
 // What the UI thread knows of updates, and what it starts for them.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "core/clock.h"
 #include "win/update/news.h"
 #include "win/waking_queue.h"
 
@@ -41,7 +41,7 @@ struct UpdateStatus {
 struct UpdateState {
   std::shared_ptr<UpdateWorkers> workers;  // none: this copy does not update itself
   std::shared_ptr<UpdateNewsQueue> news;
-  std::function<std::uint64_t()> unix_now;  // seconds
+  Clock* clock = &system_clock();
   std::optional<update::Manifest> ready;
   bool checking = false;
   bool check_asked = false;  // by the person, not the timer

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/clock.h"
 #include "core/os/thread_name.h"
 #include "win/update/manifest.h"
 
@@ -42,8 +43,7 @@ class UpdateThreads final : public UpdateWorkers {
 
   void start_clean_up() override {
     run_on_thread("update clean-up", [s = s_] {
-      update::clean_up_after_update(s.program, s.update_folder, *s.system,
-                                    [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+      update::clean_up_after_update(s.program, s.update_folder, *s.system, system_clock());
     });
   }
 

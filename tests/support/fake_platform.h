@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/clock.h"
+#include "core/engine/time_text.h"
 #include "core/engine/platform.h"
 #include "core/engine/workers.h"
 #include "support/manual_clock.h"

@@ -3,7 +3,7 @@
 // nothing of it waits on time.
 #include <optional>
 
-#include "core/engine/clock.h"
+#include "core/engine/time_text.h"
 
 namespace quillimar::engine {
 

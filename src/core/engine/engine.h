@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/engine/channel.h"
-#include "core/engine/clock.h"
+#include "core/engine/time_text.h"
 #include "core/engine/connecting.h"
 #include "core/engine/deadline.h"
 #include "core/engine/engine_context.h"

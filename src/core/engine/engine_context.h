@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/engine/clock.h"
+#include "core/engine/time_text.h"
 #include "core/engine/start_record.h"
 #include "core/engine/types.h"
 #include "core/engine/workers.h"

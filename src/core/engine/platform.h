@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/engine/clock.h"
+#include "core/engine/time_text.h"
 #include "core/qr/code_info.h"
 
 namespace quillimar::engine {

@@ -97,7 +97,7 @@ void run_camera(CameraSystem& system, const CameraStart& start, const CameraLoop
   std::uint64_t frame_count = 0;
   std::optional<std::string> last_sent;
   while (!run.stopping()) {
-    if (tools.sleep) tools.sleep(frame_interval);
+    tools.clock->sleep(frame_interval);
     auto got = capture.latest_frame();
     if (!got.value) return run.end_with_error(got.error);
     if (!*got.value) continue;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/scan/frame.h"
 #include "win/waking_queue.h"
 
@@ -134,7 +135,7 @@ struct CameraStart {
 };
 
 struct CameraLoopTools {
-  std::function<void(std::chrono::milliseconds)> sleep;
+  Clock* clock = &system_clock();  // paces the frames
   DescribeError describe;
   std::function<std::optional<std::string>(const scan::Frame&)> read_code;  // default: the camera's search, costlier tries spread over frames
 };

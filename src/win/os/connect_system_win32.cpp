@@ -21,7 +21,6 @@ class WindowsConnectSystem final : public ConnectSystem {
       {
         const auto cameras = system_cameras();
         camera::CameraLoopTools tools;
-        tools.sleep = [](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); };
         tools.describe = [](std::uint32_t h) { return wifi::describe_windows_error(h, wifi::os::windows_message); };
         camera::run_camera(*cameras, start, tools);
       }

@@ -97,14 +97,8 @@ std::thread start_engine(UiState& state, const app::Settings& settings, wifi::Wi
   return engine::start_engine_thread(std::move(record));
 }
 
-std::uint64_t unix_now() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
 // A store copy is updated by the store and gets no workers.
 void set_up_updates(UpdateState& state, HWND tray, bool store) {
-  state.unix_now = unix_now;
   state.news = std::make_shared<UpdateNewsQueue>([tray] { PostMessageW(tray, wm_update_news, 0, 0); });
   if (store) return;
   auto news = state.news;

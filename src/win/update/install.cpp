@@ -34,11 +34,11 @@ std::optional<Failure> install_update(const std::filesystem::path& program, cons
 }
 
 void clean_up_after_update(const std::filesystem::path& program, const std::filesystem::path& update_folder,
-                           UpdateSystem& system, const Wait& wait, CleanUpLimits limits) {
+                           UpdateSystem& system, Clock& clock, CleanUpLimits limits) {
   const std::filesystem::path previous = previous_program_path(program);
   for (int attempt = 1; attempt <= limits.attempts && system.exists(previous); ++attempt) {
     if (!system.remove_file(previous)) break;
-    if (attempt < limits.attempts) wait(limits.pause);
+    if (attempt < limits.attempts) clock.sleep(limits.pause);
   }
   system.remove_folder(update_folder);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/clock.h"
 #include "win/update/news.h"
 #include "win/update/system.h"
 
@@ -28,11 +29,10 @@ struct CleanUpLimits {
   int attempts = 60;
   std::chrono::milliseconds pause{500};
 };
-using Wait = std::function<void(std::chrono::milliseconds)>;
 
 // Run by the new copy: deletes the previous program file (the old copy may still be
 // closing) and the update folder.
 void clean_up_after_update(const std::filesystem::path& program, const std::filesystem::path& update_folder,
-                           UpdateSystem& system, const Wait& wait, CleanUpLimits limits = {});
+                           UpdateSystem& system, Clock& clock, CleanUpLimits limits = {});
 
 }  // namespace quillimar::update

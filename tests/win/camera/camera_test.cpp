@@ -6,11 +6,14 @@
 #include "core/scan/picture.h"
 #include "core/scan/reader.h"
 #include "support/code_pictures.h"
+#include "support/stepping_clock.h"
 #include "support/temp_dir.h"
 #include "fake_camera.h"
 
 namespace quillimar::camera {
 namespace {
+
+using quillimar::testing::SteppingClock;
 
 using testing::FakeCameraSystem;
 using testing::FakeLog;
@@ -33,7 +36,7 @@ class CameraRun : public ::testing::Test {
   void run() {
     FakeCameraSystem system(script, log, *start.stop);
     CameraLoopTools tools;
-    tools.sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d); };
+    tools.clock = &clock;
     tools.describe = [](std::uint32_t h) { return "error " + std::to_string(h); };
     run_camera(system, start, tools);
     news = start.news->take_all();
@@ -53,7 +56,7 @@ class CameraRun : public ::testing::Test {
   FakeScript script;
   FakeLog log;
   CameraStart start;
-  std::vector<std::chrono::milliseconds> sleeps;
+  SteppingClock clock;
   std::vector<CameraNews> news;
 };
 
@@ -67,8 +70,8 @@ TEST_F(CameraRun, SendsTheCountThenFramesAndStopsSilently) {
   EXPECT_EQ(of_kind(NewsKind::frame_ready).size(), 4u);
   EXPECT_TRUE(of_kind(NewsKind::camera_ended).empty());  // stopped by the flag: no news
   EXPECT_TRUE(log.stopped);
-  EXPECT_FALSE(sleeps.empty());
-  for (auto d : sleeps) EXPECT_EQ(d, std::chrono::milliseconds(45));
+  EXPECT_FALSE(clock.sleeps.empty());
+  for (auto d : clock.sleeps) EXPECT_EQ(d, std::chrono::milliseconds(45));
   const auto preview = start.preview->take();
   ASSERT_TRUE(preview.has_value());
   EXPECT_EQ(preview->width, 64);
@@ -173,7 +176,8 @@ TEST_F(CameraRun, SearchesEveryThirdFrameAndSendsEachCodeOnce) {
   int searched = 0;
   FakeCameraSystem system(script, log, *start.stop);
   CameraLoopTools tools;
-  tools.sleep = [](std::chrono::milliseconds) {};
+  SteppingClock quick;
+  tools.clock = &quick;
   tools.read_code = [&](const scan::Frame& f) {
     ++searched;
     return scan::read_code_from_frame(f);

@@ -45,7 +45,6 @@ class ConnectScreens : public UiFixture {
  protected:
   ConnectScreens() {
     state.connect.system = system;
-    state.connect.now = [this] { return clock; };
   }
 
   std::vector<std::string> used_codes() {
@@ -78,7 +77,6 @@ class ConnectScreens : public UiFixture {
   }
 
   std::shared_ptr<RecordingConnectSystem> system = std::make_shared<RecordingConnectSystem>();
-  std::chrono::steady_clock::time_point clock{};
 };
 
 // --- Scan screen ---
@@ -139,10 +137,10 @@ TEST_F(ConnectScreens, NotOursIsNotShownAgainWithinFiveSeconds) {
   command(win::ids::scan);
   camera_reads("hello");
   toolkit.screen.at(id::problem).shown = false;
-  clock += std::chrono::seconds(4);
+  clock.advance(std::chrono::seconds(4));
   camera_reads("hello again");
   EXPECT_FALSE(toolkit.shown(id::problem));
-  clock += std::chrono::seconds(2);
+  clock.advance(std::chrono::seconds(2));
   camera_reads("and again");
   EXPECT_TRUE(toolkit.shown(id::problem));
 }
@@ -370,21 +368,21 @@ TEST_F(ConnectScreens, QrScreenTryAgainIsSeenBeforeItsProblem) {
   engine_says(engine::event::Problem{"Wi-Fi is off."});
   ASSERT_TRUE(toolkit.shown(id::problem));  // the first attempt's problem shows at once
   command(id::try_again);
-  clock += std::chrono::milliseconds(30);
+  clock.advance(std::chrono::milliseconds(30));
   toolkit.calls.clear();
   engine_says(engine::event::Problem{"Wi-Fi is still off."});
   EXPECT_FALSE(toolkit.shown(id::problem));
   EXPECT_EQ(toolkit.picture_text, "Setting up\u2026");
   EXPECT_EQ(toolkit.calls, std::vector<std::string>{"timer 5 970"});
 
-  clock += std::chrono::milliseconds(970);
+  clock.advance(std::chrono::milliseconds(970));
   handle(win::ui_event::Timer{static_cast<int>(win::TimerId::held_qr_problem)});
   EXPECT_EQ(toolkit.text_of(id::problem), "Wi-Fi is still off.");
   EXPECT_EQ(toolkit.picture_text, "No code to show");
   EXPECT_FALSE(toolkit.shown(id::body));
 
   command(id::try_again);
-  clock += std::chrono::seconds(3);
+  clock.advance(std::chrono::seconds(3));
   engine_says(engine::event::Problem{"The network couldn't start."});
   EXPECT_EQ(toolkit.text_of(id::problem), "The network couldn't start.");
 

@@ -4,6 +4,7 @@
 
 #include "core/engine/channel.h"
 #include "core/i18n/i18n.h"
+#include "support/manual_clock.h"
 #include "win/ui/fake_toolkit.h"
 #include "win/ui_state.h"
 
@@ -56,7 +57,9 @@ class UiFixture : public ::testing::Test {
     state.settings.download_dir = "/downloads";
     state.update.workers = workers;
     state.update.news = std::make_shared<win::UpdateNewsQueue>([] {});
-    state.update.unix_now = [this] { return now; };
+    clock.set_unix_seconds(now);
+    state.update.clock = &clock;
+    state.connect.clock = &clock;
   }
 
   win::AfterAction handle(win::UiEvent e) { return win::handle_ui_event(state, toolkit, std::move(e)); }
@@ -75,7 +78,8 @@ class UiFixture : public ::testing::Test {
   win::UiState state;
   RecordingToolkit toolkit;
   std::shared_ptr<RecordingUpdateWorkers> workers = std::make_shared<RecordingUpdateWorkers>();
-  std::uint64_t now = 1'000'000;  // Unix seconds
+  static constexpr std::uint64_t now = 1'000'000;  // Unix seconds
+  ManualClock clock;
   std::vector<std::string> logs;
 
  private:

@@ -80,7 +80,7 @@ TEST_F(UpdateNews, OutcomesOfACheck) {
     UpdateState fresh;
     fresh.workers = workers;
     fresh.news = state.update.news;
-    fresh.unix_now = state.update.unix_now;
+    fresh.clock = state.update.clock;
     state.update = std::move(fresh);
     check(c.asked);
     news(c.outcome);

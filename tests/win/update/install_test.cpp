@@ -2,6 +2,7 @@
 
 #include "fake_update_system.h"
 #include "support/files.h"
+#include "support/stepping_clock.h"
 #include "support/temp_dir.h"
 #include "win/update/install.h"
 
@@ -81,10 +82,9 @@ TEST_F(Install, APreviousFileThatCannotBeDeletedStopsAtTheRename) {
 class CleanUp : public Install {
  protected:
   void clean_up() {
-    clean_up_after_update(program, dir.path() / "update", system,
-                          [&](std::chrono::milliseconds pause) { waits.push_back(pause); });
+    clean_up_after_update(program, dir.path() / "update", system, clock);
   }
-  std::vector<std::chrono::milliseconds> waits;
+  quillimar::testing::SteppingClock clock;
 };
 
 TEST_F(CleanUp, WaitsForTheOldCopyToLetGo) {
@@ -93,7 +93,7 @@ TEST_F(CleanUp, WaitsForTheOldCopyToLetGo) {
   clean_up();
   EXPECT_FALSE(std::filesystem::exists(previous));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "update"));
-  EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(500)));
+  EXPECT_EQ(clock.sleeps, std::vector<Duration>(3, std::chrono::milliseconds(500)));
   EXPECT_EQ(read_file(program), old_program);
 }
 
@@ -102,7 +102,7 @@ TEST_F(CleanUp, GivesUpAfterSixtyAttemptsButStillRemovesTheUpdateFolder) {
   system.locked_for[previous] = 1000;
   clean_up();
   EXPECT_EQ(system.remove_attempts, 60);
-  EXPECT_EQ(waits.size(), 59u);
+  EXPECT_EQ(clock.sleeps.size(), 59u);
   EXPECT_TRUE(std::filesystem::exists(previous));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "update"));
 }
@@ -110,7 +110,7 @@ TEST_F(CleanUp, GivesUpAfterSixtyAttemptsButStillRemovesTheUpdateFolder) {
 TEST_F(CleanUp, NothingToWaitForWhenThePreviousFileIsGone) {
   clean_up();
   EXPECT_EQ(system.remove_attempts, 0);
-  EXPECT_TRUE(waits.empty());
+  EXPECT_TRUE(clock.sleeps.empty());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "update"));
 }
 

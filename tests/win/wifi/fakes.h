@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the WLAN service, the IP helper and the Wi-Fi Direct classes, scripted by
-// tests, and a clock whose time moves only when the steps wait.
+// tests.
 #include <deque>
 #include <functional>
 #include <map>
@@ -9,7 +9,7 @@
 
 #include "core/anon/anon.h"
 #include "core/bytes.h"
-#include "core/clock.h"
+#include "support/stepping_clock.h"
 #include "win/wifi/ip_helper.h"
 #include "win/wifi/wifi_direct.h"
 #include "win/wifi/wifi_log.h"
@@ -17,25 +17,7 @@
 
 namespace quillimar::wifi::testing {
 
-// Time moves on by each sleep and each wait; actions set for an instant run when it comes.
-class SteppingClock final : public Clock {
- public:
-  Instant now() const override { return now_; }
-  std::uint64_t unix_seconds() const override { return 1'800'000'000; }
-  void sleep(Duration length) override;
-  bool wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Instant deadline,
-                  const std::function<bool()>& ready) override;
-  void at(Duration after_start, std::function<void()> action);
-  Duration since_start() const { return now_ - start; }
-  std::vector<Duration> sleeps;
-
-  const Instant start = Instant{} + std::chrono::hours(5);
-
- private:
-  void move_to(Instant target);
-  Instant now_ = start;
-  std::multimap<Instant, std::function<void()>> actions_;
-};
+using quillimar::testing::SteppingClock;
 
 struct LogLines {
   std::vector<std::string> lines;

@@ -14,6 +14,7 @@
 #include <objbase.h>
 
 #include "app/settings/settings.h"
+#include "core/clock.h"
 #include "core/engine/channel.h"
 #include "core/i18n/i18n.h"
 #include "scene_table.h"
@@ -22,6 +23,23 @@
 namespace quillimar::scenes {
 
 namespace {
+
+// The real clock on a fixed day, so what the scenes show of the last update check is the
+// same in every run.
+class SceneClock final : public Clock {
+ public:
+  Instant now() const override { return system_clock().now(); }
+  std::uint64_t unix_seconds() const override { return 1'800'000'000; }
+  bool wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Instant deadline,
+                  const std::function<bool()>& ready) override {
+    return system_clock().wait_until(cv, lock, deadline, ready);
+  }
+};
+
+Clock& scene_clock() {
+  static SceneClock clock;
+  return clock;
+}
 
 using win::os::Program;
 using win::os::program;
@@ -70,7 +88,7 @@ void reset(Program& p) {
   fresh.start_at_login = std::make_shared<StartAtLoginOff>();
   fresh.update.workers = std::make_shared<NoUpdateWorkers>();
   fresh.update.news = std::make_shared<win::UpdateNewsQueue>();
-  fresh.update.unix_now = [] { return std::uint64_t{1'800'000'000}; };
+  fresh.update.clock = &scene_clock();
   p.state = std::move(fresh);
   p.state.engine_events->take_all();
 }

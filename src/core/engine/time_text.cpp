@@ -1,4 +1,4 @@
-#include "core/engine/clock.h"
+#include "core/engine/time_text.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The engine reads time through the core's clock; these write it in log lines.
+// Time written as the engine's log lines write it; the engine reads time through the core's clock.
 #include <string>
 
 #include "core/clock.h"
