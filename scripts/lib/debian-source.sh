@@ -1,6 +1,14 @@
-# Fetches a Debian source package through apt itself (signed index, checked hashes), with a
-# private sources list, state and cache, so the system's apt settings are untouched; the
-# mirror is the one the system's apt uses. Sourced by the set-up steps.
+# For the set-up steps that build a library from a Debian source package, fetched through apt
+# itself (signed index, checked hashes) with a private sources list, state and cache, so the
+# system's apt settings are untouched; the mirror is the one the system's apt uses.
+
+# flavours_built ROOT LIBRARY FLAVOUR...: each flavour's build of LIBRARY is in ROOT/FLAVOUR/lib,
+# with the version it was built from beside it.
+flavours_built() {
+  local root=$1 library=$2 flavour
+  shift 2
+  for flavour; do [[ -f "$root/$flavour/.version" && -f "$root/$flavour/lib/$library" ]] || return 1; done
+}
 
 # The first Debian mirror (or security mirror) the system's apt uses, for the given label.
 debian_system_mirror() {

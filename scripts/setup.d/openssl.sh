@@ -12,14 +12,11 @@ root=$PWD/third_party/openssl
 source_dir=$root/source
 flavours=(native mingw64)
 
-built() { [[ -f "$root/$1/.version" && -f "$root/$1/lib/libcrypto.a" ]]; }
-all_built=yes
-for flavour in "${flavours[@]}"; do built "$flavour" || all_built=no; done
-[[ $all_built == yes ]] && exit 0
+source scripts/lib/debian-source.sh
+flavours_built "$root" libcrypto.a "${flavours[@]}" && exit 0
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-source scripts/lib/debian-source.sh
 
 if [[ ! -f "$source_dir/.debian-version" ]]; then
   if debian_source_fetch trixie openssl "$work" && debian_source_unpack openssl "$work" "$source_dir"; then
@@ -71,5 +68,5 @@ build_flavour() {
 }
 
 for flavour in "${flavours[@]}"; do
-  built "$flavour" || build_flavour "$flavour"
+  flavours_built "$root" libcrypto.a "$flavour" || build_flavour "$flavour"
 done

@@ -9,14 +9,11 @@ root=$PWD/third_party/zxing
 source_dir=$root/source
 flavours=(native mingw64)
 
-built() { [[ -f "$root/$1/.version" && -f "$root/$1/lib/libZXing.a" ]]; }
-all_built=yes
-for flavour in "${flavours[@]}"; do built "$flavour" || all_built=no; done
-[[ $all_built == yes ]] && exit 0
+source scripts/lib/debian-source.sh
+flavours_built "$root" libZXing.a "${flavours[@]}" && exit 0
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-source scripts/lib/debian-source.sh
 
 if [[ ! -f "$source_dir/.debian-version" ]]; then
   debian_source_fetch trixie zxing-cpp "$work" && debian_source_unpack zxing-cpp "$work" "$source_dir" || {
@@ -47,5 +44,5 @@ build_flavour() {
 }
 
 for flavour in "${flavours[@]}"; do
-  built "$flavour" || build_flavour "$flavour"
+  flavours_built "$root" libZXing.a "$flavour" || build_flavour "$flavour"
 done

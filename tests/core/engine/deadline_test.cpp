@@ -25,15 +25,6 @@ class DeadlineTest : public EngineTest {
     settle();
     return phone;
   }
-  void use_phones_code() {
-    codes::CodeInfo info;
-    info.network_name = "DIRECT-ab-Phone";
-    info.passphrase = "passphrase1";
-    info.code_secret = std::string(64, 'a');
-    info.name = "Phone";
-    info.port = 4000;
-    command(command::UseCode{codes::build_code_link(info)});
-  }
   void from_phone(const std::string& text) { from(7, text); }
   void report(link::LinkReport r) { post(EngineMessage{link::LinkMessage{7, std::move(r)}}); }
   // Offers a file of `bytes` bytes that the phone accepts.

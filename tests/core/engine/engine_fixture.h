@@ -10,6 +10,7 @@
 
 #include "core/engine/engine.h"
 #include "core/qr/classify.h"
+#include "core/qr/code_link.h"
 #include "support/fake_platform.h"
 #include "support/fault_proxy.h"
 #include "support/temp_dir.h"
@@ -30,6 +31,16 @@ inline SocketPair loopback_pair() {
 
 class EngineTest : public ::testing::Test {
  protected:
+  // This PC uses the code of a phone whose network is "DIRECT-ab-Phone", port 4000.
+  void use_phones_code() {
+    codes::CodeInfo info;
+    info.network_name = "DIRECT-ab-Phone";
+    info.passphrase = "passphrase1";
+    info.code_secret = std::string(64, 'a');
+    info.name = "Phone";
+    info.port = 4000;
+    command(command::UseCode{codes::build_code_link(info)});
+  }
   void SetUp() override {
     platform = std::make_shared<testing::FakePlatform>();
     requests = std::make_shared<testing::WorkerRequests>();

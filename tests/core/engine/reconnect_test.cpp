@@ -31,13 +31,7 @@ class ReconnectTest : public EngineTest {
   }
   // This PC used the phone's code and reached it at 192.168.49.1:4000 on link 7.
   void connect_as_scanner() {
-    codes::CodeInfo info;
-    info.network_name = "DIRECT-ab-Phone";
-    info.passphrase = "passphrase1";
-    info.code_secret = std::string(64, 'a');
-    info.name = "Phone";
-    info.port = 4000;
-    command(command::UseCode{codes::build_code_link(info)});
+    use_phones_code();
     phone = attach(7, link::Role::scanning, "192.168.49.1:4000");
   }
   std::shared_ptr<testing::FakeLink> attach(std::uint32_t number, link::Role role = link::Role::showing,
