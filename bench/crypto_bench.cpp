@@ -154,7 +154,7 @@ void BM_OpenRecordInPlace(benchmark::State& state) {
 BENCHMARK(BM_OpenRecordInPlace);
 
 void BM_TypedCodeDerivation(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(codes::derive_network("ACDE3469"));
+  for (auto _ : state) benchmark::DoNotOptimize(qr::derive_network("ACDE3469"));
 }
 BENCHMARK(BM_TypedCodeDerivation)->Unit(benchmark::kMillisecond);
 

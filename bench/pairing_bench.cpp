@@ -19,7 +19,7 @@ double seconds_per_derivation() {
   static const double seconds = [] {
     constexpr int rounds = 5;
     const auto start = SteadyClock::now();
-    for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(codes::derive_network("ACDE3469"));
+    for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(qr::derive_network("ACDE3469"));
     return std::chrono::duration<double>(SteadyClock::now() - start).count() / rounds;
   }();
   return seconds;

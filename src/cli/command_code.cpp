@@ -14,8 +14,8 @@ namespace quillimar::cli {
 
 namespace {
 
-nlohmann::ordered_json code_json(const codes::UsableCode& code) {
-  const codes::CodeInfo& info = code.info;
+nlohmann::ordered_json code_json(const qr::UsableCode& code) {
+  const qr::CodeInfo& info = code.info;
   nlohmann::ordered_json out;
   out["s"] = info.network_name;
   out["p"] = info.passphrase;
@@ -23,7 +23,7 @@ nlohmann::ordered_json code_json(const codes::UsableCode& code) {
   out["n"] = info.name ? nlohmann::ordered_json(*info.name) : nlohmann::ordered_json(nullptr);
   out["f"] = info.frequency != 0 ? nlohmann::ordered_json(info.frequency) : nlohmann::ordered_json(nullptr);
   out["port"] = info.port;
-  out["h"] = info.phone_address ? nlohmann::ordered_json(codes::ipv4_text(*info.phone_address))
+  out["h"] = info.phone_address ? nlohmann::ordered_json(qr::ipv4_text(*info.phone_address))
                                 : nlohmann::ordered_json(nullptr);
   out["pc"] = info.made_by_pc;
   if (code.typed_code) out["typed"] = true;
@@ -31,7 +31,7 @@ nlohmann::ordered_json code_json(const codes::UsableCode& code) {
 }
 
 int parse_code(const std::string& text) {
-  const auto code = codes::usable_code_from_text(text);
+  const auto code = qr::usable_code_from_text(text);
   if (!code) return complain("not a code", exit_failed);
   // Replacement instead of an exception for text that is not UTF-8.
   say(code_json(*code).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -39,14 +39,14 @@ int parse_code(const std::string& text) {
 }
 
 int make_code() {
-  const std::string typed = codes::make_typed_code();
-  codes::CodeInfo info = codes::code_info_from_typed_code(typed);
+  const std::string typed = qr::make_typed_code();
+  qr::CodeInfo info = qr::code_info_from_typed_code(typed);
   info.name = app::load_settings().name;
-  say("typed code:   " + codes::show_typed_code(typed));
+  say("typed code:   " + qr::show_typed_code(typed));
   say("network name: " + info.network_name);
   say("passphrase:   " + info.passphrase);
   say("code secret:  " + info.code_secret);
-  say("code link:    " + codes::build_code_link(info));
+  say("code link:    " + qr::build_code_link(info));
   return exit_ok;
 }
 

@@ -20,7 +20,7 @@ std::string quoted(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void print_code_link(const codes::CodeInfo& info) {
+void print_code_link(const qr::CodeInfo& info) {
   say("code link");
   say("  network name:  " + quoted(info.network_name));
   say("  passphrase:    " + quoted(info.passphrase));
@@ -28,24 +28,24 @@ void print_code_link(const codes::CodeInfo& info) {
   say("  port:          " + std::to_string(info.port));
   say("  name:          " + (info.name ? quoted(*info.name) : std::string("(none)")));
   if (info.frequency != 0) say("  frequency:     " + std::to_string(info.frequency) + " MHz");
-  if (info.phone_address) say("  phone address: " + codes::ipv4_text(*info.phone_address));
+  if (info.phone_address) say("  phone address: " + qr::ipv4_text(*info.phone_address));
   say(std::string("  made by a PC:  ") + (info.made_by_pc ? "yes" : "no"));
 }
 
 int scan_picture(const std::string& path) {
   const auto text = code_in_picture(path);
   if (!text) return exit_failed;
-  switch (codes::classify_scanned_text(*text)) {
-    case codes::ScannedKind::TypedCode:
-      say("typed code: " + codes::show_typed_code(*text));
+  switch (qr::classify_scanned_text(*text)) {
+    case qr::ScannedKind::TypedCode:
+      say("typed code: " + qr::show_typed_code(*text));
       return exit_ok;
-    case codes::ScannedKind::CodeLink:
-      if (const auto info = codes::parse_code_link(*text)) {
+    case qr::ScannedKind::CodeLink:
+      if (const auto info = qr::parse_code_link(*text)) {
         print_code_link(*info);
         return exit_ok;
       }
       break;
-    case codes::ScannedKind::NotOurs:
+    case qr::ScannedKind::NotOurs:
       break;
   }
   return complain("not a code of ours: " + quoted(*text), exit_failed);

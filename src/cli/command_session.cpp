@@ -48,12 +48,12 @@ int use_code(const UseCodeArgs& args) {
   }
   if (!code) return complain("give a code link, a typed code or --picture PICTURE (see 'quillimar use-code --help')",
                              exit_usage);
-  const auto peer = args.peer ? codes::parse_ipv4(*args.peer) : std::nullopt;
+  const auto peer = args.peer ? qr::parse_ipv4(*args.peer) : std::nullopt;
   return run_session(engine::command::UseCode{*code}, peer, false, args.session);
 }
 
 std::string ipv4_check(const std::string& text) {
-  return codes::parse_ipv4(text) ? std::string() : "takes an IPv4 address such as 192.168.1.20, not \"" + text + "\"";
+  return qr::parse_ipv4(text) ? std::string() : "takes an IPv4 address such as 192.168.1.20, not \"" + text + "\"";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ engine::AddressResult ConsolePlatform::start_hosting(const std::string&, const s
   return engine::AddressResult::success(app::net::outward_address().value_or(loopback));
 }
 
-engine::AddressResult ConsolePlatform::join_phone_network(const codes::CodeInfo& phone) {
+engine::AddressResult ConsolePlatform::join_phone_network(const qr::CodeInfo& phone) {
   if (peer_) return engine::AddressResult::success(*peer_);
   if (phone.phone_address) return engine::AddressResult::success(*phone.phone_address);
   {

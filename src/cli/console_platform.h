@@ -16,7 +16,7 @@ class ConsolePlatform final : public engine::Platform {
 
   engine::AddressResult start_hosting(const std::string& network_name, const std::string& passphrase) override;
   void stop_hosting() override {}
-  engine::AddressResult join_phone_network(const codes::CodeInfo& phone) override;
+  engine::AddressResult join_phone_network(const qr::CodeInfo& phone) override;
   void leave_phone_network() override {}
   std::uint32_t join_time_limit() override { return 75; }
   std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override;
@@ -24,7 +24,7 @@ class ConsolePlatform final : public engine::Platform {
   std::optional<engine::Instant> last_device_joined() override { return std::nullopt; }
   std::uint16_t fixed_port() override { return 0; }
   std::optional<std::string> check_fast(std::uint32_t) override { return std::string("not-supported"); }
-  engine::AddressResult join_for_switch(const codes::CodeInfo&) override {
+  engine::AddressResult join_for_switch(const qr::CodeInfo&) override {
     return engine::AddressResult::failure("the console edition joins no Wi-Fi network");
   }
   void stop_hosting_for_switch() override {}

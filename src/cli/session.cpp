@@ -80,13 +80,13 @@ void print_code(const engine::StatusSnapshot& status) {
   const std::string code = status.typed_code ? *status.typed_code : "'" + *status.code_link + "'";
   say("On the other computer, run:");
   for (const std::uint32_t address : app::lan::addresses_to_offer(app::net::local_addresses())) {
-    say("  quillimar use-code " + code + " --peer " + codes::ipv4_text(address));
+    say("  quillimar use-code " + code + " --peer " + qr::ipv4_text(address));
   }
 }
 
 // Answers the other computer's search while the code it can read is shown.
 std::unique_ptr<app::lan::CodeAnswerer> answer_for(const std::string& code_link) {
-  const std::optional<codes::CodeInfo> info = codes::parse_code_link(code_link);
+  const std::optional<qr::CodeInfo> info = qr::parse_code_link(code_link);
   if (!info) return nullptr;
   std::optional<Bytes> digits = crypto::unhex(info->code_secret);
   if (!digits) return nullptr;

@@ -132,7 +132,7 @@ void take_news(UiState& state, Toolkit& toolkit, camera::CameraNews& news) {
 // Where the caret goes after the box is reformatted: after as many code characters as
 // were before it, past a hyphen that directly follows.
 std::size_t caret_after_reformat(const std::string& before_caret, const std::string& shown) {
-  const std::size_t code_characters = codes::normalise_typed_code(before_caret).size();
+  const std::size_t code_characters = qr::normalise_typed_code(before_caret).size();
   const std::size_t caret = code_characters + (code_characters >= 4 && shown.size() > 4 ? 1 : 0);
   return std::min(caret, shown.size());
 }
@@ -168,13 +168,13 @@ void open_scan_screen(UiState& state, Toolkit& toolkit, std::string_view code) {
 void use_code(UiState& state, Toolkit& toolkit, std::string_view code_text) {
   if (state.connect.shown != ConnectScreen::scan || state.connect.scan.joining) return;
   if (!has_scheme(code_text)) {
-    if (auto typed = codes::read_typed_code(code_text)) {
+    if (auto typed = qr::read_typed_code(code_text)) {
       state.connect.scan.last_typed_code = typed;
       hand_over(state, toolkit, std::move(*typed), std::nullopt);
       return;
     }
   }
-  const auto info = codes::parse_code_link(code_text);
+  const auto info = qr::parse_code_link(code_text);
   if (!info) return say_not_ours(state, toolkit);
   hand_over(state, toolkit, std::string(code_text), info->name);
 }
@@ -184,16 +184,16 @@ void on_code_edited(UiState& state, Toolkit& toolkit) {
   const std::string typed = toolkit.control_text(id::code_box);
   if (has_scheme(typed)) {
     const std::string_view link = text::trim_white_space(typed);
-    if (codes::parse_code_link(link)) use_code(state, toolkit, link);
+    if (qr::parse_code_link(link)) use_code(state, toolkit, link);
     return;
   }
-  const std::string shown = codes::show_typed_code(typed);
+  const std::string shown = qr::show_typed_code(typed);
   if (shown != typed) {
     const std::size_t caret = caret_after_reformat(toolkit.text_before_caret(id::code_box), shown);
     toolkit.set_text_with_caret(id::code_box, shown, caret);
   }
   ScanScreenState& scan = state.connect.scan;
-  const auto complete = codes::read_typed_code(shown);
+  const auto complete = qr::read_typed_code(shown);
   if (!complete) {
     scan.last_typed_code.reset();
   } else if (complete != scan.last_typed_code) {
@@ -255,7 +255,7 @@ std::optional<AfterAction> scan_screen_command(UiState& state, Toolkit& toolkit,
       const std::string typed = toolkit.control_text(id::code_box);
       if (has_scheme(typed)) {
         use_code(state, toolkit, text::trim_white_space(typed));
-      } else if (codes::read_typed_code(typed)) {
+      } else if (qr::read_typed_code(typed)) {
         use_code(state, toolkit, typed);
       }
       break;

@@ -376,14 +376,14 @@ std::vector<std::string> sample_code_links() {
       std::nullopt, std::string("PC"), std::string("Büro-Rechner von Jürgen Maßmann 2. Stock"),
       std::string("会議室のノートパソコン・三階の窓際にある共有端末です。今日も")};
   for (std::size_t i = 0; i < names.size(); ++i) {
-    codes::CodeInfo info;
+    qr::CodeInfo info;
     info.network_name = "DIRECT-" + std::string(1, static_cast<char>('a' + i)) + "Q-Quillimar";
     info.passphrase = "k3Jd9fQz" + std::to_string(1000 + i * 37);
     info.code_secret = "00112233445566778899aabbccddeeff";
     info.port = static_cast<std::uint16_t>(47575 + i);
     info.name = names[i];
     info.made_by_pc = i % 2 == 0;
-    links.push_back(codes::build_code_link(info));
+    links.push_back(qr::build_code_link(info));
   }
   return links;
 }

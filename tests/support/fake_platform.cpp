@@ -66,7 +66,7 @@ engine::AddressResult FakePlatform::start_hosting(const std::string&, const std:
   return hosting_;
 }
 void FakePlatform::stop_hosting() { count("stop_hosting"); }
-engine::AddressResult FakePlatform::join_phone_network(const codes::CodeInfo&) {
+engine::AddressResult FakePlatform::join_phone_network(const qr::CodeInfo&) {
   count("join_phone_network");
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !joins_held_; });
@@ -108,7 +108,7 @@ std::optional<std::string> FakePlatform::check_fast(std::uint32_t frequency_mhz)
   checked_frequency_ = frequency_mhz;
   return check_fast_;
 }
-engine::AddressResult FakePlatform::join_for_switch(const codes::CodeInfo&) {
+engine::AddressResult FakePlatform::join_for_switch(const qr::CodeInfo&) {
   count("join_for_switch");
   std::lock_guard lock(mutex_);
   return join_for_switch_;

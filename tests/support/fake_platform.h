@@ -41,7 +41,7 @@ class FakePlatform final : public engine::Platform {
 
   engine::AddressResult start_hosting(const std::string& network_name, const std::string& passphrase) override;
   void stop_hosting() override;
-  engine::AddressResult join_phone_network(const codes::CodeInfo& phone) override;
+  engine::AddressResult join_phone_network(const qr::CodeInfo& phone) override;
   void leave_phone_network() override;
   std::uint32_t join_time_limit() override;
   std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override;
@@ -49,7 +49,7 @@ class FakePlatform final : public engine::Platform {
   std::optional<engine::Instant> last_device_joined() override;
   std::uint16_t fixed_port() override;
   std::optional<std::string> check_fast(std::uint32_t frequency_mhz) override;
-  engine::AddressResult join_for_switch(const codes::CodeInfo& phone) override;
+  engine::AddressResult join_for_switch(const qr::CodeInfo& phone) override;
   void stop_hosting_for_switch() override;
 
  private:
@@ -97,7 +97,7 @@ struct WorkerRequests {
   };
   struct Join {
     engine::SessionNumber session;
-    codes::CodeInfo phone;
+    qr::CodeInfo phone;
     bool for_switch = false;
   };
   struct Connect {
@@ -122,7 +122,7 @@ struct WorkerRequests {
   };
   struct FastJoin {
     engine::SessionNumber session;
-    codes::CodeInfo phone;
+    qr::CodeInfo phone;
     engine::SwitchCancel cancel;
   };
   struct SwitchLink {
@@ -151,7 +151,7 @@ class RecordingWorkers final : public engine::Workers {
     requests_->hosting.push_back({session, std::move(name), std::move(passphrase)});
   }
   void take_down_hosting() override { ++requests_->take_downs; }
-  void start_join(engine::SessionNumber session, codes::CodeInfo phone, bool for_switch = false) override {
+  void start_join(engine::SessionNumber session, qr::CodeInfo phone, bool for_switch = false) override {
     requests_->joins.push_back({session, std::move(phone), for_switch});
   }
   void leave_network() override { ++requests_->leaves; }
@@ -164,7 +164,7 @@ class RecordingWorkers final : public engine::Workers {
   void start_fast_check(engine::SessionNumber session, std::uint32_t frequency, engine::SwitchCancel cancel) override {
     requests_->fast_checks.push_back({session, frequency, std::move(cancel)});
   }
-  void start_fast_join(engine::SessionNumber session, codes::CodeInfo phone, engine::SwitchCancel cancel) override {
+  void start_fast_join(engine::SessionNumber session, qr::CodeInfo phone, engine::SwitchCancel cancel) override {
     requests_->fast_joins.push_back({session, std::move(phone), std::move(cancel)});
   }
   void start_switch_link(engine::SessionNumber session, std::string host, std::uint16_t port,

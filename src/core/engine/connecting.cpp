@@ -13,8 +13,8 @@ namespace quillimar::engine {
 namespace {
 
 bool is_typed_code_port(std::uint16_t port) {
-  return std::find(codes::typed_code_ports.begin(), codes::typed_code_ports.end(), port) !=
-         codes::typed_code_ports.end();
+  return std::find(qr::typed_code_ports.begin(), qr::typed_code_ports.end(), port) !=
+         qr::typed_code_ports.end();
 }
 
 // A platform error: "!" and a whole sentence, or a short reason for the engine's sentence.
@@ -59,7 +59,7 @@ void Connecting::on_listening(result::Listening listening) {
   }
   listening_port_ = listening.port;
 
-  codes::OwnNetwork own = codes::choose_own_network(listening_port_);
+  qr::OwnNetwork own = qr::choose_own_network(listening_port_);
   ShownCode shown;
   shown.info.network_name = own.network_name;
   shown.info.passphrase = own.passphrase;
@@ -67,8 +67,8 @@ void Connecting::on_listening(result::Listening listening) {
   shown.info.name = context_.start().pc_name;
   shown.info.port = listening_port_;
   shown.info.made_by_pc = true;
-  shown.link = codes::build_code_link(shown.info);
-  if (own.typed_code) shown.typed_code = codes::show_typed_code(*own.typed_code);
+  shown.link = qr::build_code_link(shown.info);
+  if (own.typed_code) shown.typed_code = qr::show_typed_code(*own.typed_code);
   shown_ = std::move(shown);
 
   context_.log("QR: making a Wi-Fi network \"" + own.network_name + "\"; listening on port " +
@@ -94,13 +94,13 @@ void Connecting::on_hosted(result::Hosted hosted) {
   }
   shown_->network_up = true;
   if (host_.announces_own_address() && hosted.own_address &&
-      codes::is_private_or_link_local(*hosted.own_address)) {
+      qr::is_private_or_link_local(*hosted.own_address)) {
     shown_->info.phone_address = hosted.own_address;
-    shown_->link = codes::build_code_link(shown_->info);
+    shown_->link = qr::build_code_link(shown_->info);
   }
   host_.set_status_line(text("core_status_waiting_scan"));
   const std::string own =
-      hosted.own_address ? " (this PC is " + codes::ipv4_text(*hosted.own_address) + ")" : std::string();
+      hosted.own_address ? " (this PC is " + qr::ipv4_text(*hosted.own_address) + ")" : std::string();
   context_.log("QR network up" + own + "; code shown, waiting for a phone");
 }
 
@@ -143,7 +143,7 @@ std::vector<Connecting::PendingLink>::iterator Connecting::pending_link(std::uin
   return std::find_if(pending_.begin(), pending_.end(), [&](const PendingLink& p) { return p.number == number; });
 }
 
-void Connecting::use_code(const codes::UsableCode& code) {
+void Connecting::use_code(const qr::UsableCode& code) {
   hosting_ = false;
   typed_code_ = code.typed_code.has_value();
   join_target_ = code.info;
@@ -191,7 +191,7 @@ void Connecting::on_joined(result::Joined joined) {
         problem_from(joined.error, "core_problem_join", {{"name", name}, {"e", joined.error}}));
     return;
   }
-  joined_address_ = codes::ipv4_text(*joined.phone_address);
+  joined_address_ = qr::ipv4_text(*joined.phone_address);
   const std::string where = joined.port ? joined_address_ + " port " + std::to_string(*joined.port) : joined_address_;
   context_.log("QR: joined the network; " + name + " is at " + where);
   if (!reconnecting_.active()) {
@@ -300,11 +300,11 @@ bool Connecting::try_next_typed_port() {
                           ports_turned_away_.end();
   if (met_before) return false;
   ports_turned_away_.push_back(connected_port_);
-  if (ports_turned_away_.size() == codes::typed_code_ports.size()) return false;
-  const auto at = std::find(codes::typed_code_ports.begin(), codes::typed_code_ports.end(), connected_port_);
+  if (ports_turned_away_.size() == qr::typed_code_ports.size()) return false;
+  const auto at = std::find(qr::typed_code_ports.begin(), qr::typed_code_ports.end(), connected_port_);
   const std::uint16_t next =
-      codes::typed_code_ports[static_cast<std::size_t>(at - codes::typed_code_ports.begin() + 1) %
-                              codes::typed_code_ports.size()];
+      qr::typed_code_ports[static_cast<std::size_t>(at - qr::typed_code_ports.begin() + 1) %
+                              qr::typed_code_ports.size()];
   context_.log("QR: the program on port " + std::to_string(connected_port_) +
                " turned the code away; trying port " + std::to_string(next));
   context_.workers().start_connect(context_.session(), joined_address_, next, true);
@@ -323,7 +323,7 @@ bool Connecting::on_link(const link::LinkMessage& message) {
   return true;
 }
 
-void Connecting::moved_to(const codes::CodeInfo& phone) {
+void Connecting::moved_to(const qr::CodeInfo& phone) {
   close_checks("this PC no longer shows a code");
   stop_listening();
   join_target_ = phone;

@@ -53,7 +53,7 @@ class Connecting {
   // The engine has entered ShowingCode under a new session number.
   void show_code();
   // The engine has entered Joining.
-  void use_code(const codes::UsableCode& code);
+  void use_code(const qr::UsableCode& code);
   // Joins the phone's network again to get a lost phone back.
   void rejoin(bool to_faster_network);
   void on_listening(result::Listening listening);
@@ -68,7 +68,7 @@ class Connecting {
   void check_timers(Instant now);
   Deadline next_deadline() const;
   // The session moved to the phone's faster network: this PC no longer shows a code.
-  void moved_to(const codes::CodeInfo& phone);
+  void moved_to(const qr::CodeInfo& phone);
   void stop_listening();
   void close_checks(const std::string& reason);
   // Forgets the codes and stops whatever still connects.
@@ -80,9 +80,9 @@ class Connecting {
   // This PC is the joining side and nothing else is connecting just now.
   bool may_reconnect() const { return !hosting_ && join_target_ && !join_in_progress_ && pending_.empty(); }
   // The code this PC uses, while it uses one.
-  const codes::CodeInfo* join_target() const { return join_target_ ? &*join_target_ : nullptr; }
+  const qr::CodeInfo* join_target() const { return join_target_ ? &*join_target_ : nullptr; }
   // The network this PC shows in its code, while it shows one.
-  const codes::CodeInfo* own_network() const { return shown_ ? &shown_->info : nullptr; }
+  const qr::CodeInfo* own_network() const { return shown_ ? &shown_->info : nullptr; }
   std::uint16_t listening_port() const { return listening_port_; }
   std::vector<std::shared_ptr<link::Link>> checked_links() const;
   // The code shown, once its network is up, and the firewall hint.
@@ -90,7 +90,7 @@ class Connecting {
 
  private:
   struct ShownCode {
-    codes::CodeInfo info;
+    qr::CodeInfo info;
     std::string link;
     std::optional<std::string> typed_code;
     bool network_up = false;
@@ -132,7 +132,7 @@ class Connecting {
   Instant device_join_asked_{};
 
   // Using a code.
-  std::optional<codes::CodeInfo> join_target_;
+  std::optional<qr::CodeInfo> join_target_;
   bool typed_code_ = false;
   std::string joined_address_;
   std::uint16_t connected_port_ = 0;

@@ -162,7 +162,7 @@ void Engine::show_code() {
 }
 
 void Engine::use_code(const std::string& given) {
-  std::optional<codes::UsableCode> code = codes::usable_code_from_text(given);
+  std::optional<qr::UsableCode> code = qr::usable_code_from_text(given);
   if (!code) {
     log("QR: that isn't a Quillimar code");
     emit(event::Problem{text("core_not_a_code")});
@@ -246,7 +246,7 @@ std::string Engine::hidden(std::string_view path, bool folder) const {
 
 std::string Engine::peer_name_or_default() const {
   if (!peer_name_.empty()) return peer_name_;
-  const codes::CodeInfo* target = connecting_.join_target();
+  const qr::CodeInfo* target = connecting_.join_target();
   if (target && target->name && !target->name->empty()) return text::shown_line(*target->name);
   return text("core_the_phone");
 }

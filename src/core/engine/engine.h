@@ -143,8 +143,8 @@ class Engine : private EngineContext,
   FastSwitch::Host::Conditions conditions() const override;
   std::string session_peer_name() const override { return session_link_->peer_name; }
   std::uint64_t queued_bytes() const override { return sending_.queued_bytes(); }
-  const codes::CodeInfo* own_network() const override { return connecting_.own_network(); }
-  void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const codes::CodeInfo& phone,
+  const qr::CodeInfo* own_network() const override { return connecting_.own_network(); }
+  void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const qr::CodeInfo& phone,
                     std::uint32_t phone_address) override;
   void close_session_link(const std::string& why) override;
   void lose_session_link(const std::string& why) override { session_link_lost(why); }

@@ -33,9 +33,9 @@ std::string frequency_text(std::uint32_t mhz, std::string_view form) {
 }
 
 // The phone's network details from FASTGO, or nothing when they cannot be used.
-std::optional<codes::CodeInfo> read_fast_go(const link::MessageParts& parts) {
+std::optional<qr::CodeInfo> read_fast_go(const link::MessageParts& parts) {
   if (parts.head.size() < 7) return std::nullopt;
-  codes::CodeInfo info;
+  qr::CodeInfo info;
   info.network_name = std::string(parts.head[1]);
   info.passphrase = std::string(parts.head[2]);
   const std::string_view frequency = parts.head[3];
@@ -45,7 +45,7 @@ std::optional<codes::CodeInfo> read_fast_go(const link::MessageParts& parts) {
     info.frequency = static_cast<std::uint32_t>(*mhz);
   }
   info.code_secret = std::string(parts.head[4]);
-  info.phone_address = codes::parse_ipv4(parts.head[5]);
+  info.phone_address = qr::parse_ipv4(parts.head[5]);
   const auto port = link::read_unsigned(parts.head[6]);
   if (info.network_name.empty() || !info.phone_address || !port || *port == 0 || *port > 65'535) {
     return std::nullopt;
@@ -136,7 +136,7 @@ void FastSwitch::on_go(const link::MessageParts& parts) {
   }
   if (now_is.leaving) return refuse(reason::busy, "disconnecting");
   if (now_is.transferring) return refuse(reason::busy, "a transfer is under way");
-  std::optional<codes::CodeInfo> phone = read_fast_go(parts);
+  std::optional<qr::CodeInfo> phone = read_fast_go(parts);
   if (!phone) return refuse(reason::join_failed, "the phone's offer couldn't be read");
 
   phone->name = host_.session_peer_name();
@@ -192,7 +192,7 @@ void FastSwitch::on_joined(result::FastJoined joined) {
             "FAST: couldn't join the phone's network (" + error + "); staying on 2.4 GHz");
     return;
   }
-  const std::string address = codes::ipv4_text(*joined.phone_address);
+  const std::string address = qr::ipv4_text(*joined.phone_address);
   attempt_->joined_address = joined.phone_address;
   context_.log("FAST: joined in " + one_decimal(seconds_between(attempt_->moved_at, context_.now())) +
                " s; connecting to the phone at " + address);
@@ -357,7 +357,7 @@ void FastSwitch::abandon(std::optional<std::string> code, const std::string& log
   context_.log("FAST: a switch failed here " + std::to_string(start.fast_failures) +
                " time(s) in a row; not offering one for " + (start.fast_failures == 1 ? "an hour" : "a week"));
   if (after == AfterAbandon::session_ending) return;
-  if (const codes::CodeInfo* own = host_.own_network()) {
+  if (const qr::CodeInfo* own = host_.own_network()) {
     restoring_ = true;
     context_.workers().start_restore(context_.session(), own->network_name, own->passphrase);
   }
@@ -373,7 +373,7 @@ void FastSwitch::on_own_network_back(result::OwnNetworkBack back) {
   }
   restoring_ = false;
   if (back.ok) {
-    const std::string own = back.own_address ? " (this PC is " + codes::ipv4_text(*back.own_address) + ")" : "";
+    const std::string own = back.own_address ? " (this PC is " + qr::ipv4_text(*back.own_address) + ")" : "";
     context_.log("FAST: this PC's own network is back" + own + "; waiting for the phone");
   } else {
     context_.log("FAST: couldn't bring this PC's own network back: " + back.error);

@@ -47,9 +47,9 @@ class FastSwitch {
     virtual std::string session_peer_name() const = 0;
     virtual std::uint64_t queued_bytes() const = 0;
     // The network this PC shows in its code, while it shows one.
-    virtual const codes::CodeInfo* own_network() const = 0;
+    virtual const qr::CodeInfo* own_network() const = 0;
     // The session moves onto the checked switch link; this PC no longer shows a code.
-    virtual void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const codes::CodeInfo& phone,
+    virtual void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const qr::CodeInfo& phone,
                               std::uint32_t phone_address) = 0;
     virtual void close_session_link(const std::string& why) = 0;
     // The session link is gone: reconnecting starts, or the session ends.
@@ -91,7 +91,7 @@ class FastSwitch {
 
  private:
   struct Attempt {
-    codes::CodeInfo phone;  // from FASTGO; frequency 0 when not given
+    qr::CodeInfo phone;  // from FASTGO; frequency 0 when not given
     SwitchStage stage = SwitchStage::joining;
     Instant started{};
     Instant stage_at{};

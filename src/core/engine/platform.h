@@ -33,7 +33,7 @@ class Platform {
   virtual AddressResult start_hosting(const std::string& network_name, const std::string& passphrase) = 0;
   virtual void stop_hosting() = 0;
   // Success carries the phone's address to connect to.
-  virtual AddressResult join_phone_network(const codes::CodeInfo& phone) = 0;
+  virtual AddressResult join_phone_network(const qr::CodeInfo& phone) = 0;
   virtual void leave_phone_network() = 0;
   virtual std::uint32_t join_time_limit() = 0;
   virtual std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) = 0;
@@ -43,7 +43,7 @@ class Platform {
   virtual std::uint16_t fixed_port() = 0;
   // Nothing when this machine may switch, else "busy", "not-supported", "wifi-in-use" or "no-5ghz".
   virtual std::optional<std::string> check_fast(std::uint32_t frequency_mhz) = 0;
-  virtual AddressResult join_for_switch(const codes::CodeInfo& phone) = 0;
+  virtual AddressResult join_for_switch(const qr::CodeInfo& phone) = 0;
   virtual void stop_hosting_for_switch() = 0;
 };
 

@@ -16,7 +16,7 @@ FastSwitch::Host::Conditions Engine::conditions() const {
   return c;
 }
 
-void Engine::move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const codes::CodeInfo& phone,
+void Engine::move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const qr::CodeInfo& phone,
                           std::uint32_t phone_address) {
   std::string peer_name = peer_name_;
   std::string peer_version;
@@ -27,7 +27,7 @@ void Engine::move_session(std::shared_ptr<link::Link> link, std::uint32_t number
   }
   session_link_ = SessionLink{std::move(link), number, link::Role::scanning, peer_name, peer_version};
   connecting_.moved_to(phone);
-  reconnecting_.remember(PhoneAddress{codes::ipv4_text(phone_address), phone.port});
+  reconnecting_.remember(PhoneAddress{qr::ipv4_text(phone_address), phone.port});
 }
 
 void Engine::close_session_link(const std::string& why) {

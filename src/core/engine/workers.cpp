@@ -22,7 +22,7 @@ class SystemNet final : public Net {
 
 // Where a typed code's port stands among the four, or nothing for any other port.
 std::optional<std::size_t> typed_port_index(std::uint16_t port) {
-  const auto& ports = codes::typed_code_ports;
+  const auto& ports = qr::typed_code_ports;
   const auto found = std::find(ports.begin(), ports.end(), port);
   if (found == ports.end()) return std::nullopt;
   return static_cast<std::size_t>(found - ports.begin());
@@ -47,7 +47,7 @@ std::optional<std::uint32_t> joined_address(const AddressResult& got, std::strin
 }
 
 void post_join_result(Platform& platform, const Sender<EngineMessage>& sender, SessionNumber session,
-                      const codes::CodeInfo& phone, bool for_switch) {
+                      const qr::CodeInfo& phone, bool for_switch) {
   result::Joined joined{session, std::nullopt, {}};
   const AddressResult got = for_switch ? platform.join_for_switch(phone) : platform.join_phone_network(phone);
   joined.phone_address = joined_address(got, joined.error);
@@ -65,7 +65,7 @@ Net& system_net() {
 std::uint16_t connect_port(std::uint16_t port, bool typed, int attempt) {
   if (!cycles(port, typed)) return port;
   const std::size_t first = *typed_port_index(port);
-  return codes::typed_code_ports[(first + static_cast<std::size_t>(attempt)) % codes::typed_code_ports.size()];
+  return qr::typed_code_ports[(first + static_cast<std::size_t>(attempt)) % qr::typed_code_ports.size()];
 }
 
 std::chrono::milliseconds connect_time_limit(std::uint16_t port, bool typed, int attempt) {
@@ -110,7 +110,7 @@ CodePort bind_code_port(Net& net, std::uint16_t fixed_port, SessionNumber sessio
     error.clear();
     return true;
   };
-  for (std::uint16_t port : codes::typed_code_ports) {
+  for (std::uint16_t port : qr::typed_code_ports) {
     if (try_port(port)) {
       refused.clear();
       return bound;
@@ -163,13 +163,13 @@ void ThreadWorkers::take_down_hosting() {
   run_detached("hosting stop", [platform = platform_] { platform->stop_hosting(); });
 }
 
-void ThreadWorkers::start_join(SessionNumber session, codes::CodeInfo phone, bool for_switch) {
+void ThreadWorkers::start_join(SessionNumber session, qr::CodeInfo phone, bool for_switch) {
   run_detached("join", [platform = platform_, sender = sender_, session, phone = std::move(phone), for_switch] {
     post_join_result(*platform, sender, session, phone, for_switch);
   });
 }
 
-void ThreadWorkers::start_rejoin(SessionNumber session, codes::CodeInfo phone, bool for_switch) {
+void ThreadWorkers::start_rejoin(SessionNumber session, qr::CodeInfo phone, bool for_switch) {
   run_detached("join", [platform = platform_, sender = sender_, session, phone = std::move(phone), for_switch] {
     platform->leave_phone_network();
     post_join_result(*platform, sender, session, phone, for_switch);
@@ -205,7 +205,7 @@ void ThreadWorkers::finish_stopped_listeners() {
   });
 }
 
-result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const codes::CodeInfo& phone,
+result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const qr::CodeInfo& phone,
                                          const std::atomic<bool>& cancel, SessionNumber session) {
   result::FastJoined out;
   out.session = session;
@@ -274,7 +274,7 @@ void ThreadWorkers::start_fast_check(SessionNumber session, std::uint32_t freque
   });
 }
 
-void ThreadWorkers::start_fast_join(SessionNumber session, codes::CodeInfo phone, SwitchCancel cancel) {
+void ThreadWorkers::start_fast_join(SessionNumber session, qr::CodeInfo phone, SwitchCancel cancel) {
   run_detached("fast join", [platform = platform_, sender = sender_, net = &net_, session, phone = std::move(phone),
                              cancel] {
     result::FastJoined joined = join_for_switch_steps(*platform, *net, phone, *cancel, session);

@@ -63,7 +63,7 @@ inline constexpr int restore_tries = 3;
 
 // The fast switch's workers' whole jobs, on the calling thread.
 // Waits, stops hosting, waits, then joins the phone's network; canceled on the way: "ended".
-result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const codes::CodeInfo& phone,
+result::FastJoined join_for_switch_steps(Platform& platform, Net& net, const qr::CodeInfo& phone,
                                          const std::atomic<bool>& cancel, SessionNumber session);
 // Connects until the deadline, each try limited by the time left; "no time left" after it.
 result::FastLinkOpened open_switch_link(Net& net, const Clock& clock, const std::string& host,
@@ -80,10 +80,10 @@ class Workers {
   // Takes a network this machine hosts down again (session end, or a stale Hosted).
   virtual void take_down_hosting() = 0;
   // for_switch: the phone's faster network, joined as a completed switch left it.
-  virtual void start_join(SessionNumber session, codes::CodeInfo phone, bool for_switch = false) = 0;
+  virtual void start_join(SessionNumber session, qr::CodeInfo phone, bool for_switch = false) = 0;
   virtual void leave_network() = 0;
   // Leaves the phone's network and joins it again, in that order.
-  virtual void start_rejoin(SessionNumber session, codes::CodeInfo phone, bool for_switch) {
+  virtual void start_rejoin(SessionNumber session, qr::CodeInfo phone, bool for_switch) {
     leave_network();
     start_join(session, std::move(phone), for_switch);
   }
@@ -97,7 +97,7 @@ class Workers {
 
   // The fast switch's steps. A set cancel flag means the switch was given up on.
   virtual void start_fast_check(SessionNumber session, std::uint32_t frequency_mhz, SwitchCancel cancel) = 0;
-  virtual void start_fast_join(SessionNumber session, codes::CodeInfo phone, SwitchCancel cancel) = 0;
+  virtual void start_fast_join(SessionNumber session, qr::CodeInfo phone, SwitchCancel cancel) = 0;
   virtual void start_switch_link(SessionNumber session, std::string host, std::uint16_t port,
                                  std::chrono::milliseconds time_left, SwitchCancel cancel) = 0;
   virtual void start_restore(SessionNumber session, std::string network_name, std::string passphrase) = 0;
@@ -112,14 +112,14 @@ class ThreadWorkers final : public Workers {
 
   void start_hosting(SessionNumber session, std::string network_name, std::string passphrase) override;
   void take_down_hosting() override;
-  void start_join(SessionNumber session, codes::CodeInfo phone, bool for_switch = false) override;
+  void start_join(SessionNumber session, qr::CodeInfo phone, bool for_switch = false) override;
   void leave_network() override;
-  void start_rejoin(SessionNumber session, codes::CodeInfo phone, bool for_switch) override;
+  void start_rejoin(SessionNumber session, qr::CodeInfo phone, bool for_switch) override;
   void start_connect(SessionNumber session, std::string host, std::uint16_t port, bool typed) override;
   void start_listener(SessionNumber session, std::shared_ptr<os::StopSignal> stop) override;
   void finish_stopped_listeners() override;
   void start_fast_check(SessionNumber session, std::uint32_t frequency_mhz, SwitchCancel cancel) override;
-  void start_fast_join(SessionNumber session, codes::CodeInfo phone, SwitchCancel cancel) override;
+  void start_fast_join(SessionNumber session, qr::CodeInfo phone, SwitchCancel cancel) override;
   void start_switch_link(SessionNumber session, std::string host, std::uint16_t port,
                          std::chrono::milliseconds time_left, SwitchCancel cancel) override;
   void start_restore(SessionNumber session, std::string network_name, std::string passphrase) override;

@@ -3,7 +3,7 @@
 #include "core/qr/code_link.h"
 #include "core/qr/typed_code.h"
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 
 ScannedKind classify_scanned_text(std::string_view text) {
   if (read_typed_code(text)) return ScannedKind::TypedCode;
@@ -20,4 +20,4 @@ std::optional<UsableCode> usable_code_from_text(std::string_view text) {
   return UsableCode{std::move(info), std::move(*code)};
 }
 
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

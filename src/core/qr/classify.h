@@ -5,7 +5,7 @@
 
 #include "core/qr/code_info.h"
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 
 enum class ScannedKind { TypedCode, CodeLink, NotOurs };
 
@@ -20,4 +20,4 @@ struct UsableCode {
 };
 std::optional<UsableCode> usable_code_from_text(std::string_view text);
 
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 
 // What a code tells the other device: the network to join, the port, and the secret.
 struct CodeInfo {
@@ -19,4 +19,4 @@ struct CodeInfo {
   bool operator==(const CodeInfo&) const = default;
 };
 
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

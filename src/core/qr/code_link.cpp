@@ -5,7 +5,7 @@
 #include "core/text/utf8.h"
 #include "quillimar/build_settings.h"
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 
 namespace {
 
@@ -238,4 +238,4 @@ std::optional<CodeInfo> parse_code_link(std::string_view raw) {
   return info;
 }
 
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

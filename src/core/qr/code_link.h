@@ -5,7 +5,7 @@
 
 #include "core/qr/code_info.h"
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 
 // The web link carried by this PC's QR code.
 std::string build_code_link(const CodeInfo& info);
@@ -18,4 +18,4 @@ std::string ipv4_text(std::uint32_t address);
 std::optional<std::uint32_t> parse_ipv4(std::string_view text);
 bool is_private_or_link_local(std::uint32_t address);
 
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

@@ -5,7 +5,7 @@
 #include "core/crypto/crypto.h"
 #include "core/qr/typed_code.h"
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 
 namespace {
 
@@ -37,4 +37,4 @@ OwnNetwork choose_own_network(std::uint16_t listening_port) {
   return own;
 }
 
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 
 // The network values this PC puts into the code it shows.
 struct OwnNetwork {
@@ -19,4 +19,4 @@ OwnNetwork choose_own_network(std::uint16_t listening_port);
 inline constexpr std::string_view network_text_alphabet =
     "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

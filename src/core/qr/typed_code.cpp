@@ -3,7 +3,7 @@
 #include "core/crypto/crypto.h"
 #include "quillimar/build_settings.h"
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 
 namespace {
 
@@ -79,4 +79,4 @@ CodeInfo code_info_from_typed_code(std::string_view typed_code) {
   return info;
 }
 
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

@@ -6,7 +6,7 @@
 
 #include "core/qr/code_info.h"
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 
 // Characters that cannot be mistaken for one another; position carries meaning.
 inline constexpr std::string_view typed_code_alphabet = "ACDEFHJKMNPQRTWXY34679";
@@ -35,4 +35,4 @@ DerivedNetwork derive_network(std::string_view typed_code);
 
 CodeInfo code_info_from_typed_code(std::string_view typed_code);
 
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

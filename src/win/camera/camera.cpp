@@ -5,7 +5,7 @@
 #include "core/scan/picture.h"
 #include "core/scan/reader.h"
 
-namespace quillimar::camera {
+namespace quillimar::win::camera {
 
 CameraEnding classify_camera_error(std::uint32_t hresult, const DescribeError& describe) {
   for (const auto& rule : camera_error_rules)
@@ -126,4 +126,4 @@ void run_picture_reader(const std::filesystem::path& path, NewsQueue& news) {
   run_picture_reader(path, news, [](const std::filesystem::path& p) { return scan::load_picture(p); });
 }
 
-}  // namespace quillimar::camera
+}  // namespace quillimar::win::camera

@@ -15,7 +15,7 @@
 #include "core/scan/frame.h"
 #include "win/waking_queue.h"
 
-namespace quillimar::camera {
+namespace quillimar::win::camera {
 
 // How a camera run ended when nobody asked it to stop.
 enum class Outcome { no_camera, blocked, in_use, failed };
@@ -161,4 +161,4 @@ void run_picture_reader(const std::filesystem::path& path, NewsQueue& news, cons
 // The same with the system's picture decoding.
 void run_picture_reader(const std::filesystem::path& path, NewsQueue& news);
 
-}  // namespace quillimar::camera
+}  // namespace quillimar::win::camera

@@ -8,7 +8,7 @@
 #include "core/text/utf16.h"
 #include "win/os/wifi_bindings.h"
 
-namespace quillimar::wifi::os {
+namespace quillimar::win::wifi::os {
 
 namespace {
 
@@ -58,4 +58,4 @@ class SystemIpHelper final : public IpHelper {
 
 std::shared_ptr<IpHelper> system_ip_helper() { return std::make_shared<SystemIpHelper>(); }
 
-}  // namespace quillimar::wifi::os
+}  // namespace quillimar::win::wifi::os

@@ -7,11 +7,11 @@
 #include "win/update/http.h"
 #include "win/update/system.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 
 // http_get through WinHTTP.
 HttpResult winhttp_get(std::string_view address, std::uint64_t limit, const Progress& progress);
 
 UpdateSystem& windows_update_system();
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

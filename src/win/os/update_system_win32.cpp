@@ -6,7 +6,7 @@
 #include "win/os/update_system.h"
 #include "win/os/windows_text.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 namespace {
 
 std::string last_error_text() {
@@ -69,4 +69,4 @@ UpdateSystem& windows_update_system() {
   return system;
 }
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

@@ -2,7 +2,7 @@
 // The Windows side of the Wi-Fi interfaces (Windows build only).
 #include "win/wifi/windows_platform.h"
 
-namespace quillimar::wifi::os {
+namespace quillimar::win::wifi::os {
 
 std::shared_ptr<Wlan> system_wlan();
 std::shared_ptr<IpHelper> system_ip_helper();
@@ -13,4 +13,4 @@ std::string windows_message(std::uint32_t code);
 // All of the above, for the Windows platform.
 WifiBindings system_wifi_bindings();
 
-}  // namespace quillimar::wifi::os
+}  // namespace quillimar::win::wifi::os

@@ -12,7 +12,7 @@
 #include "win/os/winrt_declarations.h"
 #include "win/os/winrt_support.h"
 
-namespace quillimar::wifi::os {
+namespace quillimar::win::wifi::os {
 
 namespace {
 
@@ -256,4 +256,4 @@ WifiBindings system_wifi_bindings() {
   return {system_wlan(), system_ip_helper(), system_wifi_direct(), windows_message};
 }
 
-}  // namespace quillimar::wifi::os
+}  // namespace quillimar::win::wifi::os

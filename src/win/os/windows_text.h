@@ -13,10 +13,10 @@ std::wstring wide(std::string_view text);
 
 }  // namespace quillimar::win::os
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 
 // The system's message for a Win32 error (also looked up in WinHTTP's messages); nothing when
 // it has none.
 std::optional<std::string> system_message(WinError error);
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

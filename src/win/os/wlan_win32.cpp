@@ -7,7 +7,7 @@
 
 #include "win/os/wifi_bindings.h"
 
-namespace quillimar::wifi::os {
+namespace quillimar::win::wifi::os {
 
 namespace {
 
@@ -265,4 +265,4 @@ class SystemWlan final : public Wlan {
 
 std::shared_ptr<Wlan> system_wlan() { return std::make_shared<SystemWlan>(); }
 
-}  // namespace quillimar::wifi::os
+}  // namespace quillimar::win::wifi::os

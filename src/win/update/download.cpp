@@ -6,7 +6,7 @@
 #include "core/crypto/crypto.h"
 #include "win/update/manifest.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 namespace {
 
 constexpr int progress_step = 5;
@@ -68,4 +68,4 @@ void download_update(const Manifest& manifest, const HttpGet& http_get, UpdateSy
   news(Downloaded{file});
 }
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

@@ -12,7 +12,7 @@
 #include "win/update/news.h"
 #include "win/update/system.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 
 // Turns byte counts into DownloadProgress news: a step of at least 5 percent, and 100 once.
 class ProgressSteps {
@@ -47,4 +47,4 @@ struct DownloadPlace {
 void download_update(const Manifest& manifest, const HttpGet& http_get, UpdateSystem& system,
                      const DownloadPlace& place, const NewsSink& news);
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

@@ -6,7 +6,7 @@
 #include "core/text/utf8.h"
 #include "quillimar/build_settings.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 namespace {
 
 constexpr std::string_view https_prefix = "https://";
@@ -96,4 +96,4 @@ HttpResult http_get(HttpSession& session, std::string_view address, std::uint64_
   return HttpResult::ok(std::move(body));
 }
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

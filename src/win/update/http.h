@@ -12,7 +12,7 @@
 
 #include "core/bytes.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 
 struct HttpsAddress {
   std::string host;
@@ -81,4 +81,4 @@ std::string windows_error_text(WinError error, const std::optional<std::string>&
 
 HttpResult http_get(HttpSession& session, std::string_view address, std::uint64_t limit, const Progress& progress);
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

@@ -2,7 +2,7 @@
 
 #include "core/text/utf16.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 
 std::filesystem::path previous_program_path(const std::filesystem::path& program) {
   std::filesystem::path stem = program.stem();
@@ -43,4 +43,4 @@ void clean_up_after_update(const std::filesystem::path& program, const std::file
   system.remove_folder(update_folder);
 }
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

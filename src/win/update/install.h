@@ -10,7 +10,7 @@
 #include "win/update/news.h"
 #include "win/update/system.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 
 inline constexpr std::string_view updated_argument = "--updated";
 
@@ -35,4 +35,4 @@ struct CleanUpLimits {
 void clean_up_after_update(const std::filesystem::path& program, const std::filesystem::path& update_folder,
                            UpdateSystem& system, Clock& clock, CleanUpLimits limits = {});
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

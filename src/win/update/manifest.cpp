@@ -9,7 +9,7 @@
 #include "core/text/utf8.h"
 #include "quillimar/build_settings.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 namespace {
 
 using Json = nlohmann::json;
@@ -88,4 +88,4 @@ UpdateNews check_for_update(const HttpGet& http_get, std::string_view web_host, 
   return check_manifest(as_text(*got.body));
 }
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

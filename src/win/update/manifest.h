@@ -8,7 +8,7 @@
 #include "win/update/http.h"
 #include "win/update/news.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 
 inline constexpr std::uint64_t manifest_limit = 65'536;
 inline constexpr std::uint64_t program_limit = 67'108'864;
@@ -30,4 +30,4 @@ UpdateNews check_manifest(std::string_view body);
 // nothing could ever be installed, so the check says so instead of fetching.
 UpdateNews check_for_update(const HttpGet& http_get, std::string_view web_host, std::string_view update_key_hex);
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

@@ -2,7 +2,7 @@
 
 #include "core/overloaded.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 namespace {
 
 std::string_view rejected_name(Rejected kind) {
@@ -36,4 +36,4 @@ std::string_view failure_text_key(const Failure& failure) {
                     failure);
 }
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 
 // The newest build as latest.json describes it.
 struct Manifest {
@@ -65,4 +65,4 @@ using UpdateNews = std::variant<CheckFinished, CheckFailed, DownloadProgress, Do
 // Puts one item into the UI thread's queue and wakes it; any thread.
 using NewsSink = std::function<void(UpdateNews)>;
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

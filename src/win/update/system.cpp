@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 
 void UpdateSystem::create_folders(const std::filesystem::path& folder) {
   std::error_code ignored;
@@ -14,4 +14,4 @@ void UpdateSystem::remove_folder(const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder, ignored);
 }
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

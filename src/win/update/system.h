@@ -8,7 +8,7 @@
 
 #include "core/bytes.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 
 // Nothing when the step worked, else the system's error text.
 using StepError = std::optional<std::string>;
@@ -30,4 +30,4 @@ class UpdateSystem {
   virtual StepError start_program(const std::filesystem::path& program, std::string_view argument) = 0;
 };
 
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

@@ -6,7 +6,7 @@
 #include "core/text/utf16.h"
 #include "win/wifi/profile_xml.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::string describe_wlan_reason(Wlan& wlan, std::uint32_t reason) {
   return utf8_text(*text) + " (" + std::to_string(reason) + ")";
 }
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

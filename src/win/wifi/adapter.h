@@ -10,7 +10,7 @@
 #include "win/wifi/wlan.h"
 #include "win/wifi/wifi_log.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 struct ChosenAdapter {
   Guid guid;
@@ -63,4 +63,4 @@ std::string describe_wlan_reason(Wlan& wlan, std::uint32_t reason);
 // Interface descriptions and profile names come as UTF-16.
 std::string utf8_text(std::u16string_view text);
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -5,7 +5,7 @@
 #include "win/wifi/adapter.h"
 #include "win/wifi/join.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::optional<std::string> check_fast(Wlan& wlan, std::optional<int> connected_d
                 std::nullopt);
 }
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -10,7 +10,7 @@
 #include "win/wifi/wifi_log.h"
 #include "win/wifi/wlan.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 // The 802.11 generation letter of a dot11_phy_type ("b", "a", "g", "n", "ac", "ax", "be"; "?").
 std::string_view phy_name(std::uint32_t phy_type);
@@ -27,4 +27,4 @@ std::string adapter_line(Wlan& wlan);
 std::optional<std::string> check_fast(Wlan& wlan, std::optional<int> connected_devices, std::uint32_t frequency_mhz,
                                       const WifiLog& log);
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

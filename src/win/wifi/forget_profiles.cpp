@@ -2,7 +2,7 @@
 
 #include "win/wifi/adapter.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 int forget_our_profiles(Wlan& wlan) {
   const WlanAnswer<WlanHandle> handle = wlan.open();
@@ -20,4 +20,4 @@ int forget_our_profiles(Wlan& wlan) {
   return forgotten;
 }
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

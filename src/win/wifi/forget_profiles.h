@@ -4,9 +4,9 @@
 // program that was ended abruptly left behind.
 #include "win/wifi/wlan.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 // Deletes every profile of ours on every Wi-Fi interface; gives how many went.
 int forget_our_profiles(Wlan& wlan);
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

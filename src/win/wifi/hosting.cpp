@@ -8,7 +8,7 @@
 #include "core/qr/code_link.h"
 #include "win/wifi/adapter.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 namespace {
 
@@ -108,7 +108,7 @@ engine::AddressResult Hosting::start(const std::string& network_name, const std:
   }
   const std::optional<std::uint32_t> address = own_address();
   log_.write("Wi-Fi Direct network \"" + network_name + "\" is up" +
-             (address ? ", this PC is " + codes::ipv4_text(*address) : ""));
+             (address ? ", this PC is " + qr::ipv4_text(*address) : ""));
   return engine::AddressResult::success(address);
 }
 
@@ -185,4 +185,4 @@ std::optional<int> Hosting::connected_devices() {
   return state_->connected_devices();
 }
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -18,7 +18,7 @@
 #include "win/wifi/wifi_log.h"
 #include "win/wifi/windows_error.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 using namespace std::chrono_literals;
 
@@ -99,4 +99,4 @@ class Hosting {
 // The error text for a publisher that reported Aborted with this error.
 std::string aborted_text(std::int32_t error);
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

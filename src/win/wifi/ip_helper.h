@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 struct IpAdapter {
   std::string name;  // the GUID in braces, as Windows gives it
@@ -39,4 +39,4 @@ class IpHelper {
 
 inline constexpr std::uint32_t error_buffer_overflow = 111;
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -9,7 +9,7 @@
 #include "win/wifi/adapter.h"
 #include "win/wifi/profile_xml.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 namespace {
 
@@ -33,7 +33,7 @@ bool on_the_way(InterfaceState state) {
 // One join, from opening the WLAN service to the phone's address.
 class PhoneNetwork::Run {
  public:
-  Run(PhoneNetwork& owner, const codes::CodeInfo& phone, bool guarded)
+  Run(PhoneNetwork& owner, const qr::CodeInfo& phone, bool guarded)
       : owner_(owner), wlan_(*owner.wlan_), phone_(phone), guarded_(guarded), started_(owner.clock_.now()) {}
 
   engine::AddressResult go() {
@@ -202,7 +202,7 @@ class PhoneNetwork::Run {
     else if (phone_.phone_address) phone = *phone_.phone_address;
     step("joined");
     line("Joined in " + seconds_text(owner_.clock_.now() - tries_began_) + "s (try " + std::to_string(n) +
-         "); this PC is " + codes::ipv4_text(ip.unicast.front()) + ", the phone is " + codes::ipv4_text(phone));
+         "); this PC is " + qr::ipv4_text(ip.unicast.front()) + ", the phone is " + qr::ipv4_text(phone));
     if (guarded_ && moves_the_internet(ip)) return engine::AddressResult::failure("internet-route");
     return engine::AddressResult::success(phone);
   }
@@ -276,7 +276,7 @@ class PhoneNetwork::Run {
 
   PhoneNetwork& owner_;
   Wlan& wlan_;
-  const codes::CodeInfo& phone_;
+  const qr::CodeInfo& phone_;
   const bool guarded_;
   const Instant started_;
   Instant tries_began_{};
@@ -293,12 +293,12 @@ PhoneNetwork::PhoneNetwork(std::shared_ptr<Wlan> wlan, std::shared_ptr<IpHelper>
       log_(std::move(log)),
       events_(std::make_shared<WindowsEvents>(*wlan_)) {}
 
-engine::AddressResult PhoneNetwork::join(const codes::CodeInfo& phone) {
+engine::AddressResult PhoneNetwork::join(const qr::CodeInfo& phone) {
   leave();
   return Run(*this, phone, false).go();
 }
 
-engine::AddressResult PhoneNetwork::join_guarded(const codes::CodeInfo& phone) {
+engine::AddressResult PhoneNetwork::join_guarded(const qr::CodeInfo& phone) {
   leave();
   return Run(*this, phone, true).go();
 }
@@ -344,4 +344,4 @@ void PhoneNetwork::leave() {
   wlan.close(joined->handle);
 }
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -16,7 +16,7 @@
 #include "win/wifi/windows_events.h"
 #include "win/wifi/wlan.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 using namespace std::chrono_literals;
 
@@ -41,8 +41,8 @@ class PhoneNetwork {
   PhoneNetwork& operator=(const PhoneNetwork&) = delete;
 
   // Leaves first, then joins; the phone's address, or an error text.
-  engine::AddressResult join(const codes::CodeInfo& phone);
-  engine::AddressResult join_guarded(const codes::CodeInfo& phone);
+  engine::AddressResult join(const qr::CodeInfo& phone);
+  engine::AddressResult join_guarded(const qr::CodeInfo& phone);
   // Deletes our profile and puts the adapter back on the network it was on; never fails.
   void leave();
 
@@ -70,4 +70,4 @@ class PhoneNetwork {
   std::optional<JoinedNetwork> joined_;
 };
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -2,7 +2,7 @@
 
 #include "core/text/utf8.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string profile_xml(std::string_view network_name, std::string_view passphra
   return xml;
 }
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 // "Quillimar " and the network name: the mark of every profile this PC writes.
 inline constexpr std::string_view our_profile_prefix = "Quillimar ";
@@ -23,4 +23,4 @@ std::string profile_name_for(std::string_view network_name);
 // passphrase, WPA2-Personal with AES, connected by hand.
 std::string profile_xml(std::string_view network_name, std::string_view passphrase);
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

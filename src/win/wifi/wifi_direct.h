@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 using HResult = std::uint32_t;
 
@@ -68,4 +68,4 @@ class WifiDirect {
   virtual Made<DirectDevice> device_from_id(const std::string& device_id) = 0;
 };
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 struct WifiLog {
   std::function<void(std::string)> write;
   std::function<std::string(std::string_view)> hide_network_name;
 };
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -5,7 +5,7 @@
 #include "core/i18n/i18n.h"
 #include "core/text/utf8.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 std::string hresult_text(std::uint32_t hresult) {
   char text[16];
@@ -34,4 +34,4 @@ std::string message_and_code(std::uint32_t hresult, const WindowsMessage& messag
   return description + " (" + hresult_text(hresult) + ")";
 }
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

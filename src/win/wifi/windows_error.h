@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 // The message Windows keeps for an error code (FormatMessage), as it gives it; empty when none.
 using WindowsMessage = std::function<std::string(std::uint32_t code)>;
@@ -25,4 +25,4 @@ std::string describe_windows_error(std::uint32_t hresult, const WindowsMessage& 
 // Windows' message and the code in parentheses, or the code alone (for log lines).
 std::string message_and_code(std::uint32_t hresult, const WindowsMessage& message);
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

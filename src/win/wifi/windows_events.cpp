@@ -4,7 +4,7 @@
 
 #include "win/wifi/adapter.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::vector<std::string> WindowsEvents::take_all() {
   return std::exchange(texts_, {});
 }
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

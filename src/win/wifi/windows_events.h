@@ -8,7 +8,7 @@
 
 #include "win/wifi/wlan.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 // The text for a notification, or nothing for one the log leaves out.
 std::optional<std::string> windows_event_text(const WlanNotification& notification, Wlan& wlan);
@@ -31,4 +31,4 @@ class WindowsEvents {
   std::vector<std::string> texts_;
 };
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -5,7 +5,7 @@
 #include "app/util/free_space.h"
 #include "win/wifi/adapter_facts.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 WindowsPlatform::WindowsPlatform(WifiBindings bindings, WifiLog log, Clock& clock, StartThread start_thread)
     : bindings_(std::move(bindings)),
@@ -21,11 +21,11 @@ void WindowsPlatform::stop_hosting() { hosting_.stop(); }
 
 void WindowsPlatform::stop_hosting_for_switch() { hosting_.stop(); }
 
-engine::AddressResult WindowsPlatform::join_phone_network(const codes::CodeInfo& phone) {
+engine::AddressResult WindowsPlatform::join_phone_network(const qr::CodeInfo& phone) {
   return phone_network_.join(phone);
 }
 
-engine::AddressResult WindowsPlatform::join_for_switch(const codes::CodeInfo& phone) {
+engine::AddressResult WindowsPlatform::join_for_switch(const qr::CodeInfo& phone) {
   return phone_network_.join_guarded(phone);
 }
 
@@ -54,4 +54,4 @@ std::shared_ptr<engine::Platform> make_windows_platform(WifiBindings bindings, W
 
 void log_wifi_adapters(Wlan& wlan, const WifiLog& log) { log.write(adapter_line(wlan)); }
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

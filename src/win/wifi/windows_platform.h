@@ -13,7 +13,7 @@
 #include "win/wifi/windows_error.h"
 #include "win/wifi/wlan.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 struct WifiBindings {
   std::shared_ptr<Wlan> wlan;
@@ -33,7 +33,7 @@ class WindowsPlatform final : public engine::Platform {
 
   engine::AddressResult start_hosting(const std::string& network_name, const std::string& passphrase) override;
   void stop_hosting() override;
-  engine::AddressResult join_phone_network(const codes::CodeInfo& phone) override;
+  engine::AddressResult join_phone_network(const qr::CodeInfo& phone) override;
   void leave_phone_network() override;
   std::uint32_t join_time_limit() override { return windows_join_time_limit; }
   std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override;
@@ -41,7 +41,7 @@ class WindowsPlatform final : public engine::Platform {
   std::optional<engine::Instant> last_device_joined() override;
   std::uint16_t fixed_port() override { return 0; }
   std::optional<std::string> check_fast(std::uint32_t frequency_mhz) override;
-  engine::AddressResult join_for_switch(const codes::CodeInfo& phone) override;
+  engine::AddressResult join_for_switch(const qr::CodeInfo& phone) override;
   void stop_hosting_for_switch() override;
 
  private:
@@ -58,4 +58,4 @@ std::shared_ptr<engine::Platform> make_windows_platform(WifiBindings bindings, W
 // Writes the adapter line to the log (once, at program start).
 void log_wifi_adapters(Wlan& wlan, const WifiLog& log);
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 
 struct Guid {
   std::uint32_t data1 = 0;
@@ -112,4 +112,4 @@ class Wlan {
   virtual std::optional<std::u16string> reason_text(std::uint32_t reason) = 0;
 };
 
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

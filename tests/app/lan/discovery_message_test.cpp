@@ -11,7 +11,7 @@ namespace {
 const std::string nonce = "0123456789abcdef0123456789abcdef";
 
 Bytes secret_of(const std::string& typed_code) {
-  return *crypto::unhex(codes::code_info_from_typed_code(typed_code).code_secret);
+  return *crypto::unhex(qr::code_info_from_typed_code(typed_code).code_secret);
 }
 
 bool holds(std::string_view datagram, ByteView bytes) {
@@ -21,11 +21,11 @@ bool holds(std::string_view datagram, ByteView bytes) {
 
 TEST(DiscoveryMessage, CarriesNeitherTheCodeNorItsSecret) {
   const std::string typed = "ACDEFH34";
-  const codes::CodeInfo info = codes::code_info_from_typed_code(typed);
+  const qr::CodeInfo info = qr::code_info_from_typed_code(typed);
   const Bytes secret = secret_of(typed);
   const std::uint16_t port = 47575;
   for (const std::string& datagram : {make_find_request(secret, nonce), make_here_answer(secret, nonce, port)}) {
-    for (const std::string& forbidden : {typed, codes::show_typed_code(typed), std::string("acdefh34"),
+    for (const std::string& forbidden : {typed, qr::show_typed_code(typed), std::string("acdefh34"),
                                          info.code_secret, info.passphrase}) {
       EXPECT_EQ(datagram.find(forbidden), std::string::npos) << datagram << " holds " << forbidden;
     }

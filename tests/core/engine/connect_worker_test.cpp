@@ -99,7 +99,7 @@ TEST(ListenerWorker, PostsEachConnectionAndEndsOnceStopped) {
   testing::FakeNet net;
   CodePort bound = bind_code_port(net, 0, 3);
   ASSERT_TRUE(bound.socket.valid());
-  EXPECT_EQ(bound.listening.port, codes::typed_code_ports[0]);
+  EXPECT_EQ(bound.listening.port, qr::typed_code_ports[0]);
   const std::uint16_t real_port = bound.socket.local_port();
   auto [sender, receiver] = make_channel<EngineMessage>();
   os::StopSignal stop;
@@ -124,7 +124,7 @@ TEST(ListenerWorker, NoPortAtAllGivesTheLastErrorAndEveryTypedPortRefused) {
   CodePort bound = bind_code_port(net, 40000, 3);
   EXPECT_FALSE(bound.socket.valid());
   EXPECT_EQ(bound.listening.port, 0);
-  EXPECT_EQ(bound.listening.typed_ports_refused.size(), codes::typed_code_ports.size());
+  EXPECT_EQ(bound.listening.typed_ports_refused.size(), qr::typed_code_ports.size());
   EXPECT_EQ(bound.listening.error, "Address already in use");
   EXPECT_EQ(net.listen_calls, (std::vector<std::uint16_t>{47575, 38575, 29575, 18575, 40000, 0}));
 }

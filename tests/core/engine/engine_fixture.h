@@ -33,13 +33,13 @@ class EngineTest : public ::testing::Test {
  protected:
   // This PC uses the code of a phone whose network is "DIRECT-ab-Phone", port 4000.
   void use_phones_code() {
-    codes::CodeInfo info;
+    qr::CodeInfo info;
     info.network_name = "DIRECT-ab-Phone";
     info.passphrase = "passphrase1";
     info.code_secret = std::string(64, 'a');
     info.name = "Phone";
     info.port = 4000;
-    command(command::UseCode{codes::build_code_link(info)});
+    command(command::UseCode{qr::build_code_link(info)});
   }
   void SetUp() override {
     platform = std::make_shared<testing::FakePlatform>();
@@ -123,9 +123,9 @@ class EngineTest : public ::testing::Test {
     command(command::ShowCode{});
     post(EngineMessage{result::Hosted{engine->session(), true, std::nullopt, {}}});
   }
-  codes::CodeInfo shown_code() const {
-    auto code = codes::usable_code_from_text(engine->snapshot(clock.now()).code_link.value_or(""));
-    return code ? code->info : codes::CodeInfo{};
+  qr::CodeInfo shown_code() const {
+    auto code = qr::usable_code_from_text(engine->snapshot(clock.now()).code_link.value_or(""));
+    return code ? code->info : qr::CodeInfo{};
   }
 
   int count_logs(std::string_view part) const {

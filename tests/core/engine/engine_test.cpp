@@ -100,14 +100,14 @@ TEST_F(EngineTest, ShowCodeListensOnTheFirstTypedCodePortAndShowsTheCodeOnceHost
   EXPECT_EQ(status.status_line, t("core_status_waiting_scan"));
   ASSERT_TRUE(status.code_link && status.typed_code);
   EXPECT_EQ(status.typed_code->size(), 9u);
-  const codes::CodeInfo code = shown_code();
+  const qr::CodeInfo code = shown_code();
   EXPECT_EQ(code.port, 47575);
   EXPECT_EQ(code.network_name, requests->hosting[0].network_name);
   EXPECT_EQ(code.name, "Test PC");
   EXPECT_FALSE(code.phone_address);  // only the console edition announces its address
   EXPECT_EQ(count_logs("QR network up (this PC is 192.168.1.2); code shown, waiting for a phone"), 1);
   // The typed code derives the same network.
-  const auto derived = codes::derive_network(codes::normalise_typed_code(*status.typed_code));
+  const auto derived = qr::derive_network(qr::normalise_typed_code(*status.typed_code));
   EXPECT_EQ(derived.code_secret, code.code_secret);
 }
 

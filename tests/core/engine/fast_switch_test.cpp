@@ -45,7 +45,7 @@ class SwitchWorkers final : public Workers {
       : recording_(std::move(requests)), real_(std::move(platform), std::move(sender), net) {}
   void start_hosting(SessionNumber s, std::string n, std::string p) override { recording_.start_hosting(s, n, p); }
   void take_down_hosting() override { recording_.take_down_hosting(); }
-  void start_join(SessionNumber s, codes::CodeInfo phone, bool for_switch) override {
+  void start_join(SessionNumber s, qr::CodeInfo phone, bool for_switch) override {
     recording_.start_join(s, std::move(phone), for_switch);
   }
   void leave_network() override { recording_.leave_network(); }
@@ -58,7 +58,7 @@ class SwitchWorkers final : public Workers {
   void start_fast_check(SessionNumber s, std::uint32_t mhz, SwitchCancel cancel) override {
     real_.start_fast_check(s, mhz, std::move(cancel));
   }
-  void start_fast_join(SessionNumber s, codes::CodeInfo phone, SwitchCancel cancel) override {
+  void start_fast_join(SessionNumber s, qr::CodeInfo phone, SwitchCancel cancel) override {
     real_.start_fast_join(s, std::move(phone), std::move(cancel));
   }
   void start_switch_link(SessionNumber s, std::string host, std::uint16_t port, milliseconds left,
@@ -335,7 +335,7 @@ TEST_F(FastTest, MovingJoinsThePhonesNetworkAfterSayingSo) {
                        "channel at a time)"),
             1);
   ASSERT_EQ(requests->fast_joins.size(), 1u);
-  const codes::CodeInfo& target = requests->fast_joins[0].phone;
+  const qr::CodeInfo& target = requests->fast_joins[0].phone;
   EXPECT_EQ(target.network_name, phone_network);
   EXPECT_EQ(target.passphrase, phone_passphrase);
   EXPECT_EQ(target.frequency, 5180u);
@@ -765,7 +765,7 @@ TEST(FastWorkers, TheJoinStopsHostingBetweenPausesAndMayBeCanceled) {
   TickingNet net(clock);
   platform.set_join_for_switch(AddressResult::success(0x0A000001));
   std::atomic<bool> cancel{false};
-  result::FastJoined got = join_for_switch_steps(platform, net, codes::CodeInfo{}, cancel, 4);
+  result::FastJoined got = join_for_switch_steps(platform, net, qr::CodeInfo{}, cancel, 4);
   EXPECT_EQ(got.session, 4u);
   EXPECT_EQ(got.phone_address, 0x0A000001u);
   EXPECT_EQ(net.pauses, (std::vector<milliseconds>{milliseconds(300), milliseconds(500)}));
@@ -774,7 +774,7 @@ TEST(FastWorkers, TheJoinStopsHostingBetweenPausesAndMayBeCanceled) {
 
   // Given up before the network was stopped: it stays up for the phone to come back to.
   cancel = true;
-  got = join_for_switch_steps(platform, net, codes::CodeInfo{}, cancel, 4);
+  got = join_for_switch_steps(platform, net, qr::CodeInfo{}, cancel, 4);
   EXPECT_EQ(got.error, "ended");
   EXPECT_FALSE(got.phone_address);
   EXPECT_EQ(platform.calls("stop_hosting_for_switch"), 1);
@@ -794,14 +794,14 @@ TEST(FastWorkers, TheJoinStopsHostingBetweenPausesAndMayBeCanceled) {
    private:
     std::atomic<bool>& flag_;
   } canceling(late);
-  got = join_for_switch_steps(platform, canceling, codes::CodeInfo{}, late, 4);
+  got = join_for_switch_steps(platform, canceling, qr::CodeInfo{}, late, 4);
   EXPECT_EQ(got.error, "ended");
   EXPECT_EQ(platform.calls("stop_hosting_for_switch"), 2);
   EXPECT_EQ(platform.calls("join_for_switch"), 1);
 
   cancel = false;
   platform.set_join_for_switch(AddressResult::failure("no such network"));
-  got = join_for_switch_steps(platform, net, codes::CodeInfo{}, cancel, 4);
+  got = join_for_switch_steps(platform, net, qr::CodeInfo{}, cancel, 4);
   EXPECT_EQ(got.error, "no such network");
 }
 

@@ -50,7 +50,7 @@ class HostilePhone : public ::testing::Test {
     pc.send(command::ShowCode{});
     auto shown = pc.wait_for_status([](const StatusSnapshot& s) { return s.code_link.has_value(); });
     ASSERT_TRUE(shown);
-    code = codes::usable_code_from_text(*shown->code_link)->info;
+    code = qr::usable_code_from_text(*shown->code_link)->info;
   }
 
   std::unique_ptr<ScriptedPeer> connect(const std::string& name = "Phone") {
@@ -131,7 +131,7 @@ class HostilePhone : public ::testing::Test {
   testing::TempDir folder;
   fs::path downloads = folder.path() / "downloads";
   testing::RunningEngine pc{"PC", downloads};
-  codes::CodeInfo code;
+  qr::CodeInfo code;
   std::uint32_t link_number = 900;
   unsigned batches = 0;
   std::unique_ptr<ScriptedPeer> phone;

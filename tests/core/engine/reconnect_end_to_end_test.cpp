@@ -37,13 +37,13 @@ class TwoEnginesSurviveDrops : public ::testing::Test {
     a_side.send(command::ShowCode{});
     auto shown = a_side.wait_for_status([](const StatusSnapshot& s) { return s.code_link.has_value(); });
     ASSERT_TRUE(shown);
-    auto code = codes::usable_code_from_text(*shown->code_link);
+    auto code = qr::usable_code_from_text(*shown->code_link);
     ASSERT_TRUE(code);
     shown_code = code->info;
     relay = std::make_unique<testing::CuttingRelay>(shown_code.port);
-    codes::CodeInfo through_relay = shown_code;
+    qr::CodeInfo through_relay = shown_code;
     through_relay.port = relay->port();
-    b_side.send(command::UseCode{codes::build_code_link(through_relay)});
+    b_side.send(command::UseCode{qr::build_code_link(through_relay)});
     auto connected = [](const StatusSnapshot& s) { return s.phase == Phase::Connected; };
     ASSERT_TRUE(a_side.wait_for_status(connected));
     ASSERT_TRUE(b_side.wait_for_status(connected));
@@ -54,7 +54,7 @@ class TwoEnginesSurviveDrops : public ::testing::Test {
   testing::TempDir folder;
   RunningEngine a_side{"PC A", folder.path() / "a-downloads"};
   RunningEngine b_side{"PC B", folder.path() / "b-downloads"};
-  codes::CodeInfo shown_code;
+  qr::CodeInfo shown_code;
   std::unique_ptr<testing::CuttingRelay> relay;
 };
 
@@ -126,7 +126,7 @@ TEST(APhoneThatDrops, ComesBackCarriesOnItsBatchAndSaysGoodbye) {
   pc.send(command::ShowCode{});
   auto shown = pc.wait_for_status([](const StatusSnapshot& s) { return s.code_link.has_value(); });
   ASSERT_TRUE(shown);
-  const codes::CodeInfo code = codes::usable_code_from_text(*shown->code_link)->info;
+  const qr::CodeInfo code = qr::usable_code_from_text(*shown->code_link)->info;
   auto file_header = [](std::int64_t id, int index, const fs::path& p) {
     return link::make_message(link::Keyword::FILE, {std::to_string(id), std::to_string(index),
                                                     std::to_string(fs::file_size(p)), "application/octet-stream",

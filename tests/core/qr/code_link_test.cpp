@@ -4,7 +4,7 @@
 #include "core/qr/code_link.h"
 #include "quillimar/build_settings.h"
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 namespace {
 
 const std::string web = "https://" + std::string(build::web_host) + "/qr#";
@@ -205,4 +205,4 @@ TEST(Classify, ScanWindowAndEngineDecisions) {
 }
 
 }  // namespace
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

@@ -5,7 +5,7 @@
 #include "core/qr/own_code.h"
 #include "core/qr/typed_code.h"
 
-namespace quillimar::codes {
+namespace quillimar::qr {
 namespace {
 
 TEST(TypedCode, NormalisesByDroppingNeverMapping) {
@@ -85,4 +85,4 @@ TEST(OwnNetwork, TypedCodeOnlyOnTheTypedCodePorts) {
 }
 
 }  // namespace
-}  // namespace quillimar::codes
+}  // namespace quillimar::qr

@@ -281,20 +281,20 @@ TEST(QrEncoder, ThisPcsCodeLinksFitAndDecode) {
       do name += sample[i++ % sample.size()];
       while ((static_cast<unsigned char>(sample[i % sample.size()]) & 0xC0) == 0x80);
     }
-    codes::CodeInfo info;
+    qr::CodeInfo info;
     info.network_name = "DIRECT-XY-Quillimar";
     info.passphrase = "0123456789abcdef";
     info.code_secret = "00112233445566778899aabbccddeeff";
     info.port = 47575;
     info.name = name;
     info.made_by_pc = true;
-    const auto link = codes::build_code_link(info);
+    const auto link = qr::build_code_link(info);
     const auto symbol = encode(link);
     ASSERT_TRUE(symbol.has_value()) << name;
     const auto decoded = read_with_quirc(*symbol);
     ASSERT_TRUE(decoded.has_value()) << name;
     EXPECT_EQ(decoded->payload, link);
-    const auto parsed = codes::parse_code_link(decoded->payload);
+    const auto parsed = qr::parse_code_link(decoded->payload);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->name, info.name);
   }

@@ -39,14 +39,14 @@ Frame drawn(const qrcode::Symbol& symbol, int scale) {
 }
 
 std::string sample_link() {
-  codes::CodeInfo info;
+  qr::CodeInfo info;
   info.network_name = "DIRECT-XY-Quillimar";
   info.passphrase = "0123456789abcdef";
   info.code_secret = "00112233445566778899aabbccddeeff";
   info.port = 47575;
   info.name = "Küchen-PC";
   info.made_by_pc = true;
-  return codes::build_code_link(info);
+  return qr::build_code_link(info);
 }
 
 TEST(ReadCode, GreyHasIntegerWeights) {

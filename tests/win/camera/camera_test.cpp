@@ -10,7 +10,7 @@
 #include "support/temp_dir.h"
 #include "fake_camera.h"
 
-namespace quillimar::camera {
+namespace quillimar::win::camera {
 namespace {
 
 using quillimar::testing::SteppingClock;
@@ -244,4 +244,4 @@ TEST(NewsQueue, WakesAfterEachItemAndKeepsOrder) {
 }
 
 }  // namespace
-}  // namespace quillimar::camera
+}  // namespace quillimar::win::camera

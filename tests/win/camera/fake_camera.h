@@ -8,7 +8,7 @@
 
 #include "win/camera/camera.h"
 
-namespace quillimar::camera::testing {
+namespace quillimar::win::camera::testing {
 
 // What the fake camera does, step by step; each field scripts one call.
 struct FakeScript {
@@ -73,4 +73,4 @@ class FakeCameraSystem : public CameraSystem {
   std::atomic<bool>& stop_;
 };
 
-}  // namespace quillimar::camera::testing
+}  // namespace quillimar::win::camera::testing

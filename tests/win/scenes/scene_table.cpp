@@ -54,28 +54,28 @@ engine::StatusSnapshot sending() {
 // The link the engine gives for this PC's code once its network is up.
 const std::string& pc_code_link() {
   static const std::string link = [] {
-    codes::CodeInfo info = codes::code_info_from_typed_code(pc_typed_code);
+    qr::CodeInfo info = qr::code_info_from_typed_code(pc_typed_code);
     info.name = pc_name;
     info.phone_address = 0xC0A88901;  // 192.168.137.1
-    return codes::build_code_link(info);
+    return qr::build_code_link(info);
   }();
   return link;
 }
 
 // A phone's code, as the camera reads it.
 std::string phone_code_link() {
-  codes::CodeInfo info = codes::code_info_from_typed_code("HJ4WN7QA");
+  qr::CodeInfo info = qr::code_info_from_typed_code("HJ4WN7QA");
   info.name = phone;
   info.frequency = 5180;
   info.phone_address = 0xC0A83101;  // 192.168.49.1
-  return codes::build_code_link(info);
+  return qr::build_code_link(info);
 }
 
 engine::StatusSnapshot showing_code() {
   engine::StatusSnapshot s;
   s.phase = Phase::ShowingCode;
   s.code_link = pc_code_link();
-  s.typed_code = codes::show_typed_code(pc_typed_code);
+  s.typed_code = qr::show_typed_code(pc_typed_code);
   return s;
 }
 
@@ -86,16 +86,16 @@ engine::StatusSnapshot joining() {
   return s;
 }
 
-Step camera_ended(camera::Outcome outcome) {
-  camera::CameraNews news;
-  news.kind = camera::NewsKind::camera_ended;
+Step camera_ended(win::camera::Outcome outcome) {
+  win::camera::CameraNews news;
+  news.kind = win::camera::NewsKind::camera_ended;
   news.ending.outcome = outcome;
   return news;
 }
 
 Step camera_read(std::string text) {
-  camera::CameraNews news;
-  news.kind = camera::NewsKind::code_text;
+  win::camera::CameraNews news;
+  news.kind = win::camera::NewsKind::code_text;
   news.text = std::move(text);
   return news;
 }
@@ -105,8 +105,8 @@ Step firewall_blocks_public_networks() {
   return firewall::FirewallNews{{firewall::StateKind::blocked, {"public"}, {}}, std::nullopt};
 }
 
-update::Manifest newer_build() {
-  update::Manifest m;
+win::update::Manifest newer_build() {
+  win::update::Manifest m;
   m.version = "1.1";
   m.build = 6;
   m.url = "https://quillimar.example/windows/Quillimar-build6.exe";
@@ -119,7 +119,7 @@ update::Manifest newer_build() {
 // The person asks for a check on the Settings screen and it finds the newer build.
 std::vector<Step> update_found() {
   return {menu(win::ids::menu_settings), press(win::settings_ids::update_button),
-          update::UpdateNews{update::CheckFinished{newer_build()}}};
+          win::update::UpdateNews{win::update::CheckFinished{newer_build()}}};
 }
 
 // The newer one, shown first, is a link.
@@ -145,7 +145,7 @@ std::vector<Scene> make_scenes() {
   namespace cid = win::connect_ids;
   namespace sid = win::settings_ids;
   const std::vector<Step> qr = {menu(win::ids::show_code), status(showing_code())};
-  const std::vector<Step> scan = {menu(win::ids::scan), camera_ended(camera::Outcome::no_camera)};
+  const std::vector<Step> scan = {menu(win::ids::scan), camera_ended(win::camera::Outcome::no_camera)};
   return {
       {"home-idle", {open_home()}, Picture::main_window},
       {"home-connected", {status(two_files_queued()), open_home()}, Picture::main_window},
@@ -166,10 +166,10 @@ std::vector<Scene> make_scenes() {
       {"settings-language", {open_home(), press(win::ids::language_button)}},
       {"settings-update-available", update_found()},
       {"settings-downloading",
-       then(update_found(), {press(sid::update_button), update::UpdateNews{update::DownloadProgress{45}}})},
+       then(update_found(), {press(sid::update_button), win::update::UpdateNews{win::update::DownloadProgress{45}}})},
       {"settings-check-failed",
        {menu(win::ids::menu_settings), press(sid::update_button),
-        update::UpdateNews{update::CheckFailed{"quillimar.example answered 503"}}}},
+        win::update::UpdateNews{win::update::CheckFailed{"quillimar.example answered 503"}}}},
       {"messages", {two_messages_arrive()}},
   };
 }
@@ -196,7 +196,7 @@ win::UiEvent deliver(const Step& step, win::UiState& state, win::Toolkit& toolki
       return win::ui_event::EngineEvents{};
     }
     win::UiEvent operator()(const win::UiEvent& e) const { return e; }
-    win::UiEvent operator()(const camera::CameraNews& news) const {
+    win::UiEvent operator()(const win::camera::CameraNews& news) const {
       state.connect.camera_news->push(news);
       return win::ui_event::CameraNews{};
     }
@@ -204,7 +204,7 @@ win::UiEvent deliver(const Step& step, win::UiState& state, win::Toolkit& toolki
       state.connect.firewall_news->push(news);
       return win::ui_event::FirewallNews{};
     }
-    win::UiEvent operator()(const update::UpdateNews& news) const {
+    win::UiEvent operator()(const win::update::UpdateNews& news) const {
       state.update.news->push(news);
       return win::ui_event::UpdateNews{};
     }

@@ -30,8 +30,8 @@ struct Typed {
   std::string text;
 };
 
-using Step = std::variant<engine::EngineEvent, win::UiEvent, camera::CameraNews, win::firewall::FirewallNews,
-                          update::UpdateNews, Typed>;
+using Step = std::variant<engine::EngineEvent, win::UiEvent, win::camera::CameraNews, win::firewall::FirewallNews,
+                          win::update::UpdateNews, Typed>;
 
 struct Scene {
   std::string_view name;

@@ -190,7 +190,7 @@ TEST(SceneTable, OnlyTheCodeSceneNamesALinkAndItIsOneOfOurs) {
   for (const scenes::Scene& scene : scenes::all_scenes()) {
     EXPECT_EQ(scene.code_link.has_value(), scene.name == "qr-code") << scene.name;
     if (scene.code_link) {
-      EXPECT_TRUE(codes::parse_code_link(*scene.code_link).has_value());
+      EXPECT_TRUE(qr::parse_code_link(*scene.code_link).has_value());
     }
   }
 }

@@ -18,13 +18,13 @@ using engine::Phase;
 
 class RecordingConnectSystem final : public win::ConnectSystem {
  public:
-  std::vector<camera::CameraStart> cameras;
+  std::vector<win::camera::CameraStart> cameras;
   std::vector<std::filesystem::path> pictures;
   int checks = 0;
   int changes = 0;
 
-  void start_camera(camera::CameraStart start) override { cameras.push_back(std::move(start)); }
-  void read_picture(std::filesystem::path path, std::shared_ptr<camera::NewsQueue>) override {
+  void start_camera(win::camera::CameraStart start) override { cameras.push_back(std::move(start)); }
+  void read_picture(std::filesystem::path path, std::shared_ptr<win::camera::NewsQueue>) override {
     pictures.push_back(std::move(path));
   }
   void check_firewall(std::shared_ptr<win::firewall::NewsQueue>) override { ++checks; }
@@ -32,13 +32,13 @@ class RecordingConnectSystem final : public win::ConnectSystem {
 };
 
 std::string code_link(std::optional<std::string> name = "Pixel") {
-  codes::CodeInfo info;
+  qr::CodeInfo info;
   info.network_name = "DIRECT-ab-Phone";
   info.passphrase = "secretpass";
   info.code_secret = "00112233445566778899aabbccddeeff";
   info.port = 8080;
   info.name = std::move(name);
-  return codes::build_code_link(info);
+  return qr::build_code_link(info);
 }
 
 class ConnectScreens : public UiFixture {
@@ -60,11 +60,11 @@ class ConnectScreens : public UiFixture {
     return n;
   }
 
-  void camera_says(camera::CameraNews news) {
+  void camera_says(win::camera::CameraNews news) {
     state.connect.camera_news->push(std::move(news));
     handle(win::ui_event::CameraNews{});
   }
-  void camera_reads(std::string text) { camera_says({camera::NewsKind::code_text, std::move(text), 0, {}}); }
+  void camera_reads(std::string text) { camera_says({win::camera::NewsKind::code_text, std::move(text), 0, {}}); }
   void type(std::string text, std::optional<std::size_t> caret = std::nullopt) {
     toolkit.screen.at(id::code_box).text = text;
     toolkit.caret = caret.value_or(text.size());
@@ -216,7 +216,7 @@ TEST_F(ConnectScreens, ProblemWhileJoiningRestartsTheCameraAndFreesTheInputs) {
 
 struct CameraEndCase {
   const char* name;
-  camera::CameraEnding ending;
+  win::camera::CameraEnding ending;
   std::string says;
   bool settings_button;
 };
@@ -225,7 +225,7 @@ class CameraEnds : public ConnectScreens, public ::testing::WithParamInterface<C
 
 TEST_P(CameraEnds, EachOutcomeHasItsSentenceAndButtons) {
   command(win::ids::scan);
-  camera_says({camera::NewsKind::camera_ended, std::nullopt, 0, GetParam().ending});
+  camera_says({win::camera::NewsKind::camera_ended, std::nullopt, 0, GetParam().ending});
   EXPECT_EQ(toolkit.picture_text, GetParam().says);
   EXPECT_EQ(toolkit.shown(id::camera_settings), GetParam().settings_button);
   EXPECT_TRUE(toolkit.shown(id::retry_camera));
@@ -238,21 +238,21 @@ TEST_P(CameraEnds, EachOutcomeHasItsSentenceAndButtons) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, CameraEnds,
     ::testing::Values(
-        CameraEndCase{"none", {camera::Outcome::no_camera, {}}, "No camera found.", false},
+        CameraEndCase{"none", {win::camera::Outcome::no_camera, {}}, "No camera found.", false},
         CameraEndCase{"blocked",
-                      {camera::Outcome::blocked, {}},
+                      {win::camera::Outcome::blocked, {}},
                       "Windows is blocking the camera. Allow camera access in the privacy settings.",
                       true},
-        CameraEndCase{"in_use", {camera::Outcome::in_use, {}}, "Another program is using the camera.", false},
-        CameraEndCase{"failed", {camera::Outcome::failed, "broken (0x80004005)"},
+        CameraEndCase{"in_use", {win::camera::Outcome::in_use, {}}, "Another program is using the camera.", false},
+        CameraEndCase{"failed", {win::camera::Outcome::failed, "broken (0x80004005)"},
                       "The camera didn't start: broken (0x80004005)", false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ConnectScreens, SwitchCameraShowsWithTwoCamerasAndCountsUp) {
   command(win::ids::scan);
-  camera_says({camera::NewsKind::camera_count, std::nullopt, 1, {}});
+  camera_says({win::camera::NewsKind::camera_count, std::nullopt, 1, {}});
   EXPECT_FALSE(toolkit.shown(id::switch_camera));
-  camera_says({camera::NewsKind::camera_count, std::nullopt, 2, {}});
+  camera_says({win::camera::NewsKind::camera_count, std::nullopt, 2, {}});
   EXPECT_TRUE(toolkit.shown(id::switch_camera));
   command(id::switch_camera);
   ASSERT_EQ(system->cameras.size(), 2u);
@@ -264,7 +264,7 @@ TEST_F(ConnectScreens, FramesGoToThePictureSmoothly) {
   command(win::ids::scan);
   scan::Frame frame{2, 1, std::vector<std::uint8_t>(8, 9)};
   system->cameras.at(0).preview->put(frame);
-  camera_says({camera::NewsKind::frame_ready, std::nullopt, 0, {}});
+  camera_says({win::camera::NewsKind::frame_ready, std::nullopt, 0, {}});
   ASSERT_TRUE(toolkit.picture);
   EXPECT_EQ(toolkit.picture->bgra, frame.bgra);
   EXPECT_FALSE(toolkit.picture_crisp);
@@ -278,11 +278,11 @@ TEST_F(ConnectScreens, APictureIsReadAndItsAnswerShown) {
   handle(win::ui_event::Picked{win::PickKind::picture, {"/pictures/code.png"}});
   EXPECT_EQ(system->pictures, std::vector<std::filesystem::path>{"/pictures/code.png"});
   EXPECT_EQ(toolkit.text_of(id::status), "Reading the picture…");
-  camera_says({camera::NewsKind::picture_read, std::nullopt, 0, {}});
+  camera_says({win::camera::NewsKind::picture_read, std::nullopt, 0, {}});
   EXPECT_FALSE(toolkit.shown(id::status));
   EXPECT_EQ(toolkit.text_of(id::problem), "There's no Quillimar code in that picture.");
   EXPECT_FALSE(system->cameras.at(0).stop->load());  // the camera goes on
-  camera_says({camera::NewsKind::picture_read, code_link(), 0, {}});
+  camera_says({win::camera::NewsKind::picture_read, code_link(), 0, {}});
   EXPECT_EQ(used_codes(), std::vector<std::string>{code_link()});
 }
 

@@ -210,7 +210,7 @@ TEST_F(SettingsScreen, AfterANewLanguageEveryKeptTextSpeaksIt) {
   status(engine::StatusSnapshot{});
   open();
   press(sid::update_button);
-  state.update.news->push(update::CheckFailed{"no answer"});
+  state.update.news->push(win::update::CheckFailed{"no answer"});
   handle(ui_event::UpdateNews{});
   EXPECT_EQ(toolkit.screen[sid::update_status].text, "Couldn't check for updates.");
   toolkit.form.language_item = language_row("de");

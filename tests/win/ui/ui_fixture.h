@@ -34,11 +34,11 @@ inline engine::TransferStatus transfer(std::uint64_t done, std::uint64_t total) 
 class RecordingUpdateWorkers final : public win::UpdateWorkers {
  public:
   std::vector<std::string> calls;
-  std::optional<update::Failure> install_result;
+  std::optional<win::update::Failure> install_result;
 
   void start_check() override { calls.push_back("check"); }
-  void start_download(const update::Manifest& m) override { calls.push_back("download " + std::to_string(m.build)); }
-  std::optional<update::Failure> install(const std::filesystem::path& file) override {
+  void start_download(const win::update::Manifest& m) override { calls.push_back("download " + std::to_string(m.build)); }
+  std::optional<win::update::Failure> install(const std::filesystem::path& file) override {
     calls.push_back("install " + file.generic_string());
     return install_result;
   }

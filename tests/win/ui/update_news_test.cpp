@@ -15,8 +15,8 @@ using engine::Phase;
 using testing::snapshot;
 using Calls = std::vector<std::string>;
 
-update::Manifest build(std::uint32_t number) {
-  update::Manifest m;
+win::update::Manifest build(std::uint32_t number) {
+  win::update::Manifest m;
   m.version = "1.1";
   m.build = number;
   return m;
@@ -24,7 +24,7 @@ update::Manifest build(std::uint32_t number) {
 
 class UpdateNews : public testing::UiFixture {
  protected:
-  void news(update::UpdateNews item) {
+  void news(win::update::UpdateNews item) {
     state.update.news->push(std::move(item));
     handle(ui_event::UpdateNews{});
   }
@@ -43,7 +43,7 @@ class UpdateNews : public testing::UiFixture {
 
 TEST_F(UpdateNews, AutomaticCheckAnnouncesANewerBuildOnce) {
   check(false);
-  news(update::CheckFinished{build(6)});
+  news(win::update::CheckFinished{build(6)});
   EXPECT_EQ(logs, Calls{"Update: build 6 is available (this is build 5)"});
   EXPECT_EQ(state.settings.last_update_check, now);
   EXPECT_EQ(state.settings.update_announced, 6u);
@@ -54,7 +54,7 @@ TEST_F(UpdateNews, AutomaticCheckAnnouncesANewerBuildOnce) {
   EXPECT_EQ(state.update.status.text(), "A new version is ready to install.");
 
   check(false);
-  news(update::CheckFinished{build(6)});
+  news(win::update::CheckFinished{build(6)});
   EXPECT_EQ(take_calls(), Calls{"save settings"});
 }
 
@@ -62,18 +62,18 @@ TEST_F(UpdateNews, OutcomesOfACheck) {
   struct Case {
     const char* name;
     bool asked;
-    update::UpdateNews outcome;
+    win::update::UpdateNews outcome;
     std::string log;
     std::string status;
   };
   const Case cases[] = {
-      {"asked, newest", true, update::CheckFinished{}, "Update: this is the newest build", "Quillimar is up to date."},
-      {"automatic, newest", false, update::CheckFinished{}, "Update: this is the newest build", ""},
-      {"asked, newer", true, update::CheckFinished{build(7)}, "Update: build 7 is available (this is build 5)",
+      {"asked, newest", true, win::update::CheckFinished{}, "Update: this is the newest build", "Quillimar is up to date."},
+      {"automatic, newest", false, win::update::CheckFinished{}, "Update: this is the newest build", ""},
+      {"asked, newer", true, win::update::CheckFinished{build(7)}, "Update: build 7 is available (this is build 5)",
        "A new version is ready to install."},
-      {"asked, failed", true, update::CheckFailed{"example.com answered 404"},
+      {"asked, failed", true, win::update::CheckFailed{"example.com answered 404"},
        "Update check failed: example.com answered 404", "Couldn't check for updates."},
-      {"automatic, failed", false, update::CheckFailed{"no network"}, "Update check failed: no network", ""},
+      {"automatic, failed", false, win::update::CheckFailed{"no network"}, "Update check failed: no network", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,10 +112,10 @@ TEST_F(UpdateNews, DownloadWithProgressThenInstallAndQuit) {
   EXPECT_EQ(state.update.status.text(), "Downloading the update\u2026 0%");
   handle(ui_event::MenuChosen{ids::close_or_install});  // one install at a time
   EXPECT_EQ(workers->calls, Calls{"download 6"});
-  news(update::DownloadProgress{45});
+  news(win::update::DownloadProgress{45});
   EXPECT_EQ(state.update.status.text(), "Downloading the update\u2026 45%");
   take_calls();
-  news(update::Downloaded{"/data/update/Quillimar-build6.exe"});
+  news(win::update::Downloaded{"/data/update/Quillimar-build6.exe"});
   EXPECT_EQ(workers->calls.back(), "install /data/update/Quillimar-build6.exe");
   EXPECT_TRUE(state.quitting);
   EXPECT_EQ(take_calls(), (Calls{"destroy main", "close progress", "timer 2 8000"}));
@@ -125,17 +125,17 @@ TEST_F(UpdateNews, DownloadWithProgressThenInstallAndQuit) {
 TEST_F(UpdateNews, EachFailureIsLoggedShownAndKeepsTheReadyUpdate) {
   const std::string download_page = "open https://" + std::string(build::web_host) + "/#get";
   struct Case {
-    update::Failure failure;
+    win::update::Failure failure;
     std::string log;
     std::string text;
     bool opens_download_page;
   };
   const Case cases[] = {
-      {update::NetworkFailure{"downloading: reset"}, "Update failed: Network(\"downloading: reset\")",
+      {win::update::NetworkFailure{"downloading: reset"}, "Update failed: Network(\"downloading: reset\")",
        "The update couldn't be downloaded.", false},
-      {update::Rejected::signature, "Update failed: Rejected(Signature)",
+      {win::update::Rejected::signature, "Update failed: Rejected(Signature)",
        "The downloaded update didn't pass its check, so it wasn't installed.", false},
-      {update::FolderFailure{"renaming Q.exe: denied"}, "Update failed: Folder(\"renaming Q.exe: denied\")",
+      {win::update::FolderFailure{"renaming Q.exe: denied"}, "Update failed: Folder(\"renaming Q.exe: denied\")",
        "Quillimar can't update itself in its folder. Get the new version from the download page.", true},
   };
   for (const auto& c : cases) {
@@ -144,7 +144,7 @@ TEST_F(UpdateNews, EachFailureIsLoggedShownAndKeepsTheReadyUpdate) {
     handle(ui_event::MenuChosen{ids::close_or_install});
     take_calls();
     logs.clear();
-    news(update::InstallFailed{c.failure});
+    news(win::update::InstallFailed{c.failure});
     EXPECT_EQ(logs, Calls{c.log});
     EXPECT_EQ(state.update.status.text(), c.text);
     Calls expected{"balloon Quillimar\u2122 | " + c.text};
@@ -158,8 +158,8 @@ TEST_F(UpdateNews, EachFailureIsLoggedShownAndKeepsTheReadyUpdate) {
 TEST_F(UpdateNews, AFailedInstallKeepsTheProgramRunning) {
   state.update.ready = build(6);
   handle(ui_event::MenuChosen{ids::close_or_install});
-  workers->install_result = update::FolderFailure{"copying the new version: disk full"};
-  news(update::Downloaded{"/data/update/Quillimar-build6.exe"});
+  workers->install_result = win::update::FolderFailure{"copying the new version: disk full"};
+  news(win::update::Downloaded{"/data/update/Quillimar-build6.exe"});
   EXPECT_FALSE(state.quitting);
   EXPECT_EQ(logs.back(), "Update failed: Folder(\"copying the new version: disk full\")");
   EXPECT_TRUE(commands().empty());
@@ -181,7 +181,7 @@ TEST_F(UpdateNews, TheTrayMenuOffersTheReadyUpdate) {
   };
   const auto before = menu_ids();
   EXPECT_EQ(std::count(before.begin(), before.end(), ids::close_or_install), 0);
-  news(update::CheckFinished{build(6)});
+  news(win::update::CheckFinished{build(6)});
   const auto after = menu_ids();
   EXPECT_EQ(std::count(after.begin(), after.end(), ids::close_or_install), 1);
 }
@@ -199,7 +199,7 @@ TEST_F(UpdateNews, TheSettingsScreenFollowsTheUpdateState) {
   EXPECT_EQ(toolkit.screen[settings_ids::update_status].text, "Checking for updates\u2026");
   EXPECT_TRUE(toolkit.screen[settings_ids::update_status].shown);
   EXPECT_FALSE(toolkit.screen[settings_ids::update_button].enabled);
-  news(update::CheckFinished{build(6)});
+  news(win::update::CheckFinished{build(6)});
   EXPECT_EQ(toolkit.screen[settings_ids::update_status].text, "A new version is ready to install.");
   EXPECT_EQ(toolkit.screen[settings_ids::update_button].text, "Install the update");
   EXPECT_TRUE(toolkit.screen[settings_ids::update_button].enabled);

@@ -9,7 +9,7 @@
 #include "win/update/download.h"
 #include "win/update/manifest.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 namespace {
 
 using testing::FakeUpdateSystem;
@@ -166,4 +166,4 @@ TEST(Download, SendsProgressBeforeTheResult) {
 }
 
 }  // namespace
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

@@ -8,7 +8,7 @@
 
 #include "win/update/http.h"
 
-namespace quillimar::update::testing {
+namespace quillimar::win::update::testing {
 
 class FakeHttpSession : public HttpSession {
  public:
@@ -73,4 +73,4 @@ class FakeHttpSession : public HttpSession {
   std::size_t sent_ = 0;
 };
 
-}  // namespace quillimar::update::testing
+}  // namespace quillimar::win::update::testing

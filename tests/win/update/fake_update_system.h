@@ -10,7 +10,7 @@
 
 #include "win/update/system.h"
 
-namespace quillimar::update::testing {
+namespace quillimar::win::update::testing {
 
 class FakeUpdateSystem : public UpdateSystem {
  public:
@@ -71,4 +71,4 @@ class FakeUpdateSystem : public UpdateSystem {
   bool fails(const std::string& step) const { return failing.count(step) > 0; }
 };
 
-}  // namespace quillimar::update::testing
+}  // namespace quillimar::win::update::testing

@@ -3,7 +3,7 @@
 #include "fake_http_session.h"
 #include "win/update/http.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 namespace {
 
 using testing::FakeHttpSession;
@@ -112,4 +112,4 @@ TEST(HttpGet, AtTheLimitAndReportsEveryPiece) {
 }
 
 }  // namespace
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

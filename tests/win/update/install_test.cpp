@@ -6,7 +6,7 @@
 #include "support/temp_dir.h"
 #include "win/update/install.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 namespace {
 
 using quillimar::testing::read_file;
@@ -115,4 +115,4 @@ TEST_F(CleanUp, NothingToWaitForWhenThePreviousFileIsGone) {
 }
 
 }  // namespace
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

@@ -5,7 +5,7 @@
 #include "fake_http_session.h"
 #include "win/update/manifest.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 namespace {
 
 using Json = nlohmann::json;
@@ -153,4 +153,4 @@ TEST(Check, WithoutASigningKeyNothingIsFetched) {
 }
 
 }  // namespace
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

@@ -8,7 +8,7 @@
 #include "win/update/download.h"
 #include "win/update/manifest.h"
 
-namespace quillimar::update {
+namespace quillimar::win::update {
 namespace {
 
 using quillimar::testing::read_file;
@@ -77,4 +77,4 @@ TEST_F(SignTool, RefusesWhatTheProgramWouldRefuse) {
 }
 
 }  // namespace
-}  // namespace quillimar::update
+}  // namespace quillimar::win::update

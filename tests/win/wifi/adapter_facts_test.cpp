@@ -5,7 +5,7 @@
 #include "win/wifi/adapter_facts.h"
 #include "win/wifi/windows_error.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 namespace {
 
 using testing::FakeIp;
@@ -149,4 +149,4 @@ TEST(Guids, WrittenAsWindowsNamesAdapters) {
 }
 
 }  // namespace
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -4,7 +4,7 @@
 
 #include "core/text/utf16.h"
 
-namespace quillimar::wifi::testing {
+namespace quillimar::win::wifi::testing {
 
 WifiLog LogLines::log() {
   static const Bytes salt(16, 0x5A);
@@ -176,4 +176,4 @@ Made<DirectDevice> FakeDirect::device_from_id(const std::string& device_id) {
   return found->second;
 }
 
-}  // namespace quillimar::wifi::testing
+}  // namespace quillimar::win::wifi::testing

@@ -15,7 +15,7 @@
 #include "win/wifi/wifi_log.h"
 #include "win/wifi/wlan.h"
 
-namespace quillimar::wifi::testing {
+namespace quillimar::win::wifi::testing {
 
 using quillimar::testing::SteppingClock;
 
@@ -121,4 +121,4 @@ class FakeDirect final : public WifiDirect {
   Made<DirectDevice> device_from_id(const std::string& device_id) override;
 };
 
-}  // namespace quillimar::wifi::testing
+}  // namespace quillimar::win::wifi::testing

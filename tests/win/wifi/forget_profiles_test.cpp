@@ -4,7 +4,7 @@
 
 #include "fakes.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 namespace {
 
 using testing::FakeWlan;
@@ -30,4 +30,4 @@ TEST(ForgetProfiles, NoWifiServiceIsNothingToDo) {
 }
 
 }  // namespace
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -5,7 +5,7 @@
 #include "fakes.h"
 #include "win/wifi/hosting.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 namespace {
 
 using namespace std::chrono_literals;
@@ -175,4 +175,4 @@ TEST_F(Hosted, DevicesJoinAndLeave) {
 }
 
 }  // namespace
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

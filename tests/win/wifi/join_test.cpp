@@ -7,7 +7,7 @@
 #include "win/wifi/join.h"
 #include "win/wifi/profile_xml.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 namespace {
 
 using namespace std::chrono_literals;
@@ -54,7 +54,7 @@ struct Rig {
   std::shared_ptr<FakeIp> ip_helper = std::make_shared<FakeIp>();
   SteppingClock pace;
   LogLines log;
-  codes::CodeInfo phone;
+  qr::CodeInfo phone;
   IpAdapter ip_adapter;
   std::unique_ptr<PhoneNetwork> joiner;
 };
@@ -312,4 +312,4 @@ TEST_F(Joining, GuardedJoinLogsWhatWindowsReportsBeforeTheNextStep) {
 }
 
 }  // namespace
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -7,7 +7,7 @@
 
 #include "win/wifi/profile_xml.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 namespace {
 
 struct Parsed {
@@ -110,4 +110,4 @@ TEST(ProfileXml, EscapesTheAmpersandOnce) {
 }
 
 }  // namespace
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -8,7 +8,7 @@
 #include "win/os/wifi_bindings.h"
 #include "win/wifi/adapter_facts.h"
 
-namespace quillimar::wifi {
+namespace quillimar::win::wifi {
 namespace {
 
 struct Lines {
@@ -33,7 +33,7 @@ class SystemBindings : public ::testing::Test {
 
 TEST_F(SystemBindings, JoiningFindsNoWifiAdapter) {
   const auto platform = make_windows_platform(os::system_wifi_bindings(), lines.log());
-  codes::CodeInfo phone;
+  qr::CodeInfo phone;
   phone.network_name = "DIRECT-ab-Pixel";
   phone.passphrase = "secret-passphrase";
   EXPECT_EQ(platform->join_phone_network(phone).error, "this PC has no Wi-Fi adapter");
@@ -63,4 +63,4 @@ TEST_F(SystemBindings, NoFastSwitchWithoutAnAdapter) {
 }
 
 }  // namespace
-}  // namespace quillimar::wifi
+}  // namespace quillimar::win::wifi

@@ -54,8 +54,8 @@ DWORD ui_thread = 0;
 class NoUpdateWorkers final : public win::UpdateWorkers {
  public:
   void start_check() override {}
-  void start_download(const update::Manifest&) override {}
-  std::optional<update::Failure> install(const std::filesystem::path&) override { return std::nullopt; }
+  void start_download(const win::update::Manifest&) override {}
+  std::optional<win::update::Failure> install(const std::filesystem::path&) override { return std::nullopt; }
   void start_clean_up() override {}
 };
 
