@@ -8,14 +8,8 @@
 
 namespace quillimar::cli {
 
-namespace {
-
-constexpr std::uint32_t loopback = 0x7F000001;
-
-}  // namespace
-
 engine::AddressResult ConsolePlatform::start_hosting(const std::string&, const std::string&) {
-  return engine::AddressResult::success(app::net::outward_address().value_or(loopback));
+  return engine::AddressResult::success(app::net::outward_address().value_or(app::net::loopback_address));
 }
 
 engine::AddressResult ConsolePlatform::join_phone_network(const qr::CodeInfo& phone) {
@@ -27,11 +21,9 @@ engine::AddressResult ConsolePlatform::join_phone_network(const qr::CodeInfo& ph
       return engine::AddressResult::success(found_->address, found_->port);
     }
   }
-  std::optional<Bytes> digits = crypto::unhex(phone.code_secret);
-  if (!digits) return engine::AddressResult::failure("the code's secret is not hex");
-  const SecretBytes secret(*digits);
-  secure_wipe(digits->data(), digits->size());
-  const std::optional<app::lan::FoundComputer> found = app::lan::find_code_on_network(secret.view());
+  const std::optional<SecretBytes> secret = crypto::secret_from_hex(phone.code_secret);
+  if (!secret) return engine::AddressResult::failure("the code's secret is not hex");
+  const std::optional<app::lan::FoundComputer> found = app::lan::find_code_on_network(secret->view());
   if (!found) {
     return engine::AddressResult::failure(
         "!No computer on this network answered for that code. If one shows it, give its address with "

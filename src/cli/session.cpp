@@ -88,11 +88,9 @@ void print_code(const engine::StatusSnapshot& status) {
 std::unique_ptr<app::lan::CodeAnswerer> answer_for(const std::string& code_link) {
   const std::optional<qr::CodeInfo> info = qr::parse_code_link(code_link);
   if (!info) return nullptr;
-  std::optional<Bytes> digits = crypto::unhex(info->code_secret);
-  if (!digits) return nullptr;
-  SecretBytes secret(*digits);
-  secure_wipe(digits->data(), digits->size());
-  return std::make_unique<app::lan::CodeAnswerer>(std::move(secret), info->port,
+  std::optional<SecretBytes> secret = crypto::secret_from_hex(info->code_secret);
+  if (!secret) return nullptr;
+  return std::make_unique<app::lan::CodeAnswerer>(std::move(*secret), info->port,
                                                   [](const std::string& line) { app::write_log_line(line); });
 }
 

@@ -26,7 +26,7 @@ installer=$(ls "$release"/Quillimar-*-setup.exe)
 version=$(basename "$installer" | sed 's/^Quillimar-\(.*\)-setup\.exe$/\1/')
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-windows_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
+source "$(cd "$(dirname "$0")" && pwd)/../support/windows_folder.sh"
 local_data=$(windows_folder LOCALAPPDATA)
 roaming=$(windows_folder APPDATA)
 installed=$local_data/Programs/Quillimar

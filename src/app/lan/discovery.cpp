@@ -9,13 +9,12 @@ namespace quillimar::app::lan {
 
 namespace {
 
-constexpr std::uint32_t loopback = 0x7F000001;
 constexpr std::uint32_t everyone_here = 0xFFFFFFFF;
 
 // Each network's own broadcast address reaches it even without a default route; the limited
 // broadcast and loopback cover the rest.
 std::vector<std::uint32_t> request_targets() {
-  std::vector<std::uint32_t> targets{loopback, everyone_here};
+  std::vector<std::uint32_t> targets{net::loopback_address, everyone_here};
   for (const net::LocalAddress& a : net::local_addresses()) {
     if (a.broadcast != 0 && std::find(targets.begin(), targets.end(), a.broadcast) == targets.end()) {
       targets.push_back(a.broadcast);

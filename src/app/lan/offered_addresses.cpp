@@ -6,7 +6,6 @@ namespace quillimar::app::lan {
 
 namespace {
 
-constexpr std::uint32_t loopback = 0x7F000001;
 
 bool is_loopback(std::uint32_t address) { return (address >> 24) == 127; }
 bool is_link_local(std::uint32_t address) { return (address >> 16) == ((169u << 8) | 254); }
@@ -25,7 +24,7 @@ std::vector<std::uint32_t> addresses_to_offer(const std::vector<net::LocalAddres
   }
   if (!lan.empty()) return lan;
   if (!link_local.empty()) return link_local;
-  return {loopback};
+  return {net::loopback_address};
 }
 
 }  // namespace quillimar::app::lan

@@ -40,6 +40,9 @@ struct LocalAddress {
 // This machine's IPv4 addresses on interfaces that are up, loopback included.
 std::vector<LocalAddress> local_addresses();
 
+// 127.0.0.1, in host order like the addresses above.
+inline constexpr std::uint32_t loopback_address = 0x7F000001;
+
 // The source address the system would use towards the outside, or nothing.
 std::optional<std::uint32_t> outward_address();
 

@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "app/os/datagram.h"
+#include "core/os/socket.h"
 
 namespace quillimar::app::net {
 
 namespace {
-
-bool winsock_ready() {
-  static const bool ready = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return ready;
-}
 
 std::string system_text(int code) {
   std::array<char, 256> buffer{};
@@ -89,7 +82,7 @@ class WinsockDatagramSocket final : public DatagramSocket {
 }  // namespace
 
 std::unique_ptr<DatagramSocket> DatagramSocket::open(std::uint16_t port, std::string& error) {
-  if (!winsock_ready()) {
+  if (!os::sockets_ready()) {
     error = "Winsock is not available";
     return nullptr;
   }
@@ -140,7 +133,7 @@ std::vector<LocalAddress> local_addresses() {
 
 // A datagram socket sends nothing when it connects.
 std::optional<std::uint32_t> outward_address() {
-  if (!winsock_ready()) return std::nullopt;
+  if (!os::sockets_ready()) return std::nullopt;
   std::optional<std::uint32_t> found;
   const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) return found;

@@ -92,6 +92,14 @@ std::optional<Bytes> unhex(std::string_view text) {
   return out;
 }
 
+std::optional<SecretBytes> secret_from_hex(std::string_view text) {
+  std::optional<Bytes> bytes = unhex(text);
+  if (!bytes) return std::nullopt;
+  SecretBytes secret(*bytes);
+  secure_wipe(bytes->data(), bytes->size());
+  return secret;
+}
+
 Digest sha256(ByteView bytes) { return backend::sha256(bytes); }
 
 Digest hmac_sha256(ByteView key, std::initializer_list<ByteView> parts) {

@@ -22,6 +22,8 @@ Bytes random_bytes(std::size_t n);
 std::string hex(ByteView bytes);
 // Either letter case; nothing for an odd length or a non-hex character.
 std::optional<Bytes> unhex(std::string_view text);
+// A secret written in hex (a code's secret), kept only in memory that is wiped when dropped.
+std::optional<SecretBytes> secret_from_hex(std::string_view text);
 
 Digest sha256(ByteView bytes);
 

@@ -53,13 +53,9 @@ PairingCheck::PairingCheck(Role role, std::string code_secret, std::string own_n
                            std::string fallback_name)
     : role_(role),
       code_secret_text_(std::move(code_secret)),
+      code_secret_(crypto::secret_from_hex(code_secret_text_)),
       own_name_(std::move(own_name)),
-      fallback_name_(std::move(fallback_name)) {
-  if (auto bytes = crypto::unhex(code_secret_text_)) {
-    code_secret_.emplace(*bytes);
-    secure_wipe(bytes->data(), bytes->size());
-  }
-}
+      fallback_name_(std::move(fallback_name)) {}
 
 PairingCheck::~PairingCheck() = default;
 PairingCheck::PairingCheck(PairingCheck&&) noexcept = default;

@@ -103,4 +103,8 @@ struct SocketResult {
 // The system's text for the last socket error on this thread.
 std::string last_socket_error_text();
 
+// The system's sockets made ready for this process, once (Winsock on Windows); false when
+// they cannot be. The sockets made here see to it; other socket code calls it first.
+bool sockets_ready();
+
 }  // namespace quillimar::os

@@ -249,4 +249,6 @@ void Socket::close() {
 
 std::string last_socket_error_text() { return error_text(errno); }
 
+bool sockets_ready() { return true; }
+
 }  // namespace quillimar::os

@@ -18,14 +18,6 @@ class SocketAccess {
 
 namespace {
 
-void start_winsock() {
-  static const bool started = [] {
-    WSADATA data{};
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  (void)started;
-}
-
 std::string error_text(int code) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -86,7 +78,7 @@ std::string address_text(const sockaddr_storage& address) {
 }  // namespace
 
 SocketResult Socket::listen_ipv4(std::uint16_t port) {
-  start_winsock();
+  sockets_ready();
   const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET) return failure(WSAGetLastError());
   SocketResult result;
@@ -108,7 +100,7 @@ SocketResult Socket::listen_ipv4(std::uint16_t port) {
 
 SocketResult Socket::connect(const std::string& host, std::uint16_t port,
                              std::chrono::milliseconds time_limit) {
-  start_winsock();
+  sockets_ready();
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -309,5 +301,13 @@ void Socket::close() {
 }
 
 std::string last_socket_error_text() { return error_text(WSAGetLastError()); }
+
+bool sockets_ready() {
+  static const bool ready = [] {
+    WSADATA data{};
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return ready;
+}
 
 }  // namespace quillimar::os

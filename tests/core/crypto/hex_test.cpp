@@ -27,6 +27,13 @@ TEST(Hex, RoundTripsEveryByte) {
   EXPECT_EQ(unhex(hex(all)), all);
 }
 
+TEST(Hex, ASecretReadsLikeAnyHexAndRefusesTheSame) {
+  const auto secret = secret_from_hex("00ff10Ab");
+  ASSERT_TRUE(secret);
+  EXPECT_EQ(Bytes(secret->view().begin(), secret->view().end()), (Bytes{0x00, 0xff, 0x10, 0xab}));
+  for (const char* text : {"0", "0g", "0x0f"}) EXPECT_FALSE(secret_from_hex(text)) << text;
+}
+
 TEST(ConstantTimeEqual, ComparesContentAndLength) {
   const Bytes a = {1, 2, 3}, b = {1, 2, 4}, c = {1, 2};
   EXPECT_TRUE(equal_in_constant_time(a, a));

@@ -10,6 +10,7 @@
 set -euo pipefail
 program=$(realpath "$1") scripts=$(realpath "$2") installer=${3:+$(realpath "$3")}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../support/windows_folder.sh"
 work=$(mktemp -d)
 server=""
 stop_server() { if [[ -n $server ]]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; server=""; fi; }
@@ -87,7 +88,7 @@ run_case no-answer release.key new.exe hang.exe '^newer 6\|Update failed: Networ
 cases=6
 if [[ -n $installer ]]; then
   cases=7
-  installed=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")/Programs/Quillimar
+  installed=$(windows_folder LOCALAPPDATA)/Programs/Quillimar
   rm -rf "$installed"  # this prefix outlives a run: start from a fresh install
   wine "$installer" /S || fail "installed: the installer exited $?"
   run_case installed release.key new.exe new.exe '^newer 6\|(progress [0-9]+\|)*progress 100\|Update: .* checked and put in place; restarting\|updated\|cleaned\|$' "$installed"
