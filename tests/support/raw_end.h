@@ -12,6 +12,8 @@ namespace quillimar::testing {
 class RawEnd {
  public:
   explicit RawEnd(os::Socket socket);
+  // Over another transport; socket() is then not connected.
+  explicit RawEnd(link::Transport& transport);
 
   os::Socket& socket() { return socket_; }
   link::FrameWriter& out() { return writer_; }
@@ -32,7 +34,8 @@ class RawEnd {
     os::Socket& socket;
   };
   os::Socket socket_;
-  SocketTransport transport_;
+  SocketTransport socket_transport_;
+  link::Transport& transport_;
   link::PlainSource plain_;
   std::unique_ptr<link::SealedSource> sealed_;
   link::FrameWriter writer_;
