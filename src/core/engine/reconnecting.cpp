@@ -5,14 +5,14 @@
 namespace quillimar::engine {
 
 void Reconnecting::begin() {
-  const Instant now = context_.now();
+  const Instant now = session_.now();
   state_ = State{now, 0, now + first_attempt_after, false};
 }
 
 void Reconnecting::check_timers(Instant at) {
   if (!state_) return;
   if (at - state_->lost_at > reconnect_give_up) {
-    context_.log("Gave up reconnecting");
+    session_.log("Gave up reconnecting");
     host_.give_up();
     return;
   }
@@ -36,11 +36,11 @@ void Reconnecting::start_attempt() {
   s.attempt_running = true;
   const std::string attempt = "Reconnecting (attempt " + std::to_string(s.attempts) + "): ";
   if (last_address_ && s.attempts % rejoin_every != 0) {
-    context_.log(attempt + "connecting to " + last_address_->host);
-    context_.workers().start_connect(context_.session(), last_address_->host, last_address_->port, false);
+    session_.log(attempt + "connecting to " + last_address_->host);
+    session_.workers().start_connect(session_.number(), last_address_->host, last_address_->port, false);
     return;
   }
-  context_.log(attempt + "joining the phone's network again");
+  session_.log(attempt + "joining the phone's network again");
   s.join_worker_out = true;
   host_.rejoin();
 }
@@ -48,7 +48,7 @@ void Reconnecting::start_attempt() {
 void Reconnecting::attempt_failed(Duration retry_after) {
   if (!state_) return;
   state_->attempt_running = false;
-  state_->next_attempt = context_.now() + retry_after;
+  state_->next_attempt = session_.now() + retry_after;
 }
 
 void Reconnecting::connect_returned() {
@@ -67,7 +67,7 @@ void Reconnecting::join_returned() {
 
 void Reconnecting::back() {
   if (!state_) return;
-  context_.log("RECONNECTED after " + one_decimal(seconds_between(state_->lost_at, context_.now())) + "s");
+  session_.log("RECONNECTED after " + one_decimal(seconds_between(state_->lost_at, session_.now())) + "s");
   state_.reset();
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/engine/deadline.h"
-#include "core/engine/engine_context.h"
+#include "core/engine/session.h"
 
 namespace quillimar::engine {
 
@@ -24,7 +24,7 @@ struct PhoneAddress {
 
 class Reconnecting {
  public:
-  // What reconnecting needs of the session beyond the common context.
+  // What reconnecting needs of the session beyond the shared session.
   class Host {
    public:
     virtual ~Host() = default;
@@ -35,7 +35,7 @@ class Reconnecting {
     virtual void give_up() = 0;
   };
 
-  Reconnecting(EngineContext& context, Host& host) : context_(context), host_(host) {}
+  Reconnecting(Session& session, Host& host) : session_(session), host_(host) {}
 
   void begin();
   bool active() const { return state_.has_value(); }
@@ -66,7 +66,7 @@ class Reconnecting {
   bool may_start_attempt() const;
   void start_attempt();
 
-  EngineContext& context_;
+  Session& session_;
   Host& host_;
   std::optional<State> state_;
   std::optional<PhoneAddress> last_address_;
