@@ -160,9 +160,9 @@ void Connecting::use_code(const qr::UsableCode& code) {
   session_.workers().start_join(session_.number(), *join_target_);
 }
 
-void Connecting::rejoin(bool to_faster_network) {
+void Connecting::rejoin() {
   start_join_timer();
-  session_.workers().start_rejoin(session_.number(), *join_target_, to_faster_network);
+  session_.workers().start_rejoin(session_.number(), *join_target_, on_faster_network_);
 }
 
 void Connecting::start_join_timer() {
@@ -215,6 +215,7 @@ void Connecting::on_connected(result::Connected connected) {
     session_.log("QR: couldn't connect: " + connected.error);
     if (reconnecting_.active()) {
       reconnecting_.rejoin_now();
+      rejoin();
       return;
     }
     host_.report_problem(i18n::filled_text_for("core_problem_reach", {{"name", session_.peer_name_or_default()}}));
@@ -329,6 +330,7 @@ void Connecting::moved_to(const qr::CodeInfo& phone) {
   stop_listening();
   join_target_ = phone;
   session_.set_name_in_code(phone.name);
+  on_faster_network_ = true;
   typed_code_ = false;
   hosting_ = false;
   connection_arrived_ = false;
@@ -343,6 +345,7 @@ void Connecting::session_ended() {
   listening_port_ = 0;
   join_target_.reset();
   session_.set_name_in_code(std::nullopt);
+  on_faster_network_ = false;
   typed_code_ = false;
   ports_turned_away_.clear();
   join_in_progress_ = false;

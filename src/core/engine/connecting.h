@@ -51,7 +51,7 @@ class Connecting {
   // The engine has entered Joining.
   void use_code(const qr::UsableCode& code);
   // Joins the phone's network again to get a lost phone back.
-  void rejoin(bool to_faster_network);
+  void rejoin();
   void on_listening(result::Listening listening);
   void on_hosted(result::Hosted hosted);
   void on_incoming(result::Incoming incoming);
@@ -134,6 +134,8 @@ class Connecting {
   bool join_in_progress_ = false;
   Instant join_started_{};
   std::uint32_t join_limit_seconds_ = 75;
+  // The session moved to the phone's faster network: rejoins go there.
+  bool on_faster_network_ = false;
 
   // Checks under way, oldest first; each has its own deadline.
   std::vector<PendingLink> pending_;

@@ -103,7 +103,7 @@ void Engine::handle(EngineMessage message) {
 
 void Engine::check_timers(Instant now) {
   connecting_.check_timers(now);
-  reconnecting_.check_timers(now);
+  check_reconnecting(now);
   fast_switch_.check_timers(now);
   sending_.check_timers(now);
   receiving_.check_timers(now);
@@ -118,7 +118,7 @@ void Engine::check_timers(Instant now) {
 }
 
 Deadline Engine::next_deadline() const {
-  Deadline due = earliest(connecting_.next_deadline(), reconnecting_.next_deadline());
+  Deadline due = earliest(connecting_.next_deadline(), reconnecting_.next_deadline(connecting_.may_reconnect()));
   due = earliest(due, fast_switch_.next_deadline());
   due = earliest(due, sending_.next_deadline());
   due = earliest(due, receiving_.next_deadline());

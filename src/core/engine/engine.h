@@ -41,7 +41,6 @@ inline constexpr const char* pairing_role = "PAIR";
 
 class Engine : private Connecting::Host,
                private FastSwitch::Host,
-               private Reconnecting::Host,
                private Receiving::Host,
                private Sending::Host {
  public:
@@ -98,6 +97,7 @@ class Engine : private Connecting::Host,
   void session_link_lost(const std::string& reason);
   void pause_batches();
   void on_back(const std::string& peer_name);
+  void check_reconnecting(Instant now);
 
   // Batches of either side.
   bool on_batch_message(const link::MessageIn& message);
@@ -128,10 +128,6 @@ class Engine : private Connecting::Host,
   void close_session_link(const std::string& why) override;
   void lose_session_link(const std::string& why) override { session_link_lost(why); }
   void offer_next_batch() override { sending_.offer_next(); }
-  // What reconnecting reaches of the session.
-  bool may_attempt() const override;
-  void rejoin() override;
-  void give_up() override;
   // What receiving reaches of the session.
   std::uint32_t session_link_number() const override { return session_.link() ? session_.link()->number : 0; }
   // What sending reaches of the session.
@@ -157,7 +153,7 @@ class Engine : private Connecting::Host,
   std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
 
   FastSwitch fast_switch_{session_, *this, {start_.fast, start_.fast_failures, start_.fast_skip_until}};
-  Reconnecting reconnecting_{session_, *this};
+  Reconnecting reconnecting_{session_};
   Connecting connecting_{session_, *this, reconnecting_};
   Receiving receiving_{session_, *this};
   Sending sending_{session_, *this};

@@ -93,8 +93,6 @@ class FastSwitch {
   bool under_way() const { return attempt_.has_value(); }
   // This PC left its own network for the phone's.
   bool moved() const { return attempt_ && attempt_->moved; }
-  // The session moved to the phone's faster network: rejoins go there.
-  bool switched() const { return switched_; }
   std::shared_ptr<link::Link> link() const { return attempt_ ? attempt_->link : nullptr; }
 
  private:

@@ -56,10 +56,12 @@ void Engine::on_bye() {
   end_session(i18n::filled_text_for("core_peer_disconnected", {{"name", name}}));
 }
 
-bool Engine::may_attempt() const { return connecting_.may_reconnect(); }
-
-void Engine::rejoin() { connecting_.rejoin(fast_switch_.switched()); }
-
-void Engine::give_up() { end_session(with_name("core_gave_up_reconnecting")); }
+void Engine::check_reconnecting(Instant now) {
+  switch (reconnecting_.check_timers(now, connecting_.may_reconnect())) {
+    case ReconnectStep::rejoin: connecting_.rejoin(); return;
+    case ReconnectStep::give_up: end_session(with_name("core_gave_up_reconnecting")); return;
+    case ReconnectStep::none: return;
+  }
+}
 
 }  // namespace quillimar::engine

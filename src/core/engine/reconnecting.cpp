@@ -9,28 +9,28 @@ void Reconnecting::begin() {
   state_ = State{now, 0, now + first_attempt_after, false};
 }
 
-void Reconnecting::check_timers(Instant at) {
-  if (!state_) return;
+ReconnectStep Reconnecting::check_timers(Instant at, bool may_attempt) {
+  if (!state_) return ReconnectStep::none;
   if (at - state_->lost_at > reconnect_give_up) {
     session_.log("Gave up reconnecting");
-    host_.give_up();
-    return;
+    return ReconnectStep::give_up;
   }
-  if (may_start_attempt() && at >= state_->next_attempt) start_attempt();
+  if (!may_start_attempt(may_attempt) || at < state_->next_attempt) return ReconnectStep::none;
+  return start_attempt() ? ReconnectStep::rejoin : ReconnectStep::none;
 }
 
-Deadline Reconnecting::next_deadline() const {
+Deadline Reconnecting::next_deadline(bool may_attempt) const {
   if (!state_) return std::nullopt;
   const Instant give_up = once_past(state_->lost_at, reconnect_give_up);
-  return may_start_attempt() ? std::min(give_up, state_->next_attempt) : give_up;
+  return may_start_attempt(may_attempt) ? std::min(give_up, state_->next_attempt) : give_up;
 }
 
-bool Reconnecting::may_start_attempt() const {
+bool Reconnecting::may_start_attempt(bool may_attempt) const {
   // The side that showed the code keeps its network up; the phone comes back to it.
-  return host_.may_attempt() && !state_->attempt_running && !state_->join_worker_out;
+  return may_attempt && !state_->attempt_running && !state_->join_worker_out;
 }
 
-void Reconnecting::start_attempt() {
+bool Reconnecting::start_attempt() {
   State& s = *state_;
   ++s.attempts;
   s.attempt_running = true;
@@ -38,11 +38,11 @@ void Reconnecting::start_attempt() {
   if (last_address_ && s.attempts % rejoin_every != 0) {
     session_.log(attempt + "connecting to " + last_address_->host);
     session_.workers().start_connect(session_.number(), last_address_->host, last_address_->port, false);
-    return;
+    return false;
   }
   session_.log(attempt + "joining the phone's network again");
   s.join_worker_out = true;
-  host_.rejoin();
+  return true;
 }
 
 void Reconnecting::attempt_failed(Duration retry_after) {
