@@ -75,10 +75,10 @@ void Engine::on_batch_offer(const link::Message& m) {
     fast_switch_.abandon(std::string(reason::busy),
                          "FAST: the phone offered a batch during the switch; abandoned the switch");
     // A switch that had taken this PC off its network took the session link with it.
-    if (!session_link_ || session_link_->link->closed()) return;
+    if (!session_.link() || session_.link()->link->closed()) return;
   }
   auto busy = [&](const char* why) {
-    session_link_->link->send_message(link::make_message(link::Keyword::BUSY, {id, why}));
+    session_.link()->link->send_message(link::make_message(link::Keyword::BUSY, {id, why}));
   };
   if (goodbye_at_ || peer_leaving_) {
     log("Batch " + id + " offered while one side is leaving; said busy");
@@ -98,7 +98,7 @@ void Engine::on_cancel(const link::Message& m) {
   const std::string id(m.field(0));
   const bool theirs = receiving_.is_batch(id);
   if (!theirs && !sending_.owns(id)) return;
-  log("\"" + peer_name_or_default() + "\" stopped batch " + id + " (" + std::string(m.field(1)) + ")");
+  log("\"" + session_.peer_name_or_default() + "\" stopped batch " + id + " (" + std::string(m.field(1)) + ")");
   if (theirs) {
     receiving_.stop(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled_sending"), false);
     return;

@@ -42,16 +42,16 @@ void Connecting::show_code() {
   hosting_ = true;
   connection_arrived_ = false;
   firewall_hint_given_ = false;
-  host_.set_status_line(text("core_status_making_network"));
-  context_.workers().finish_stopped_listeners();
+  session_.set_status_line(text("core_status_making_network"));
+  session_.workers().finish_stopped_listeners();
   listener_stop_ = std::make_shared<os::StopSignal>();
-  context_.workers().start_listener(context_.session(), listener_stop_);
+  session_.workers().start_listener(session_.number(), listener_stop_);
 }
 
 void Connecting::on_listening(result::Listening listening) {
-  if (listening.session != context_.session() || host_.phase() != Phase::ShowingCode || !listener_stop_) return;
+  if (listening.session != session_.number() || session_.phase() != Phase::ShowingCode || !listener_stop_) return;
   if (!listening.typed_ports_refused.empty()) {
-    context_.log("QR: port(s) for typed codes not available here: " + joined(listening.typed_ports_refused, ", "));
+    session_.log("QR: port(s) for typed codes not available here: " + joined(listening.typed_ports_refused, ", "));
   }
   if (listening.port == 0) {
     host_.report_problem(i18n::filled_text_for("core_problem_listen", {{"e", listening.error}}));
@@ -64,16 +64,16 @@ void Connecting::on_listening(result::Listening listening) {
   shown.info.network_name = own.network_name;
   shown.info.passphrase = own.passphrase;
   shown.info.code_secret = own.code_secret;
-  shown.info.name = context_.start().pc_name;
+  shown.info.name = session_.start().pc_name;
   shown.info.port = listening_port_;
   shown.info.made_by_pc = true;
   shown.link = qr::build_code_link(shown.info);
   if (own.typed_code) shown.typed_code = qr::show_typed_code(*own.typed_code);
   shown_ = std::move(shown);
 
-  context_.log("QR: making a Wi-Fi network \"" + own.network_name + "\"; listening on port " +
+  session_.log("QR: making a Wi-Fi network \"" + own.network_name + "\"; listening on port " +
                std::to_string(listening_port_));
-  context_.workers().start_hosting(context_.session(), own.network_name, own.passphrase);
+  session_.workers().start_hosting(session_.number(), own.network_name, own.passphrase);
 }
 
 void Connecting::stop_listening() {
@@ -83,34 +83,34 @@ void Connecting::stop_listening() {
 }
 
 void Connecting::on_hosted(result::Hosted hosted) {
-  if (hosted.session != context_.session() || host_.phase() != Phase::ShowingCode || !shown_) {
-    if (hosted.ok) context_.workers().take_down_hosting();
+  if (hosted.session != session_.number() || session_.phase() != Phase::ShowingCode || !shown_) {
+    if (hosted.ok) session_.workers().take_down_hosting();
     return;
   }
   if (!hosted.ok) {
-    context_.log("QR: couldn't make the network: " + hosted.error);
+    session_.log("QR: couldn't make the network: " + hosted.error);
     host_.report_problem(problem_from(hosted.error, "core_problem_host", {{"e", hosted.error}}));
     return;
   }
   shown_->network_up = true;
-  if (host_.announces_own_address() && hosted.own_address &&
+  if (session_.announces_own_address() && hosted.own_address &&
       qr::is_private_or_link_local(*hosted.own_address)) {
     shown_->info.phone_address = hosted.own_address;
     shown_->link = qr::build_code_link(shown_->info);
   }
-  host_.set_status_line(text("core_status_waiting_scan"));
+  session_.set_status_line(text("core_status_waiting_scan"));
   const std::string own =
       hosted.own_address ? " (this PC is " + qr::ipv4_text(*hosted.own_address) + ")" : std::string();
-  context_.log("QR network up" + own + "; code shown, waiting for a phone");
+  session_.log("QR network up" + own + "; code shown, waiting for a phone");
 }
 
 void Connecting::on_incoming(result::Incoming incoming) {
-  if (incoming.session != context_.session() || !listener_stop_ || !hosting_) {
+  if (incoming.session != session_.number() || !listener_stop_ || !hosting_) {
     incoming.socket.close();
     return;
   }
-  if (context_.has_session_link() && !context_.session_state().established) {
-    context_.log("QR: turned away a second connection (already connected)");
+  if ((session_.link() != nullptr) && !session_.keys().established) {
+    session_.log("QR: turned away a second connection (already connected)");
     incoming.socket.shutdown_both();
     incoming.socket.close();
     return;
@@ -122,7 +122,7 @@ void Connecting::on_incoming(result::Incoming incoming) {
 void Connecting::make_room_for_a_check() {
   // A link that spoke has had its check settled: every one still here is silent.
   const auto oldest = pending_.begin();
-  context_.log("QR: every check was taken; turned away the connection waiting longest");
+  session_.log("QR: every check was taken; turned away the connection waiting longest");
   std::shared_ptr<link::Link> link = oldest->link;
   pending_.erase(oldest);
   link->close_link("turned away for a newer connection");
@@ -147,42 +147,43 @@ void Connecting::use_code(const qr::UsableCode& code) {
   hosting_ = false;
   typed_code_ = code.typed_code.has_value();
   join_target_ = code.info;
+  session_.set_name_in_code(join_target_->name);
   ports_turned_away_.clear();
-  const std::string name = context_.peer_name_or_default();
-  host_.set_status_line(i18n::filled_text_for("core_status_joining", {{"name", name}}));
+  const std::string name = session_.peer_name_or_default();
+  session_.set_status_line(i18n::filled_text_for("core_status_joining", {{"name", name}}));
   if (typed_code_) {
-    context_.log("QR: a typed code");
+    session_.log("QR: a typed code");
   } else {
-    context_.log("QR: scanned \"" + name + "\"; joining \"" + join_target_->network_name + "\"");
+    session_.log("QR: scanned \"" + name + "\"; joining \"" + join_target_->network_name + "\"");
   }
   start_join_timer();
-  context_.workers().start_join(context_.session(), *join_target_);
+  session_.workers().start_join(session_.number(), *join_target_);
 }
 
-void Connecting::rejoin(bool to_faster_network) {
+void Connecting::rejoin() {
   start_join_timer();
-  context_.workers().start_rejoin(context_.session(), *join_target_, to_faster_network);
+  session_.workers().start_rejoin(session_.number(), *join_target_, on_faster_network_);
 }
 
 void Connecting::start_join_timer() {
   join_in_progress_ = true;
-  join_started_ = context_.now();
-  join_limit_seconds_ = context_.start().platform->join_time_limit();
+  join_started_ = session_.now();
+  join_limit_seconds_ = session_.start().platform->join_time_limit();
 }
 
 void Connecting::on_joined(result::Joined joined) {
-  if (joined.session == context_.session()) reconnecting_.join_returned();
-  if (joined.session != context_.session() || hosting_ || host_.phase() == Phase::Idle || !join_in_progress_) {
+  if (joined.session == session_.number()) reconnecting_.join_returned();
+  if (joined.session != session_.number() || hosting_ || session_.phase() == Phase::Idle || !join_in_progress_) {
     if (joined.phone_address) {
-      context_.log("QR: a join that was given up on finished after all; leaving that network");
-      context_.workers().leave_network();
+      session_.log("QR: a join that was given up on finished after all; leaving that network");
+      session_.workers().leave_network();
     }
     return;
   }
   join_in_progress_ = false;
-  const std::string name = context_.peer_name_or_default();
+  const std::string name = session_.peer_name_or_default();
   if (!joined.phone_address) {
-    context_.log("QR: couldn't join: " + joined.error);
+    session_.log("QR: couldn't join: " + joined.error);
     if (reconnecting_.active()) {
       reconnecting_.attempt_failed(attempt_after_failed_join);
       return;
@@ -193,30 +194,31 @@ void Connecting::on_joined(result::Joined joined) {
   }
   joined_address_ = qr::ipv4_text(*joined.phone_address);
   const std::string where = joined.port ? joined_address_ + " port " + std::to_string(*joined.port) : joined_address_;
-  context_.log("QR: joined the network; " + name + " is at " + where);
+  session_.log("QR: joined the network; " + name + " is at " + where);
   if (!reconnecting_.active()) {
-    host_.set_status_line(i18n::filled_text_for("core_status_connecting", {{"name", name}}));
+    session_.set_status_line(i18n::filled_text_for("core_status_connecting", {{"name", name}}));
   }
   // A port the join found out is the one: a typed code need not go round the others.
-  context_.workers().start_connect(context_.session(), joined_address_, joined.port.value_or(join_target_->port),
+  session_.workers().start_connect(session_.number(), joined_address_, joined.port.value_or(join_target_->port),
                                    typed_code_ && !joined.port);
 }
 
 void Connecting::on_connected(result::Connected connected) {
-  if (connected.session != context_.session() || hosting_ ||
-      (host_.phase() != Phase::Joining && !reconnecting_.active()) || !pending_.empty()) {
+  if (connected.session != session_.number() || hosting_ ||
+      (session_.phase() != Phase::Joining && !reconnecting_.active()) || !pending_.empty()) {
     connected.socket.close();
     return;
   }
   reconnecting_.connect_returned();
   connected_port_ = connected.port;
   if (!connected.socket.valid()) {
-    context_.log("QR: couldn't connect: " + connected.error);
+    session_.log("QR: couldn't connect: " + connected.error);
     if (reconnecting_.active()) {
       reconnecting_.rejoin_now();
+      rejoin();
       return;
     }
-    host_.report_problem(i18n::filled_text_for("core_problem_reach", {{"name", context_.peer_name_or_default()}}));
+    host_.report_problem(i18n::filled_text_for("core_problem_reach", {{"name", session_.peer_name_or_default()}}));
     return;
   }
   if (!open_link(std::move(connected.socket), link::Role::scanning)) {
@@ -225,26 +227,26 @@ void Connecting::on_connected(result::Connected connected) {
       return;
     }
     // Nothing else would move this session on.
-    host_.report_problem(i18n::filled_text_for("core_problem_reach", {{"name", context_.peer_name_or_default()}}));
+    host_.report_problem(i18n::filled_text_for("core_problem_reach", {{"name", session_.peer_name_or_default()}}));
   }
 }
 
 bool Connecting::open_link(os::Socket socket, link::Role role) {
   const std::string peer = socket.peer_text();
   std::uint32_t number = 0;
-  link::StartResult started = context_.start_link(std::move(socket), number);
+  link::StartResult started = session_.start_link(std::move(socket), number);
   if (!started.link) {
-    context_.log("QR: couldn't start the link: " + started.error);
+    session_.log("QR: couldn't start the link: " + started.error);
     return false;
   }
-  context_.log("QR: link " + std::to_string(number) + " open (" + peer + "); checking the code's secret");
+  session_.log("QR: link " + std::to_string(number) + " open (" + peer + "); checking the code's secret");
   connection_arrived_ = true;
   const std::string& secret = role == link::Role::showing ? shown_->info.code_secret : join_target_->code_secret;
   pending_.push_back(PendingLink{started.link, number,
-                                 link::PairingCheck(role, secret, context_.start().pc_name, text("core_the_phone")),
-                                 context_.now(), peer});
-  if (host_.phase() != Phase::Connected && !reconnecting_.active()) {
-    host_.set_status_line(text("core_status_checking"));
+                                 link::PairingCheck(role, secret, session_.start().pc_name, text("core_the_phone")),
+                                 session_.now(), peer});
+  if (session_.phase() != Phase::Connected && !reconnecting_.active()) {
+    session_.set_status_line(text("core_status_checking"));
   }
   if (role == link::Role::showing) {
     PendingLink& opened = pending_.back();
@@ -254,7 +256,7 @@ bool Connecting::open_link(os::Socket socket, link::Role role) {
 }
 
 void Connecting::apply_check_result(std::uint32_t number, link::CheckResult result) {
-  if (!result.log_line.empty()) context_.log(result.log_line);
+  if (!result.log_line.empty()) session_.log(result.log_line);
   switch (result.kind) {
     case link::CheckResult::Kind::pending:
       return;
@@ -271,9 +273,9 @@ void Connecting::apply_check_result(std::uint32_t number, link::CheckResult resu
       std::shared_ptr<link::Link> link = closing->link;
       pending_.erase(closing);
       link->close_link(result.reason);
-      if (result.phone_failed && host_.phase() == Phase::Joining) {
+      if (result.phone_failed && session_.phase() == Phase::Joining) {
         host_.report_problem(
-            i18n::filled_text_for("core_problem_check_failed", {{"name", context_.peer_name_or_default()}}));
+            i18n::filled_text_for("core_problem_check_failed", {{"name", session_.peer_name_or_default()}}));
         return;
       }
       after_pending_closed(result.reason);
@@ -283,14 +285,14 @@ void Connecting::apply_check_result(std::uint32_t number, link::CheckResult resu
 }
 
 void Connecting::after_pending_closed(const std::string& reason) {
-  context_.log("QR: link closed before the check finished (" + reason + ")");
+  session_.log("QR: link closed before the check finished (" + reason + ")");
   if (reconnecting_.active()) {
     if (!hosting_) reconnecting_.attempt_failed(attempt_after_early_close);
-  } else if (host_.phase() == Phase::ShowingCode) {
-    if (shown_ && shown_->network_up) host_.set_status_line(text("core_status_waiting_scan"));
-  } else if (host_.phase() == Phase::Joining && !try_next_typed_port()) {
+  } else if (session_.phase() == Phase::ShowingCode) {
+    if (shown_ && shown_->network_up) session_.set_status_line(text("core_status_waiting_scan"));
+  } else if (session_.phase() == Phase::Joining && !try_next_typed_port()) {
     host_.report_problem(i18n::filled_text_for("core_problem_closed_before_ready",
-                                               {{"name", context_.peer_name_or_default()}, {"reason", reason}}));
+                                               {{"name", session_.peer_name_or_default()}, {"reason", reason}}));
   }
 }
 
@@ -305,9 +307,9 @@ bool Connecting::try_next_typed_port() {
   const std::uint16_t next =
       qr::typed_code_ports[static_cast<std::size_t>(at - qr::typed_code_ports.begin() + 1) %
                               qr::typed_code_ports.size()];
-  context_.log("QR: the program on port " + std::to_string(connected_port_) +
+  session_.log("QR: the program on port " + std::to_string(connected_port_) +
                " turned the code away; trying port " + std::to_string(next));
-  context_.workers().start_connect(context_.session(), joined_address_, next, true);
+  session_.workers().start_connect(session_.number(), joined_address_, next, true);
   return true;
 }
 
@@ -315,7 +317,7 @@ bool Connecting::on_link(const link::LinkMessage& message) {
   const auto pending = pending_link(message.link);
   if (pending == pending_.end()) return false;
   if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
-    apply_check_result(message.link, pending->check.handle(*in, *pending->link, context_.session_state()));
+    apply_check_result(message.link, pending->check.handle(*in, *pending->link, session_.keys()));
   } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
     pending_.erase(pending);
     after_pending_closed(closed->reason);
@@ -327,6 +329,8 @@ void Connecting::moved_to(const qr::CodeInfo& phone) {
   close_checks("this PC no longer shows a code");
   stop_listening();
   join_target_ = phone;
+  session_.set_name_in_code(phone.name);
+  on_faster_network_ = true;
   typed_code_ = false;
   hosting_ = false;
   connection_arrived_ = false;
@@ -340,6 +344,8 @@ void Connecting::session_ended() {
   shown_.reset();
   listening_port_ = 0;
   join_target_.reset();
+  session_.set_name_in_code(std::nullopt);
+  on_faster_network_ = false;
   typed_code_ = false;
   ports_turned_away_.clear();
   join_in_progress_ = false;
@@ -356,14 +362,14 @@ void Connecting::fill_status(StatusSnapshot& s) const {
 }
 
 bool Connecting::firewall_hint_may_come() const {
-  return host_.phase() == Phase::ShowingCode && hosting_ && pending_.empty() && !context_.has_session_link() &&
+  return session_.phase() == Phase::ShowingCode && hosting_ && pending_.empty() && !(session_.link() != nullptr) &&
          !connection_arrived_ && !firewall_hint_given_;
 }
 
 Deadline Connecting::next_deadline() const {
   Deadline due;
   if (firewall_hint_may_come()) {
-    const std::optional<Instant> joined = context_.start().platform->last_device_joined();
+    const std::optional<Instant> joined = session_.start().platform->last_device_joined();
     due = joined ? once_past(*joined, firewall_hint_after) : device_join_asked_ + device_join_recheck;
   }
   if (join_in_progress_) due = earliest(due, once_past(join_started_, std::chrono::seconds(join_limit_seconds_)));
@@ -374,32 +380,32 @@ Deadline Connecting::next_deadline() const {
 void Connecting::check_timers(Instant at) {
   if (firewall_hint_may_come()) {
     device_join_asked_ = at;
-    const std::optional<Instant> joined = context_.start().platform->last_device_joined();
+    const std::optional<Instant> joined = session_.start().platform->last_device_joined();
     if (joined && at - *joined > firewall_hint_after) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(at - *joined).count();
-      context_.log("A device joined this PC's Wi-Fi network " + std::to_string(seconds) +
+      session_.log("A device joined this PC's Wi-Fi network " + std::to_string(seconds) +
                    "s ago, but nothing reached Quillimar (port " + std::to_string(listening_port_) +
                    "): a firewall on this PC is probably blocking it");
-      host_.set_status_line(text("core_status_nothing_arrived"));
+      session_.set_status_line(text("core_status_nothing_arrived"));
       firewall_hint_given_ = true;
     }
   }
   if (join_in_progress_ && at - join_started_ > std::chrono::seconds(join_limit_seconds_)) {
     join_in_progress_ = false;
-    context_.log("QR: joining the phone's network didn't finish in " + std::to_string(join_limit_seconds_) +
+    session_.log("QR: joining the phone's network didn't finish in " + std::to_string(join_limit_seconds_) +
                  " s; gave up on it");
     if (reconnecting_.active()) {
       reconnecting_.attempt_failed(attempt_after_failed_join);
-    } else if (host_.phase() == Phase::Joining) {
-      host_.report_problem(i18n::filled_text_for(
-          "core_problem_join", {{"name", context_.peer_name_or_default()}, {"e", text("win_phone_network_not_found")}}));
+    } else if (session_.phase() == Phase::Joining) {
+      host_.report_problem(i18n::filled_text_for("core_problem_join", {{"name", session_.peer_name_or_default()},
+                                                                       {"e", text("win_phone_network_not_found")}}));
     }
   }
   std::vector<std::uint32_t> late;
   for (const PendingLink& p : pending_)
     if (at - p.opened > check_time_limit) late.push_back(p.number);
   for (const std::uint32_t number : late) {
-    context_.log("QR: the other side didn't finish the check in time");
+    session_.log("QR: the other side didn't finish the check in time");
     apply_check_result(number, link::CheckResult{link::CheckResult::Kind::close, {}, "check timed out", {}, false});
   }
 }

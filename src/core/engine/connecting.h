@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/engine/deadline.h"
-#include "core/engine/engine_context.h"
+#include "core/engine/session.h"
 #include "core/engine/workers.h"
 #include "core/engine/reconnecting.h"
 #include "core/link/link.h"
@@ -32,14 +32,10 @@ inline constexpr std::size_t max_pending_checks = 4;
 
 class Connecting {
  public:
-  // What connecting needs of the session beyond the common context.
+  // What connecting needs of the session beyond the shared session.
   class Host {
    public:
     virtual ~Host() = default;
-    virtual Phase phase() const = 0;
-    // The code shown carries this PC's own address.
-    virtual bool announces_own_address() const = 0;
-    virtual void set_status_line(std::string line) = 0;
     // Ends the session with a problem shown to the person.
     virtual void report_problem(const std::string& text) = 0;
     // A check passed: the link becomes the session link.
@@ -47,15 +43,15 @@ class Connecting {
                               link::Role role, const std::string& peer) = 0;
   };
 
-  Connecting(EngineContext& context, Host& host, Reconnecting& reconnecting)
-      : context_(context), host_(host), reconnecting_(reconnecting) {}
+  Connecting(Session& session, Host& host, Reconnecting& reconnecting)
+      : session_(session), host_(host), reconnecting_(reconnecting) {}
 
   // The engine has entered ShowingCode under a new session number.
   void show_code();
   // The engine has entered Joining.
   void use_code(const qr::UsableCode& code);
   // Joins the phone's network again to get a lost phone back.
-  void rejoin(bool to_faster_network);
+  void rejoin();
   void on_listening(result::Listening listening);
   void on_hosted(result::Hosted hosted);
   void on_incoming(result::Incoming incoming);
@@ -79,8 +75,6 @@ class Connecting {
   bool checks_pending() const { return !pending_.empty(); }
   // This PC is the joining side and nothing else is connecting just now.
   bool may_reconnect() const { return !hosting_ && join_target_ && !join_in_progress_ && pending_.empty(); }
-  // The code this PC uses, while it uses one.
-  const qr::CodeInfo* join_target() const { return join_target_ ? &*join_target_ : nullptr; }
   // The network this PC shows in its code, while it shows one.
   const qr::CodeInfo* own_network() const { return shown_ ? &shown_->info : nullptr; }
   std::uint16_t listening_port() const { return listening_port_; }
@@ -118,7 +112,7 @@ class Connecting {
   // oldest of all when each has spoken), so strangers who never speak keep nobody out.
   void make_room_for_a_check();
 
-  EngineContext& context_;
+  Session& session_;
   Host& host_;
   Reconnecting& reconnecting_;
   bool hosting_ = false;
@@ -140,6 +134,8 @@ class Connecting {
   bool join_in_progress_ = false;
   Instant join_started_{};
   std::uint32_t join_limit_seconds_ = 75;
+  // The session moved to the phone's faster network: rejoins go there.
+  bool on_faster_network_ = false;
 
   // Checks under way, oldest first; each has its own deadline.
   std::vector<PendingLink> pending_;

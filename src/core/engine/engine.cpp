@@ -45,7 +45,7 @@ Engine::Engine(StartRecord record, EngineParts parts) : start_(std::move(record)
 Engine::~Engine() {
   connecting_.stop_listening();
   std::vector<std::shared_ptr<link::Link>> links = connecting_.checked_links();
-  if (session_link_) links.push_back(session_link_->link);
+  if (session_.link()) links.push_back(session_.link()->link);
   if (auto switching = fast_switch_.link()) links.push_back(std::move(switching));
   // A lingering link may still hold the phone's last answer (BYEOK): let it go out first.
   using std::chrono::steady_clock;
@@ -74,7 +74,7 @@ bool Engine::turn() {
   }
   if (message) handle(std::move(*message));
   check_timers(now());
-  if (quitting_ && phase_ == Phase::Idle) {
+  if (quitting_ && session_.phase() == Phase::Idle) {
     stopped_ = true;
     emit(event::Stopped{});
     return false;
@@ -103,7 +103,7 @@ void Engine::handle(EngineMessage message) {
 
 void Engine::check_timers(Instant now) {
   connecting_.check_timers(now);
-  reconnecting_.check_timers(now);
+  check_reconnecting(now);
   fast_switch_.check_timers(now);
   sending_.check_timers(now);
   receiving_.check_timers(now);
@@ -118,7 +118,7 @@ void Engine::check_timers(Instant now) {
 }
 
 Deadline Engine::next_deadline() const {
-  Deadline due = earliest(connecting_.next_deadline(), reconnecting_.next_deadline());
+  Deadline due = earliest(connecting_.next_deadline(), reconnecting_.next_deadline(connecting_.may_reconnect()));
   due = earliest(due, fast_switch_.next_deadline());
   due = earliest(due, sending_.next_deadline());
   due = earliest(due, receiving_.next_deadline());
@@ -155,9 +155,9 @@ void Engine::on_command(EngineCommand command) {
 }
 
 void Engine::show_code() {
-  if (phase_ != Phase::Idle) end_session(std::nullopt);
-  ++session_;
-  phase_ = Phase::ShowingCode;
+  if (session_.phase() != Phase::Idle) end_session(std::nullopt);
+  session_.renumber();
+  session_.set_phase(Phase::ShowingCode);
   connecting_.show_code();
 }
 
@@ -168,19 +168,19 @@ void Engine::use_code(const std::string& given) {
     emit(event::Problem{text("core_not_a_code")});
     return;
   }
-  if (phase_ != Phase::Idle) end_session(std::nullopt);
-  phase_ = Phase::Joining;
+  if (session_.phase() != Phase::Idle) end_session(std::nullopt);
+  session_.set_phase(Phase::Joining);
   connecting_.use_code(*code);
 }
 
 void Engine::cancel_connecting() {
-  if (phase_ != Phase::ShowingCode && phase_ != Phase::Joining) return;
+  if (session_.phase() != Phase::ShowingCode && session_.phase() != Phase::Joining) return;
   log("Canceled before connecting");
   end_session(std::nullopt);
 }
 
 void Engine::disconnect() {
-  if (phase_ == Phase::Connected) {
+  if (session_.phase() == Phase::Connected) {
     if (goodbye_at_) return;
     log("User disconnected; saying goodbye");
     if (fast_switch_.under_way()) {
@@ -196,10 +196,10 @@ void Engine::disconnect() {
     goodbye_at_ = now();
     sending_.drop_at_goodbye();
     receiving_.stop(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
-    session_link_->link->send_message(link::make_message(link::Keyword::BYE, {}));
+    session_.link()->link->send_message(link::make_message(link::Keyword::BYE, {}));
     return;
   }
-  if (phase_ == Phase::Idle) return;
+  if (session_.phase() == Phase::Idle) return;
   log("User disconnected");
   end_session(text("core_you_disconnected"));
 }
@@ -212,43 +212,18 @@ void Engine::set_name(const std::string& name) {
 
 void Engine::quit() {
   quitting_ = true;
-  if (phase_ == Phase::Connected) {
+  if (session_.phase() == Phase::Connected) {
     disconnect();
     return;
   }
-  if (phase_ != Phase::Idle) end_session(std::nullopt);
+  if (session_.phase() != Phase::Idle) end_session(std::nullopt);
 }
-
-void Engine::log(std::string line) {
-  // Lines quote what the phone sent (names, ids, HELLO fields, unexpected messages).
-  if (start_.log_sink) start_.log_sink(text::shown_line(line));
-}
-
-void Engine::emit(EngineEvent event) {
-  if (start_.event_sink) start_.event_sink(std::move(event));
-}
-
-void Engine::send(std::string message) {
-  if (session_link_) session_link_->link->send_message(std::move(message));
-}
-
-bool Engine::session_link_open() const { return session_link_ && !session_link_->link->closed(); }
 
 std::string Engine::text(std::string_view key) const { return std::string(i18n::text_for(key)); }
 
 bool Engine::may_offer() const {
-  return phase_ == Phase::Connected && session_link_ && !goodbye_at_ && !peer_leaving_ && !receiving_.active();
-}
-
-std::string Engine::hidden(std::string_view path, bool folder) const {
-  return anon::hide_path(parts_.log_salt, path, folder ? anon::LastPart::folder : anon::LastPart::file);
-}
-
-std::string Engine::peer_name_or_default() const {
-  if (!peer_name_.empty()) return peer_name_;
-  const qr::CodeInfo* target = connecting_.join_target();
-  if (target && target->name && !target->name->empty()) return text::shown_line(*target->name);
-  return text("core_the_phone");
+  return session_.phase() == Phase::Connected && session_.link() && !goodbye_at_ && !peer_leaving_ &&
+         !receiving_.active();
 }
 
 void run_engine(Engine& engine) {

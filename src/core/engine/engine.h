@@ -13,12 +13,12 @@
 #include "core/engine/time_text.h"
 #include "core/engine/connecting.h"
 #include "core/engine/deadline.h"
-#include "core/engine/engine_context.h"
 #include "core/engine/fast_switch.h"
 #include "core/engine/platform.h"
 #include "core/engine/receiving.h"
 #include "core/engine/reconnecting.h"
 #include "core/engine/sending.h"
+#include "core/engine/session.h"
 #include "core/engine/start_record.h"
 #include "core/engine/types.h"
 #include "core/engine/workers.h"
@@ -39,10 +39,8 @@ inline constexpr const char* app_version = "1.0";
 inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
 
-class Engine : private EngineContext,
-               private Connecting::Host,
+class Engine : private Connecting::Host,
                private FastSwitch::Host,
-               private Reconnecting::Host,
                private Receiving::Host,
                private Sending::Host {
  public:
@@ -65,8 +63,8 @@ class Engine : private EngineContext,
   Deadline next_deadline() const;
 
   bool stopped() const { return stopped_; }
-  Phase phase() const override { return phase_; }
-  SessionNumber session() const override { return session_; }
+  Phase phase() const { return session_.phase(); }
+  SessionNumber session() const { return session_.number(); }
   const std::string& pc_name() const { return start_.pc_name; }
   std::uint16_t listening_port() const { return connecting_.listening_port(); }
   StatusSnapshot snapshot(Instant now) const;
@@ -77,14 +75,6 @@ class Engine : private EngineContext,
                            link::Role role = link::Role::showing, const std::string& peer = {});
 
  private:
-  struct SessionLink {
-    std::shared_ptr<link::Link> link;
-    std::uint32_t number = 0;
-    link::Role role = link::Role::showing;
-    std::string peer_name;
-    std::string peer_version;
-  };
-
   // Commands.
   void on_command(EngineCommand command);
   void show_code();
@@ -107,6 +97,7 @@ class Engine : private EngineContext,
   void session_link_lost(const std::string& reason);
   void pause_batches();
   void on_back(const std::string& peer_name);
+  void check_reconnecting(Instant now);
 
   // Batches of either side.
   bool on_batch_message(const link::MessageIn& message);
@@ -117,31 +108,19 @@ class Engine : private EngineContext,
   void end_session(std::optional<std::string> notification);
   void report_problem(const std::string& text) override;
 
-  // What the parts reach of the rest.
-  Instant now() const override { return parts_.clock->now(); }
-  std::uint64_t unix_seconds() const override { return parts_.clock->unix_seconds(); }
-  void log(std::string line) override;
-  void emit(EngineEvent event) override;
-  Workers& workers() override { return *parts_.workers; }
-  StartRecord& start() override { return start_; }
-  void send(std::string message) override;
-  bool has_session_link() const override { return session_link_.has_value(); }
-  bool session_link_open() const override;
-  link::Link* session_link() override { return session_link_ ? session_link_->link.get() : nullptr; }
-  const link::SessionState& session_state() const override { return session_state_; }
-  link::StartResult start_link(os::Socket socket, std::uint32_t& number) override;
-  std::string peer_name_or_default() const override;
-  std::string hidden(std::string_view path, bool folder) const override;
+  Instant now() const { return session_.now(); }
+  void log(std::string line) const { session_.log(std::move(line)); }
+  void emit(EngineEvent event) const { session_.emit(std::move(event)); }
+  std::string with_name(std::string_view key) const { return session_.with_name(key); }
+
   // What connecting reaches of the session.
-  bool announces_own_address() const override { return parts_.announce_own_address; }
-  void set_status_line(std::string line) override { status_line_ = std::move(line); }
   void check_passed(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name, link::Role role,
                     const std::string& peer) override {
     attach_checked_link(std::move(link), number, std::move(peer_name), role, peer);
   }
   // What the fast switch reaches of the session.
   FastSwitch::Host::Conditions conditions() const override;
-  std::string session_peer_name() const override { return session_link_->peer_name; }
+  std::string session_peer_name() const override { return session_.link()->peer_name; }
   std::uint64_t queued_bytes() const override { return sending_.queued_bytes(); }
   const qr::CodeInfo* own_network() const override { return connecting_.own_network(); }
   void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const qr::CodeInfo& phone,
@@ -149,14 +128,10 @@ class Engine : private EngineContext,
   void close_session_link(const std::string& why) override;
   void lose_session_link(const std::string& why) override { session_link_lost(why); }
   void offer_next_batch() override { sending_.offer_next(); }
-  // What reconnecting reaches of the session.
-  bool may_attempt() const override;
-  void rejoin() override;
-  void give_up() override;
   // What receiving reaches of the session.
-  std::uint32_t session_link_number() const override { return session_link_ ? session_link_->number : 0; }
+  std::uint32_t session_link_number() const override { return session_.link() ? session_.link()->number : 0; }
   // What sending reaches of the session.
-  bool connected() const override { return phase_ == Phase::Connected; }
+  bool connected() const override { return session_.phase() == Phase::Connected; }
   bool may_offer() const override;
   bool switch_holds_offers() override { return fast_switch_.under_way() || fast_switch_.holds_batch(); }
 
@@ -168,27 +143,20 @@ class Engine : private EngineContext,
   // What tests may replace, the real thing filled in where they left it empty.
   EngineParts parts_;
 
-  Phase phase_ = Phase::Idle;
-  SessionNumber session_ = 0;
+  Session session_{start_, parts_};
   bool quitting_ = false;
   bool stopped_ = false;
-  std::string status_line_;
 
-  // The session link.
-  std::uint32_t link_counter_ = 0;
-  std::optional<SessionLink> session_link_;
-  std::string peer_name_;  // the phone's name once a check passed
-  link::SessionState session_state_;
   std::optional<Instant> goodbye_at_;
   bool peer_leaving_ = false;
   // Links let go of that may still deliver a last answer (BYEOK) before they are closed.
   std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
 
-  FastSwitch fast_switch_{*this, *this};
-  Reconnecting reconnecting_{*this, *this};
-  Connecting connecting_{*this, *this, reconnecting_};
-  Receiving receiving_{*this, *this};
-  Sending sending_{*this, *this};
+  FastSwitch fast_switch_{session_, *this, {start_.fast, start_.fast_failures, start_.fast_skip_until}};
+  Reconnecting reconnecting_{session_};
+  Connecting connecting_{session_, *this, reconnecting_};
+  Receiving receiving_{session_, *this};
+  Sending sending_{session_, *this};
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};

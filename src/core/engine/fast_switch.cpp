@@ -57,23 +57,21 @@ std::optional<qr::CodeInfo> read_fast_go(const link::MessageParts& parts) {
 }  // namespace
 
 void FastSwitch::set_on(bool on) {
-  StartRecord& start = context_.start();
-  if (on == start.fast) return;
-  start.fast = on;
-  context_.log(std::string("FAST: ") + (on ? "turned on" : "turned off") + " in Settings");
+  if (on == setting_.on) return;
+  setting_.on = on;
+  session_.log(std::string("FAST: ") + (on ? "turned on" : "turned off") + " in Settings");
   if (on) {
-    start.fast_failures = 0;
-    start.fast_skip_until = 0;
-    context_.emit(event::FastBackoff{0, 0});
+    setting_.failures = 0;
+    setting_.skip_until = 0;
+    session_.emit(event::FastBackoff{0, 0});
   }
 }
 
 std::optional<std::string> FastSwitch::refusal() const {
-  const StartRecord& start = context_.start();
-  if (!start.fast) return std::string("turned off in Settings");
-  const std::uint64_t unix_now = context_.unix_seconds();
-  if (start.fast_skip_until > unix_now) {
-    const std::uint64_t left = start.fast_skip_until - unix_now;
+  if (!setting_.on) return std::string("turned off in Settings");
+  const std::uint64_t unix_now = session_.unix_seconds();
+  if (setting_.skip_until > unix_now) {
+    const std::uint64_t left = setting_.skip_until - unix_now;
     const std::string wait = left < 7'200 ? std::to_string(std::max<std::uint64_t>(1, (left + 59) / 60)) + " min"
                                           : std::to_string((left + 3'599) / 3'600) + " h";
     return "a switch failed on this PC not long ago; trying again in " + wait;
@@ -83,12 +81,12 @@ std::optional<std::string> FastSwitch::refusal() const {
 
 void FastSwitch::offer() {
   // Only the side that showed the code can move to the phone's faster network.
-  if (!host_.conditions().hosting || !context_.has_session_link()) return;
+  if (!host_.conditions().hosting || !(session_.link() != nullptr)) return;
   if (const auto reason = refusal()) {
-    context_.log("FAST: not offering to switch to the phone's 5 GHz network (" + *reason + ")");
+    session_.log("FAST: not offering to switch to the phone's 5 GHz network (" + *reason + ")");
     return;
   }
-  context_.send(link::make_message(link::Keyword::FAST, {"1"}));
+  session_.send(link::make_message(link::Keyword::FAST, {"1"}));
   offered_ = true;
 }
 
@@ -98,7 +96,7 @@ bool FastSwitch::on_message(const link::MessageIn& message) {
   if (keyword == "FAST") {
     if (phone_can_offer_) return true;
     phone_can_offer_ = true;
-    context_.log("FAST: \"" + host_.session_peer_name() + "\" can offer its 5 GHz network (FAST " +
+    session_.log("FAST: \"" + host_.session_peer_name() + "\" can offer its 5 GHz network (FAST " +
                  field_or_unknown(parts, 1) + ")");
     return true;
   }
@@ -107,7 +105,7 @@ bool FastSwitch::on_message(const link::MessageIn& message) {
     if (attempt_) {
       abandon(std::nullopt, "FAST: the phone gave up (" + code + "); staying on 2.4 GHz");
     } else {
-      context_.log("FAST: the phone won't offer its network (" + code + ")");
+      session_.log("FAST: the phone won't offer its network (" + code + ")");
     }
     return true;
   }
@@ -120,13 +118,13 @@ bool FastSwitch::on_message(const link::MessageIn& message) {
 
 void FastSwitch::on_go(const link::MessageParts& parts) {
   auto refuse = [&](const char* code, const std::string& why) {
-    context_.log("FAST: the PC can't switch (" + std::string(code) + ": " + why + "); staying on 2.4 GHz");
-    context_.send(link::make_message(link::Keyword::FASTNO, {code}));
+    session_.log("FAST: the PC can't switch (" + std::string(code) + ": " + why + "); staying on 2.4 GHz");
+    session_.send(link::make_message(link::Keyword::FASTNO, {code}));
   };
   const Host::Conditions now_is = host_.conditions();
   const std::optional<std::string> not_now = refusal();
   if (!now_is.hosting) return refuse(reason::not_supported, "this PC isn't the one showing the code");
-  if (!context_.session_state().key) return refuse(reason::not_supported, "there is no session key yet");
+  if (!session_.keys().key) return refuse(reason::not_supported, "there is no session key yet");
   if (not_now) return refuse(reason::not_supported, *not_now);
   if (!offered_) return refuse(reason::not_supported, "this PC didn't say it can switch");
   if (peer_is_pc_) return refuse(reason::not_supported, "the other side is a PC");
@@ -140,19 +138,19 @@ void FastSwitch::on_go(const link::MessageParts& parts) {
   if (!phone) return refuse(reason::join_failed, "the phone's offer couldn't be read");
 
   phone->name = host_.session_peer_name();
-  context_.log("FAST: \"" + *phone->name + "\" offers its 5 GHz network \"" + phone->network_name + "\" (" +
+  session_.log("FAST: \"" + *phone->name + "\" offers its 5 GHz network \"" + phone->network_name + "\" (" +
                frequency_text(phone->frequency, "the phone's network is on {} MHz") + "); checking this PC's Wi-Fi");
   no_hold_ = false;
   Attempt a;
   a.phone = std::move(*phone);
-  a.started = a.stage_at = context_.now();
+  a.started = a.stage_at = session_.now();
   a.cancel = std::make_shared<std::atomic<bool>>(false);
   attempt_ = std::move(a);
-  context_.workers().start_fast_check(context_.session(), attempt_->phone.frequency, attempt_->cancel);
+  session_.workers().start_fast_check(session_.number(), attempt_->phone.frequency, attempt_->cancel);
 }
 
 bool FastSwitch::stale(SessionNumber session, const SwitchCancel& of_switch) const {
-  return session != context_.session() || !attempt_ || of_switch != attempt_->cancel;
+  return session != session_.number() || !attempt_ || of_switch != attempt_->cancel;
 }
 
 void FastSwitch::on_checked(result::FastChecked checked) {
@@ -162,26 +160,26 @@ void FastSwitch::on_checked(result::FastChecked checked) {
     host_.offer_next_batch();
     return;
   }
-  if (!context_.session_link_open()) {
+  if (!session_.link_open()) {
     abandon(std::nullopt, "FAST: the old link dropped during the switch; abandoned it");
     return;
   }
-  context_.send(link::make_message(link::Keyword::FASTMOVE, {}));
+  session_.send(link::make_message(link::Keyword::FASTMOVE, {}));
   attempt_->moved = true;
-  attempt_->moved_at = attempt_->stage_at = context_.now();
+  attempt_->moved_at = attempt_->stage_at = session_.now();
   attempt_->join_running = true;
-  context_.log(
+  session_.log(
       "FAST: leaving this PC's own network to join the phone's 5 GHz one (a Wi-Fi card is on one channel at a time)");
-  context_.workers().start_fast_join(context_.session(), attempt_->phone, attempt_->cancel);
+  session_.workers().start_fast_join(session_.number(), attempt_->phone, attempt_->cancel);
 }
 
 void FastSwitch::on_joined(result::FastJoined joined) {
   if (stale(joined.session, joined.of_switch) || !attempt_->join_running) {
     if (joined.phone_address) {
-      context_.log("FAST: a join that was given up on has finished; leaving that network");
-      context_.workers().leave_network();
+      session_.log("FAST: a join that was given up on has finished; leaving that network");
+      session_.workers().leave_network();
     } else {
-      context_.log("FAST: a join that was given up on has finished");
+      session_.log("FAST: a join that was given up on has finished");
     }
     return;
   }
@@ -194,12 +192,12 @@ void FastSwitch::on_joined(result::FastJoined joined) {
   }
   const std::string address = qr::ipv4_text(*joined.phone_address);
   attempt_->joined_address = joined.phone_address;
-  context_.log("FAST: joined in " + one_decimal(seconds_between(attempt_->moved_at, context_.now())) +
+  session_.log("FAST: joined in " + one_decimal(seconds_between(attempt_->moved_at, session_.now())) +
                " s; connecting to the phone at " + address);
   set_stage(SwitchStage::connecting);
   const Instant deadline = attempt_->started + switch_time_limit_after_move;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - context_.now());
-  context_.workers().start_switch_link(context_.session(), address, attempt_->phone.port,
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - session_.now());
+  session_.workers().start_switch_link(session_.number(), address, attempt_->phone.port,
                                        std::max(left, std::chrono::milliseconds(0)), attempt_->cancel);
 }
 
@@ -215,7 +213,7 @@ void FastSwitch::on_link_opened(result::FastLinkOpened opened) {
   }
   const std::string peer = opened.socket.peer_text();
   std::uint32_t number = 0;
-  link::StartResult started = context_.start_link(std::move(opened.socket), number);
+  link::StartResult started = session_.start_link(std::move(opened.socket), number);
   if (!started.link) {
     abandon(std::string(reason::connect_failed),
             "FAST: couldn't start the switch link (" + started.error + "); staying on 2.4 GHz");
@@ -223,9 +221,9 @@ void FastSwitch::on_link_opened(result::FastLinkOpened opened) {
   }
   attempt_->link = started.link;
   attempt_->link_number = number;
-  context_.log("FAST: switch link " + std::to_string(number) + " open (" + peer + "); checking it");
+  session_.log("FAST: switch link " + std::to_string(number) + " open (" + peer + "); checking it");
   // On the phone's network the phone's code is the one in use: this PC proves it, and the session key.
-  attempt_->check.emplace(link::Role::scanning, attempt_->phone.code_secret, context_.start().pc_name,
+  attempt_->check.emplace(link::Role::scanning, attempt_->phone.code_secret, session_.start().pc_name,
                           std::string(i18n::text_for("core_the_phone")));
   set_stage(SwitchStage::checking);
 }
@@ -248,11 +246,11 @@ bool FastSwitch::on_link(const link::LinkMessage& message) {
   const auto* in = std::get_if<link::MessageIn>(&message.report);
   if (in == nullptr) return true;
   if (attempt_->stage != SwitchStage::checked) {
-    on_check(attempt_->check->handle(*in, *attempt_->link, context_.session_state()));
+    on_check(attempt_->check->handle(*in, *attempt_->link, session_.keys()));
     return true;
   }
   if (!in->sealed) {
-    context_.log("QR: ignored a message that wasn't encrypted");
+    session_.log("QR: ignored a message that wasn't encrypted");
     return true;
   }
   const link::MessageParts parts = link::split_message(in->text);
@@ -264,7 +262,7 @@ bool FastSwitch::on_link(const link::LinkMessage& message) {
     host_.offer_next_batch();
   } else {
     // The keyword only: other fields may name files.
-    context_.log("FAST: unexpected message on the switch link: " +
+    session_.log("FAST: unexpected message on the switch link: " +
                  std::string(text::first_characters(text::is_valid_utf8(keyword) ? keyword : "?", 40)));
   }
   return true;
@@ -273,11 +271,11 @@ bool FastSwitch::on_link(const link::LinkMessage& message) {
 void FastSwitch::on_check(link::CheckResult result) {
   switch (result.kind) {
     case link::CheckResult::Kind::pending:
-      if (!result.log_line.empty()) context_.log(result.log_line);
+      if (!result.log_line.empty()) session_.log(result.log_line);
       return;
     case link::CheckResult::Kind::passed:
       set_stage(SwitchStage::checked);
-      context_.log("FAST: switch link checked");
+      session_.log("FAST: switch link checked");
       return;
     case link::CheckResult::Kind::close:
       // An unusable code secret from the phone: its messages are dropped and the deadline decides.
@@ -296,15 +294,15 @@ void FastSwitch::on_check(link::CheckResult result) {
 bool FastSwitch::old_link_closed(const std::string& reason) {
   if (!attempt_) return false;
   if (attempt_->moved) {
-    context_.log("FAST: the old link closed (this PC left its own network for the phone's)");
+    session_.log("FAST: the old link closed (this PC left its own network for the phone's)");
     attempt_->old_link_closed = true;
     attempt_->old_link_reason = reason;
     return true;
   }
   if (attempt_->stage >= SwitchStage::checking) {
-    context_.log(
+    session_.log(
         "FAST: the old link closed while the switch link waits for the phone's answer; waiting a moment for it");
-    attempt_->waiting_since_old_closed = context_.now();
+    attempt_->waiting_since_old_closed = session_.now();
     attempt_->old_link_reason = reason;
     return true;
   }
@@ -319,13 +317,12 @@ void FastSwitch::done() {
   host_.move_session(a.link, a.link_number, a.phone, a.joined_address.value_or(*a.phone.phone_address));
   switched_ = true;
   hold_since_.reset();
-  StartRecord& start = context_.start();
-  if (start.fast_failures != 0 || start.fast_skip_until != 0) {
-    start.fast_failures = 0;
-    start.fast_skip_until = 0;
-    context_.emit(event::FastBackoff{0, 0});
+  if (setting_.failures != 0 || setting_.skip_until != 0) {
+    setting_.failures = 0;
+    setting_.skip_until = 0;
+    session_.emit(event::FastBackoff{0, 0});
   }
-  context_.log("FAST: switched to the 5 GHz link in " + one_decimal(seconds_between(a.started, context_.now())) +
+  session_.log("FAST: switched to the 5 GHz link in " + one_decimal(seconds_between(a.started, session_.now())) +
                " s (" + frequency_text(a.phone.frequency, "{} MHz") +
                "); this PC stopped hosting and is the phone's scanner now");
   host_.offer_next_batch();
@@ -337,29 +334,28 @@ void FastSwitch::abandon(std::optional<std::string> code, const std::string& log
   attempt_.reset();
   a.cancel->store(true);
   if (a.link) a.link->close_link("switch abandoned");
-  context_.log(log_text);
+  session_.log(log_text);
   if (!a.moved) {
-    if (code && context_.session_link_open()) context_.send(link::make_message(link::Keyword::FASTNO, {*code}));
+    if (code && session_.link_open()) session_.send(link::make_message(link::Keyword::FASTNO, {*code}));
     return;
   }
-  StartRecord& start = context_.start();
-  const std::uint32_t before = start.fast_failures;
-  if (start.fast_failures < std::numeric_limits<std::uint32_t>::max()) ++start.fast_failures;
-  start.fast_skip_until = context_.unix_seconds() + (before == 0 ? first_skip_seconds : later_skip_seconds);
+  const std::uint32_t before = setting_.failures;
+  if (setting_.failures < std::numeric_limits<std::uint32_t>::max()) ++setting_.failures;
+  setting_.skip_until = session_.unix_seconds() + (before == 0 ? first_skip_seconds : later_skip_seconds);
   no_hold_ = true;
-  context_.emit(event::FastBackoff{start.fast_skip_until, start.fast_failures});
+  session_.emit(event::FastBackoff{setting_.skip_until, setting_.failures});
   if (after == AfterAbandon::session_ending) {
     // Nothing to bring back for a session that is over; the phone's network is left.
-    context_.workers().leave_network();
+    session_.workers().leave_network();
   } else {
-    context_.log("FAST: bringing this PC's own network back; the phone reconnects to it");
+    session_.log("FAST: bringing this PC's own network back; the phone reconnects to it");
   }
-  context_.log("FAST: a switch failed here " + std::to_string(start.fast_failures) +
-               " time(s) in a row; not offering one for " + (start.fast_failures == 1 ? "an hour" : "a week"));
+  session_.log("FAST: a switch failed here " + std::to_string(setting_.failures) +
+               " time(s) in a row; not offering one for " + (setting_.failures == 1 ? "an hour" : "a week"));
   if (after == AfterAbandon::session_ending) return;
   if (const qr::CodeInfo* own = host_.own_network()) {
     restoring_ = true;
-    context_.workers().start_restore(context_.session(), own->network_name, own->passphrase);
+    session_.workers().start_restore(session_.number(), own->network_name, own->passphrase);
   }
   const std::string why = "this PC left its network for the switch";
   host_.close_session_link(why);
@@ -367,22 +363,22 @@ void FastSwitch::abandon(std::optional<std::string> code, const std::string& log
 }
 
 void FastSwitch::on_own_network_back(result::OwnNetworkBack back) {
-  if (back.session != context_.session()) {
-    if (back.ok) context_.workers().take_down_hosting();
+  if (back.session != session_.number()) {
+    if (back.ok) session_.workers().take_down_hosting();
     return;
   }
   restoring_ = false;
   if (back.ok) {
     const std::string own = back.own_address ? " (this PC is " + qr::ipv4_text(*back.own_address) + ")" : "";
-    context_.log("FAST: this PC's own network is back" + own + "; waiting for the phone");
+    session_.log("FAST: this PC's own network is back" + own + "; waiting for the phone");
   } else {
-    context_.log("FAST: couldn't bring this PC's own network back: " + back.error);
+    session_.log("FAST: couldn't bring this PC's own network back: " + back.error);
   }
 }
 
 void FastSwitch::set_stage(SwitchStage stage) {
   attempt_->stage = stage;
-  attempt_->stage_at = context_.now();
+  attempt_->stage_at = session_.now();
 }
 
 Instant FastSwitch::give_up_at() const {
@@ -428,7 +424,7 @@ void FastSwitch::check_timers(Instant at) {
   if (hold_since_ && at - *hold_since_ > big_batch_hold) {
     hold_since_.reset();
     no_hold_ = true;
-    context_.log("FAST: the phone didn't offer its network in time; sending over 2.4 GHz");
+    session_.log("FAST: the phone didn't offer its network in time; sending over 2.4 GHz");
     host_.offer_next_batch();
   }
 }
@@ -436,15 +432,15 @@ void FastSwitch::check_timers(Instant at) {
 bool FastSwitch::holds_batch() {
   const std::uint64_t total = host_.queued_bytes();
   const Host::Conditions now_is = host_.conditions();
-  const bool applies = total >= big_batch_bytes && context_.start().fast && phone_can_offer_ && !peer_is_pc_ &&
+  const bool applies = total >= big_batch_bytes && setting_.on && phone_can_offer_ && !peer_is_pc_ &&
                        !switched_ && !no_hold_ && !now_is.reconnecting && now_is.hosting && offered_ && !refusal();
   if (!applies) {
     hold_since_.reset();
     return false;
   }
   if (!hold_since_) {
-    hold_since_ = context_.now();
-    context_.log("FAST: holding a big batch (" + i18n::format_size(total) + ") for the phone's 5 GHz network");
+    hold_since_ = session_.now();
+    session_.log("FAST: holding a big batch (" + i18n::format_size(total) + ") for the phone's 5 GHz network");
   }
   return true;
 }

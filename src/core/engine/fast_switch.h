@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/engine/deadline.h"
-#include "core/engine/engine_context.h"
+#include "core/engine/session.h"
 #include "core/link/link.h"
 #include "core/link/message.h"
 #include "core/link/pairing.h"
@@ -24,12 +24,19 @@ enum class SwitchStage {
   checked,     // waiting for the phone's FASTOK on the switch link
 };
 
+// Whether this PC switches, and how long it holds back after failed switches; kept in Settings.
+struct FastSetting {
+  bool on = true;
+  std::uint32_t failures = 0;
+  std::uint64_t skip_until = 0;  // Unix seconds
+};
+
 // What happens to the session link when a switch that moved is abandoned.
 enum class AfterAbandon { lose_link, keep_link, session_ending };
 
 class FastSwitch {
  public:
-  // What the switch needs of the session beyond the common context.
+  // What the switch needs of the session beyond the shared session.
   class Host {
    public:
     virtual ~Host() = default;
@@ -57,7 +64,8 @@ class FastSwitch {
     virtual void offer_next_batch() = 0;
   };
 
-  FastSwitch(EngineContext& context, Host& host) : context_(context), host_(host) {}
+  FastSwitch(Session& session, Host& host, FastSetting setting)
+      : session_(session), host_(host), setting_(setting) {}
 
   void set_on(bool on);
   // The phone learns once per session whether this PC can switch.
@@ -85,8 +93,6 @@ class FastSwitch {
   bool under_way() const { return attempt_.has_value(); }
   // This PC left its own network for the phone's.
   bool moved() const { return attempt_ && attempt_->moved; }
-  // The session moved to the phone's faster network: rejoins go there.
-  bool switched() const { return switched_; }
   std::shared_ptr<link::Link> link() const { return attempt_ ? attempt_->link : nullptr; }
 
  private:
@@ -117,8 +123,9 @@ class FastSwitch {
   void set_stage(SwitchStage stage);
   bool stale(SessionNumber session, const SwitchCancel& of_switch) const;
 
-  EngineContext& context_;
+  Session& session_;
   Host& host_;
+  FastSetting setting_;
   std::optional<Attempt> attempt_;
   bool offered_ = false;
   bool phone_can_offer_ = false;

@@ -6,28 +6,28 @@
 namespace quillimar::engine {
 
 void Engine::session_link_lost(const std::string& reason) {
-  if (!session_link_ || phase_ != Phase::Connected || reconnecting_.active()) return;
-  const std::string name = session_link_->peer_name;
-  session_link_->link->close_link(reason);
+  if (!session_.link() || session_.phase() != Phase::Connected || reconnecting_.active()) return;
+  const std::string name = session_.link()->peer_name;
+  session_.link()->link->close_link(reason);
   if (goodbye_at_) {
-    session_link_.reset();
+    session_.drop_link();
     end_session(text("core_you_disconnected"));
     return;
   }
-  if (!session_state_.established) {
-    session_link_.reset();
+  if (!session_.keys().established) {
+    session_.drop_link();
     log("Lost \"" + name + "\" (" + reason + ")");
     end_session(i18n::filled_text_for("core_peer_disconnected", {{"name", name}}));
     return;
   }
   log("Session link closed (" + reason + ")");
   reconnecting_.begin();
-  phase_ = Phase::Reconnecting;
-  status_line_ = with_name("core_reconnecting");
+  session_.set_phase(Phase::Reconnecting);
+  session_.set_status_line(with_name("core_reconnecting"));
   log("Lost \"" + name + "\"; reconnecting");
   // While the old link is still known, so the files it was bringing can be dropped.
   pause_batches();
-  session_link_.reset();
+  session_.drop_link();
 }
 
 void Engine::pause_batches() {
@@ -44,22 +44,24 @@ void Engine::on_back(const std::string& peer_name) {
 }
 
 void Engine::on_bye() {
-  const std::string name = session_link_->peer_name;
+  const std::string name = session_.link()->peer_name;
   peer_leaving_ = true;
   log("\"" + name + "\" is leaving");
   sending_.stop(reason::disconnected_by_other_phone, with_name("core_stop_peer_leaving"), true);
   receiving_.stop(reason::disconnected_by_other_phone, with_name("core_stop_peer_leaving"), false);
-  session_link_->link->send_message(link::make_message(link::Keyword::BYEOK, {}));
+  session_.link()->link->send_message(link::make_message(link::Keyword::BYEOK, {}));
   // Closing at once would drop the answer still queued; the phone closes it soon anyway.
-  lingering_.emplace_back(session_link_->link, now() + linger_time);
-  session_link_.reset();
+  lingering_.emplace_back(session_.link()->link, now() + linger_time);
+  session_.drop_link();
   end_session(i18n::filled_text_for("core_peer_disconnected", {{"name", name}}));
 }
 
-bool Engine::may_attempt() const { return connecting_.may_reconnect(); }
-
-void Engine::rejoin() { connecting_.rejoin(fast_switch_.switched()); }
-
-void Engine::give_up() { end_session(with_name("core_gave_up_reconnecting")); }
+void Engine::check_reconnecting(Instant now) {
+  switch (reconnecting_.check_timers(now, connecting_.may_reconnect())) {
+    case ReconnectStep::rejoin: connecting_.rejoin(); return;
+    case ReconnectStep::give_up: end_session(with_name("core_gave_up_reconnecting")); return;
+    case ReconnectStep::none: return;
+  }
+}
 
 }  // namespace quillimar::engine

@@ -64,32 +64,32 @@ std::string Receiving::ExpectedFile::display_name() const {
 void Receiving::take_offer(const std::string& id, std::int64_t number, std::uint64_t file_count, std::uint64_t total,
                            std::uint64_t largest, std::uint64_t text_count) {
   const std::uint64_t needed = saturating_sum({total, largest, space_margin});
-  const std::optional<std::uint64_t> free = context_.start().platform->free_space(context_.start().download_folder);
+  const std::optional<std::uint64_t> free = session_.start().platform->free_space(session_.start().download_folder);
   if (free && *free < needed) {
-    context_.log("Batch " + id + " needs about " + std::to_string(needed) + " bytes free; this PC has " +
+    session_.log("Batch " + id + " needs about " + std::to_string(needed) + " bytes free; this PC has " +
                  std::to_string(*free) + ". Said no space");
-    context_.send(link::make_message(link::Keyword::BUSY,
+    session_.send(link::make_message(link::Keyword::BUSY,
                                      {id, reason::no_space, std::to_string(needed), std::to_string(*free)}));
-    context_.emit(event::Notify{
-        context_.with_name("core_notice_no_space_here",
+    session_.emit(event::Notify{
+        session_.with_name("core_notice_no_space_here",
                            {{"total", i18n::format_size(total)}, {"free", i18n::format_size(*free)}}),
         {}, ClickAction::none});
     return;
   }
   Batch batch;
   batch.id = id;
-  batch.sender = context_.peer_name_or_default();
+  batch.sender = session_.peer_name_or_default();
   batch.number = number;
   batch.file_count = file_count;
   batch.total = total;
   batch.room = total;
   batch.text_count = text_count;
   // The announced count is the phone's word; slots are made as pieces arrive, not up front.
-  batch.began = batch.last_data = context_.now();
-  context_.log("Batch " + id + " from \"" + batch.sender + "\": " + std::to_string(file_count) + " file(s), " +
+  batch.began = batch.last_data = session_.now();
+  session_.log("Batch " + id + " from \"" + batch.sender + "\": " + std::to_string(file_count) + " file(s), " +
                std::to_string(total) + " bytes, " + std::to_string(text_count) + " text(s)");
   batch_ = std::move(batch);
-  context_.send(link::make_message(link::Keyword::GO, {id}));
+  session_.send(link::make_message(link::Keyword::GO, {id}));
   maybe_finish();
 }
 
@@ -120,7 +120,7 @@ void Receiving::on_text_piece(const link::Message& m) {
   }
   if (t.part_count != *count) return;
   t.parts[*part] = m.body;
-  r.last_data = context_.now();
+  r.last_data = session_.now();
   if (t.parts.size() == t.part_count) {
     for (auto& [n, piece] : t.parts) t.joined += piece;
     t.parts.clear();
@@ -138,29 +138,29 @@ void Receiving::on_text_piece(const link::Message& m) {
 }
 
 void Receiving::stop_over_bound(const std::string& what) {
-  context_.log("Receiving: " + what + " went past what this PC takes");
-  stop(reason::transfer_failed, context_.with_name("core_stop_file_failed"), true);
+  session_.log("Receiving: " + what + " went past what this PC takes");
+  stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
 }
 
 void Receiving::on_dir(const link::Message& m) {
   if (!batch_ || m.field(0) != batch_->id) return;
-  batch_->last_data = context_.now();
+  batch_->last_data = session_.now();
   if (m.field(1).size() > max_folder_prefix_bytes || deeper_than_any_path(safe_parts(m.field(1)))) {
-    context_.log("Couldn't make an empty folder that came in a sent folder: deeper than any path");
+    session_.log("Couldn't make an empty folder that came in a sent folder: deeper than any path");
     return;
   }
-  const FreeTarget made = free_folder(context_.start().download_folder, folder_parts(m.field(1)), batch_->numbers);
+  const FreeTarget made = free_folder(session_.start().download_folder, folder_parts(m.field(1)), batch_->numbers);
   if (made.error) {
-    context_.log("Couldn't make an empty folder that came in a sent folder: " + made.error.message());
+    session_.log("Couldn't make an empty folder that came in a sent folder: " + made.error.message());
   } else {
-    context_.log("Made an empty folder that came in a sent folder");
+    session_.log("Made an empty folder that came in a sent folder");
   }
 }
 
 void Receiving::on_file_header(const link::Message& m) {
   const auto id = m.signed_field(0);
   const auto index = m.unsigned_field(1);
-  link::Link& wire = *context_.session_link();
+  link::Link& wire = *session_.wire();
   if (!batch_) {
     // Data for no batch never reaches the disk.
     if (id) wire.cancel_file(*id);
@@ -168,7 +168,7 @@ void Receiving::on_file_header(const link::Message& m) {
   }
   Batch& r = *batch_;
   if (!id || !index) {
-    context_.log("Unreadable file details");
+    session_.log("Unreadable file details");
     return;
   }
   const auto known = r.files.find(*id);
@@ -181,15 +181,15 @@ void Receiving::on_file_header(const link::Message& m) {
   // An index names one file too: one done or arriving is not counted again.
   if (r.finished.contains(*index) || is_arriving(*index)) {
     wire.cancel_file(*id);
-    context_.log("FILE " + std::to_string(*index + 1) + " was announced again; ignored");
+    session_.log("FILE " + std::to_string(*index + 1) + " was announced again; ignored");
     return;
   }
-  r.last_data = context_.now();
+  r.last_data = session_.now();
   if (!m.field(6).empty()) {
     const auto offset = m.unsigned_field(6);
     if (offset && *offset > 0) {
       wire.cancel_file(*id);
-      stop(reason::transfer_failed, context_.with_name("core_stop_file_failed"), true);
+      stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
       return;
     }
   }
@@ -208,8 +208,8 @@ void Receiving::on_file_header(const link::Message& m) {
   f.folder_prefix = std::string(m.field(4));
   f.safe_name = safe_part(m.field(5));
   f.size = m.unsigned_field(2).value_or(0);
-  context_.log("FILE " + std::to_string(*index + 1) + "/" + std::to_string(r.file_count) + " incoming \"" +
-               context_.hidden(f.display_name(), false) + "\" " + std::to_string(f.size) + " bytes " +
+  session_.log("FILE " + std::to_string(*index + 1) + "/" + std::to_string(r.file_count) + " incoming \"" +
+               session_.hidden(f.display_name(), false) + "\" " + std::to_string(f.size) + " bytes " +
                std::string(m.field(3)));
   // What the free-space check allowed for bounds what may be written.
   const std::uint64_t taken = r.bytes_received + r.arriving_bytes;
@@ -252,7 +252,7 @@ void Receiving::fail_file(link::FileId id, const std::string& why) {
   Batch& r = *batch_;
   const std::uint64_t index = r.files.at(id).index;
   mark_file_done(id);
-  context_.log("FILE " + std::to_string(index + 1) + " couldn't be saved: " + why);
+  session_.log("FILE " + std::to_string(index + 1) + " couldn't be saved: " + why);
   ++r.failed;
   maybe_finish();
 }
@@ -262,7 +262,7 @@ void Receiving::save_file(link::FileId id, const fs::path& part) {
   ExpectedFile& f = r.files.at(id);
   const std::vector<std::string> folders = folder_parts(f.folder_prefix);
   if (folders.empty()) f.safe_name = outside_incoming(f.safe_name);
-  const FreeTarget folder = free_folder(context_.start().download_folder, folders, r.numbers);
+  const FreeTarget folder = free_folder(session_.start().download_folder, folders, r.numbers);
   std::error_code error = folder.error;
   FreeTarget target;
   if (!error) {
@@ -286,12 +286,12 @@ void Receiving::save_file(link::FileId id, const fs::path& part) {
     fail_file(id, error.message());
     return;
   }
-  context_.log("FILE " + std::to_string(f.index + 1) + " saved as \"" + context_.hidden(target.name, false) + "\"");
+  session_.log("FILE " + std::to_string(f.index + 1) + " saved as \"" + session_.hidden(target.name, false) + "\"");
   if (!r.first_saved) r.first_saved = target.path;
   ++r.saved_count;
   event::FileDone saved{Direction::receiving, f.display_name(), f.size};
   mark_file_done(id);
-  context_.emit(std::move(saved));
+  session_.emit(std::move(saved));
   maybe_finish();
 }
 
@@ -301,7 +301,7 @@ void Receiving::on_skip(const link::Message& m) {
   const auto index = m.unsigned_field(0);
   // A file already counted, or none of this batch's, is not counted again.
   if (!index || *index >= r.file_count || r.finished.contains(*index) || is_arriving(*index)) {
-    if (!r.refused_a_skip) context_.log("The phone skipped a file this batch isn't waiting for; ignored");
+    if (!r.refused_a_skip) session_.log("The phone skipped a file this batch isn't waiting for; ignored");
     r.refused_a_skip = true;
     return;
   }
@@ -309,9 +309,9 @@ void Receiving::on_skip(const link::Message& m) {
   ++r.skipped;
   const std::uint64_t size = m.unsigned_field(1).value_or(0);
   r.total -= std::min(r.total, size);
-  r.last_data = context_.now();
+  r.last_data = session_.now();
   const std::string name(m.field(2));
-  context_.log("The phone couldn't open \"" + (name.empty() ? std::string("?") : context_.hidden(name, false)) +
+  session_.log("The phone couldn't open \"" + (name.empty() ? std::string("?") : session_.hidden(name, false)) +
                "\"; skipped");
   maybe_finish();
 }
@@ -326,7 +326,7 @@ void Receiving::on_file_in(const link::FileIn& report) {
     return;
   }
   Batch& r = *batch_;
-  r.last_data = context_.now();
+  r.last_data = session_.now();
   const auto known = r.files.find(report.id);
   switch (report.kind) {
     case link::FileKind::Progress:
@@ -336,7 +336,7 @@ void Receiving::on_file_in(const link::FileIn& report) {
         f.received = report.bytes;
         r.current_name = f.display_name();
       }
-      r.samples.add(context_.now(), received_bytes());
+      r.samples.add(session_.now(), received_bytes());
       break;
     case link::FileKind::Done:
       if (known == r.files.end()) {
@@ -347,16 +347,16 @@ void Receiving::on_file_in(const link::FileIn& report) {
       }
       break;
     case link::FileKind::Failed: {
-      const std::optional<std::uint64_t> free = context_.start().platform->free_space(context_.start().download_folder);
+      const std::optional<std::uint64_t> free = session_.start().platform->free_space(session_.start().download_folder);
       if (free && *free < low_space_during) {
-        stop(reason::no_space_during, context_.with_name("core_stop_no_space_receiving"), true);
-      } else if (context_.session_link_open()) {
-        stop(reason::transfer_failed, context_.with_name("core_stop_file_failed"), true);
+        stop(reason::no_space_during, session_.with_name("core_stop_no_space_receiving"), true);
+      } else if (session_.link_open()) {
+        stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
       }
       break;
     }
     case link::FileKind::Canceled:
-      stop(reason::transfer_canceled, context_.with_name("core_stop_peer_canceled_sending"), false);
+      stop(reason::transfer_canceled, session_.with_name("core_stop_peer_canceled_sending"), false);
       break;
   }
 }
@@ -370,12 +370,12 @@ void Receiving::on_resume(const link::Message& m) {
     std::uint64_t complete_texts = 0;
     for (const auto& [index, t] : r.texts) complete_texts += t.complete ? 1 : 0;
     const bool texts_done = complete_texts >= r.text_count;
-    context_.send(
+    session_.send(
         link::make_message(link::Keyword::RESUMEOK, {id, std::to_string(next), "0", texts_done ? "1" : "0"}));
     r.paused = false;
     r.resume_wait_since.reset();
-    r.last_data = context_.now();
-    context_.log("\"" + context_.peer_name_or_default() + "\" carries on batch " + id + " from file " +
+    r.last_data = session_.now();
+    session_.log("\"" + session_.peer_name_or_default() + "\" carries on batch " + id + " from file " +
                  std::to_string(next + 1) + "/" + std::to_string(r.file_count));
     maybe_finish();
     return;
@@ -383,15 +383,15 @@ void Receiving::on_resume(const link::Message& m) {
   if (last_finished_ && last_finished_->id == id) {
     const FinishedBatch& f = *last_finished_;
     if (f.result == "success" || f.result == "partial") {
-      context_.send(link::make_message(link::Keyword::RESUMEOK, {id, resume_index_finished, "0", "1"}));
-      context_.send(link::make_message(
+      session_.send(link::make_message(link::Keyword::RESUMEOK, {id, resume_index_finished, "0", "1"}));
+      session_.send(link::make_message(
           link::Keyword::DONE, {id, std::to_string(f.saved), std::to_string(f.failed), f.result, f.free_space}));
     } else {
-      context_.send(link::make_message(link::Keyword::RESUMENO, {id, "stopped"}));
+      session_.send(link::make_message(link::Keyword::RESUMENO, {id, "stopped"}));
     }
     return;
   }
-  context_.send(link::make_message(link::Keyword::RESUMENO, {id, reason::none}));
+  session_.send(link::make_message(link::Keyword::RESUMENO, {id, reason::none}));
 }
 
 void Receiving::pause() {
@@ -399,7 +399,7 @@ void Receiving::pause() {
   Batch& r = *batch_;
   r.paused = true;
   r.resume_wait_since.reset();
-  context_.log("Receiving batch " + r.id + " paused: " + std::to_string(r.saved_count + r.failed + r.skipped) +
+  session_.log("Receiving batch " + r.id + " paused: " + std::to_string(r.saved_count + r.failed + r.skipped) +
                " of " + std::to_string(r.file_count) + " file(s) done; waiting for the phone to carry on");
   // Files still arriving come again from their first byte, under new ids.
   drop_arriving_files();
@@ -409,9 +409,9 @@ void Receiving::drop_arriving_files() {
   Batch& r = *batch_;
   std::error_code ignored;
   for (const auto& [id, file] : r.files) {
-    if (link::Link* wire = context_.session_link()) {
+    if (link::Link* wire = session_.wire()) {
       wire->cancel_file(id);
-      fs::remove(context_.start().download_folder / incoming_folder_name /
+      fs::remove(session_.start().download_folder / incoming_folder_name /
                      link::part_file_name(host_.session_link_number(), id),
                  ignored);
     }
@@ -426,8 +426,8 @@ void Receiving::drop_arriving_files() {
 
 void Receiving::wait_for_phone(const std::string& peer_name) {
   if (!batch_ || !batch_->paused) return;
-  context_.log("Waiting for " + peer_name + " to carry on batch " + batch_->id);
-  batch_->resume_wait_since = context_.now();
+  session_.log("Waiting for " + peer_name + " to carry on batch " + batch_->id);
+  batch_->resume_wait_since = session_.now();
 }
 
 std::uint64_t Receiving::received_bytes() const {
@@ -448,9 +448,9 @@ void Receiving::stop(const std::string& code, const std::string& sentence, bool 
   if (!batch_) return;
   Batch& r = *batch_;
   drop_arriving_files();
-  context_.log("Receiving stopped (" + code + "): " + sentence);
-  if (tell_phone && context_.session_link_open()) {
-    context_.send(link::make_message(link::Keyword::CANCEL, {r.id, code}));
+  session_.log("Receiving stopped (" + code + "): " + sentence);
+  if (tell_phone && session_.link_open()) {
+    session_.send(link::make_message(link::Keyword::CANCEL, {r.id, code}));
   }
   r.stop = std::make_pair(code, sentence);
   finish();
@@ -460,14 +460,14 @@ void Receiving::finish() {
   Batch r = std::move(*batch_);
   batch_.reset();
   const std::string result = r.stop ? r.stop->first : (r.failed == 0 ? "success" : "partial");
-  const double seconds = seconds_between(r.began, context_.now());
+  const double seconds = seconds_between(r.began, session_.now());
   const double speed = seconds > 0 ? static_cast<double>(r.bytes_received) / 1'000'000.0 / seconds : 0;
-  context_.log("Batch finished: " + std::to_string(r.saved_count) + " saved, " + std::to_string(r.failed) +
+  session_.log("Batch finished: " + std::to_string(r.saved_count) + " saved, " + std::to_string(r.failed) +
                " failed, " + one_decimal(speed) + " MB/s");
-  const std::optional<std::uint64_t> free = context_.start().platform->free_space(context_.start().download_folder);
+  const std::optional<std::uint64_t> free = session_.start().platform->free_space(session_.start().download_folder);
   const std::string free_text = free ? std::to_string(*free) : std::string();
-  if (context_.session_link_open()) {
-    context_.send(link::make_message(
+  if (session_.link_open()) {
+    session_.send(link::make_message(
         link::Keyword::DONE,
         {r.id, std::to_string(r.saved_count), std::to_string(r.failed), result, free_text}));
   }
@@ -475,9 +475,9 @@ void Receiving::finish() {
   std::vector<std::string> texts;
   for (auto& [index, t] : r.texts)
     if (t.complete) texts.push_back(std::move(t.joined));
-  if (!texts.empty()) context_.emit(event::MessagesArrived{r.sender, texts});
+  if (!texts.empty()) session_.emit(event::MessagesArrived{r.sender, texts});
   if (r.saved_count > 0) {
-    context_.emit(event::Arrived{r.saved_count == 1 ? *r.first_saved : context_.start().download_folder});
+    session_.emit(event::Arrived{r.saved_count == 1 ? *r.first_saved : session_.start().download_folder});
   }
 
   const std::string name = r.sender;
@@ -490,7 +490,7 @@ void Receiving::finish() {
     all.insert(all.end(), more.begin(), more.end());
     return i18n::plural_text_for(key, count, std::span<const i18n::Placeholder>(all));
   };
-  const std::string folder = text::path_text(context_.start().download_folder);
+  const std::string folder = text::path_text(session_.start().download_folder);
   const std::string body = fill("core_received_body", 0, {{"folder", folder}});
   event::Notify notice;
   if (r.stop) {
@@ -519,7 +519,7 @@ void Receiving::finish() {
     // Every file was skipped by the phone: nothing arrived to speak of.
     notice = {fill("core_received_title_files", 0, {}), {}, ClickAction::none};
   }
-  context_.emit(std::move(notice));
+  session_.emit(std::move(notice));
   clean_incoming_folder();
   host_.offer_next_batch();
 }
@@ -529,10 +529,10 @@ void Receiving::check_timers(Instant at) {
   const Batch& r = *batch_;
   if (r.paused) {
     if (r.resume_wait_since && at - *r.resume_wait_since > resume_time_limit) {
-      stop(reason::disconnected, context_.with_name("core_stop_couldnt_carry_on"), true);
+      stop(reason::disconnected, session_.with_name("core_stop_couldnt_carry_on"), true);
     }
   } else if (at - r.last_data > stall_time_limit) {
-    stop(reason::stalled, context_.with_name("core_stop_stalled"), true);
+    stop(reason::stalled, session_.with_name("core_stop_stalled"), true);
   }
 }
 
@@ -553,7 +553,7 @@ std::optional<TransferStatus> Receiving::status(Instant at, bool reconnecting) c
   TransferStatus t;
   t.peer_name = r.sender;
   t.direction = Direction::receiving;
-  if (reconnecting) t.note = context_.with_name("core_reconnecting");
+  if (reconnecting) t.note = session_.with_name("core_reconnecting");
   // Shown counts stop at what the status holds; the batch itself counts in 64 bits.
   const std::uint64_t shown_count = std::min<std::uint64_t>(r.file_count, std::numeric_limits<std::uint32_t>::max());
   t.item_count = static_cast<std::uint32_t>(shown_count);
@@ -567,11 +567,11 @@ std::optional<TransferStatus> Receiving::status(Instant at, bool reconnecting) c
 void Receiving::clean_incoming_folder() {
   if (batch_) return;
   std::error_code ignored;
-  fs::remove_all(context_.start().download_folder / incoming_folder_name, ignored);
+  fs::remove_all(session_.start().download_folder / incoming_folder_name, ignored);
 }
 
 void Receiving::session_ended() {
-  if (batch_) stop(reason::disconnected, context_.with_name("core_stop_disconnected"), false);
+  if (batch_) stop(reason::disconnected, session_.with_name("core_stop_disconnected"), false);
   // A later session's RESUME must not be answered from this one's batches.
   last_finished_.reset();
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/engine/deadline.h"
-#include "core/engine/engine_context.h"
+#include "core/engine/session.h"
 #include "core/engine/free_target.h"
 #include "core/engine/index_set.h"
 #include "core/engine/speed_samples.h"
@@ -41,7 +41,7 @@ inline constexpr const char* resume_index_finished = "2147483647";
 
 class Receiving {
  public:
-  // What receiving needs of the session beyond the common context.
+  // What receiving needs of the session beyond the shared session.
   class Host {
    public:
     virtual ~Host() = default;
@@ -49,7 +49,7 @@ class Receiving {
     virtual void offer_next_batch() = 0;
   };
 
-  Receiving(EngineContext& context, Host& host) : context_(context), host_(host) {}
+  Receiving(Session& session, Host& host) : session_(session), host_(host) {}
 
   bool active() const { return batch_.has_value(); }
   bool is_batch(std::string_view id) const { return batch_ && batch_->id == id; }
@@ -146,7 +146,7 @@ class Receiving {
   void finish();
   std::uint64_t received_bytes() const;
 
-  EngineContext& context_;
+  Session& session_;
   Host& host_;
   std::optional<Batch> batch_;
   // Answers a RESUME for a batch already done.

@@ -5,50 +5,50 @@
 namespace quillimar::engine {
 
 void Reconnecting::begin() {
-  const Instant now = context_.now();
+  const Instant now = session_.now();
   state_ = State{now, 0, now + first_attempt_after, false};
 }
 
-void Reconnecting::check_timers(Instant at) {
-  if (!state_) return;
+ReconnectStep Reconnecting::check_timers(Instant at, bool may_attempt) {
+  if (!state_) return ReconnectStep::none;
   if (at - state_->lost_at > reconnect_give_up) {
-    context_.log("Gave up reconnecting");
-    host_.give_up();
-    return;
+    session_.log("Gave up reconnecting");
+    return ReconnectStep::give_up;
   }
-  if (may_start_attempt() && at >= state_->next_attempt) start_attempt();
+  if (!may_start_attempt(may_attempt) || at < state_->next_attempt) return ReconnectStep::none;
+  return start_attempt() ? ReconnectStep::rejoin : ReconnectStep::none;
 }
 
-Deadline Reconnecting::next_deadline() const {
+Deadline Reconnecting::next_deadline(bool may_attempt) const {
   if (!state_) return std::nullopt;
   const Instant give_up = once_past(state_->lost_at, reconnect_give_up);
-  return may_start_attempt() ? std::min(give_up, state_->next_attempt) : give_up;
+  return may_start_attempt(may_attempt) ? std::min(give_up, state_->next_attempt) : give_up;
 }
 
-bool Reconnecting::may_start_attempt() const {
+bool Reconnecting::may_start_attempt(bool may_attempt) const {
   // The side that showed the code keeps its network up; the phone comes back to it.
-  return host_.may_attempt() && !state_->attempt_running && !state_->join_worker_out;
+  return may_attempt && !state_->attempt_running && !state_->join_worker_out;
 }
 
-void Reconnecting::start_attempt() {
+bool Reconnecting::start_attempt() {
   State& s = *state_;
   ++s.attempts;
   s.attempt_running = true;
   const std::string attempt = "Reconnecting (attempt " + std::to_string(s.attempts) + "): ";
   if (last_address_ && s.attempts % rejoin_every != 0) {
-    context_.log(attempt + "connecting to " + last_address_->host);
-    context_.workers().start_connect(context_.session(), last_address_->host, last_address_->port, false);
-    return;
+    session_.log(attempt + "connecting to " + last_address_->host);
+    session_.workers().start_connect(session_.number(), last_address_->host, last_address_->port, false);
+    return false;
   }
-  context_.log(attempt + "joining the phone's network again");
+  session_.log(attempt + "joining the phone's network again");
   s.join_worker_out = true;
-  host_.rejoin();
+  return true;
 }
 
 void Reconnecting::attempt_failed(Duration retry_after) {
   if (!state_) return;
   state_->attempt_running = false;
-  state_->next_attempt = context_.now() + retry_after;
+  state_->next_attempt = session_.now() + retry_after;
 }
 
 void Reconnecting::connect_returned() {
@@ -67,7 +67,7 @@ void Reconnecting::join_returned() {
 
 void Reconnecting::back() {
   if (!state_) return;
-  context_.log("RECONNECTED after " + one_decimal(seconds_between(state_->lost_at, context_.now())) + "s");
+  session_.log("RECONNECTED after " + one_decimal(seconds_between(state_->lost_at, session_.now())) + "s");
   state_.reset();
 }
 

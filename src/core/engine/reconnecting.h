@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/engine/deadline.h"
-#include "core/engine/engine_context.h"
+#include "core/engine/session.h"
 
 namespace quillimar::engine {
 
@@ -22,29 +22,27 @@ struct PhoneAddress {
   std::uint16_t port = 0;
 };
 
+// What a timer asks of the engine.
+enum class ReconnectStep {
+  none,
+  rejoin,   // leave the phone's network and join it again
+  give_up,  // end the session
+};
+
 class Reconnecting {
  public:
-  // What reconnecting needs of the session beyond the common context.
-  class Host {
-   public:
-    virtual ~Host() = default;
-    // This PC is the joining side and nothing else is connecting just now.
-    virtual bool may_attempt() const = 0;
-    // Leaves the phone's network and joins it again.
-    virtual void rejoin() = 0;
-    virtual void give_up() = 0;
-  };
-
-  Reconnecting(EngineContext& context, Host& host) : context_(context), host_(host) {}
+  explicit Reconnecting(Session& session) : session_(session) {}
 
   void begin();
   bool active() const { return state_.has_value(); }
-  void check_timers(Instant now);
-  Deadline next_deadline() const;
+  // may_attempt: this PC is the joining side and nothing else is connecting just now.
+  ReconnectStep check_timers(Instant now, bool may_attempt);
+  Deadline next_deadline(bool may_attempt) const;
   // The attempt under way failed; the next one waits this long.
   void attempt_failed(Duration retry_after);
   // A connect came back; one that failed goes straight on with a rejoin.
   void connect_returned();
+  // The attempt under way becomes a rejoin, which the caller starts.
   void rejoin_now();
   // A join worker of this session came back.
   void join_returned();
@@ -63,11 +61,11 @@ class Reconnecting {
     // A join given up on may still finish; the next one waits for it, so results don't cross.
     bool join_worker_out = false;
   };
-  bool may_start_attempt() const;
-  void start_attempt();
+  bool may_start_attempt(bool may_attempt) const;
+  // True when the attempt is a rejoin, which the engine starts.
+  bool start_attempt();
 
-  EngineContext& context_;
-  Host& host_;
+  Session& session_;
   std::optional<State> state_;
   std::optional<PhoneAddress> last_address_;
 };

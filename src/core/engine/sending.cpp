@@ -42,19 +42,19 @@ void Sending::queue_paths(const std::vector<std::filesystem::path>& paths) {
   const std::size_t folders_before = queue_.empty_folders.size();
   const std::size_t added = engine::queue_paths(paths, queue_);
   if (added == 0 && queue_.empty_folders.size() == folders_before) {
-    context_.log("Queued nothing: no file or folder found");
-    context_.emit(event::Notify{std::string(i18n::text_for("core_not_found")), {}, ClickAction::none});
+    session_.log("Queued nothing: no file or folder found");
+    session_.emit(event::Notify{std::string(i18n::text_for("core_not_found")), {}, ClickAction::none});
     return;
   }
   queue_.paused = false;
-  context_.log("Queued " + std::to_string(added) + " file(s)");
-  queued(context_.plural_with_name("core_queued", added,
+  session_.log("Queued " + std::to_string(added) + " file(s)");
+  queued(session_.plural_with_name("core_queued", added,
                                    {{"size", i18n::format_size(queue_.total_bytes() - before)}}));
 }
 
 void Sending::queue_text(const std::string& given) {
   if (text::trim_white_space(given).empty()) {
-    context_.emit(event::Notify{std::string(i18n::text_for("core_nothing_to_send")), {}, ClickAction::none});
+    session_.emit(event::Notify{std::string(i18n::text_for("core_nothing_to_send")), {}, ClickAction::none});
     return;
   }
   // Text from the clipboard is UTF-8; anything else is cut by bytes.
@@ -69,7 +69,7 @@ void Sending::queued(std::string notice) {
   if (host_.connected()) {
     offer_next();
   } else {
-    context_.emit(event::Notify{std::move(notice), {}, ClickAction::none});
+    session_.emit(event::Notify{std::move(notice), {}, ClickAction::none});
   }
 }
 
@@ -108,11 +108,11 @@ void Sending::offer_next() {
   }
   batch.id = new_batch_id();
   batch.number = positive_random_number();
-  batch.offered = context_.now();
-  context_.log("Offering batch " + batch.id + " to \"" + context_.peer_name_or_default() +
+  batch.offered = session_.now();
+  session_.log("Offering batch " + batch.id + " to \"" + session_.peer_name_or_default() +
                "\": " + std::to_string(batch.files.size()) + " file(s), " + std::to_string(batch.bytes_total) +
                " bytes, " + std::to_string(batch.texts.size()) + " text(s)");
-  context_.send(link::make_message(
+  session_.send(link::make_message(
       link::Keyword::BATCH, {batch.id, std::to_string(batch.number), std::to_string(batch.files.size()),
                              std::to_string(batch.bytes_total), std::to_string(largest),
                              std::to_string(batch.texts.size())}));
@@ -124,13 +124,13 @@ void Sending::on_go(const link::Message& m) {
   // After a drop the answer to RESUME says where to carry on, not a late GO.
   if (batch_ && batch_->id == id && batch_->paused) return;
   if (!batch_ || batch_->id != id || batch_->accepted) {
-    context_.log("Go-ahead for batch " + id + " came too late; told the phone to drop it");
-    context_.send(link::make_message(link::Keyword::CANCEL, {id}));
+    session_.log("Go-ahead for batch " + id + " came too late; told the phone to drop it");
+    session_.send(link::make_message(link::Keyword::CANCEL, {id}));
     return;
   }
   batch_->accepted = true;
-  batch_->began = context_.now();
-  context_.log("\"" + context_.peer_name_or_default() + "\" is ready; sending");
+  batch_->began = session_.now();
+  session_.log("\"" + session_.peer_name_or_default() + "\" is ready; sending");
   hand_over_texts();
   send_next_file();
 }
@@ -138,20 +138,20 @@ void Sending::on_go(const link::Message& m) {
 void Sending::on_busy(const link::Message& m) {
   if (!batch_ || batch_->id != m.field(0) || batch_->accepted) return;
   const std::string reason(m.field(1));
-  context_.log("\"" + context_.peer_name_or_default() + "\" said busy (" +
+  session_.log("\"" + session_.peer_name_or_default() + "\" said busy (" +
                (reason.empty() ? std::string("?") : reason) + ")");
   std::string sentence;
   if (reason == reason::leaving) {
-    sentence = context_.with_name("core_stop_peer_leaving");
+    sentence = session_.with_name("core_stop_peer_leaving");
   } else if (reason == reason::receiving) {
-    sentence = context_.with_name("core_stop_busy_receiving");
+    sentence = session_.with_name("core_stop_busy_receiving");
   } else if (reason == reason::no_space) {
     const std::uint64_t need = m.unsigned_field(2).value_or(0);
     const std::uint64_t free = m.unsigned_field(3).value_or(0);
-    sentence = context_.with_name("core_stop_no_space_there",
+    sentence = session_.with_name("core_stop_no_space_there",
                                   {{"need", i18n::format_size(need)}, {"free", i18n::format_size(free)}});
   } else {
-    sentence = context_.with_name("core_stop_busy_sending");
+    sentence = session_.with_name("core_stop_busy_sending");
   }
   Batch batch = std::move(*batch_);
   batch_.reset();
@@ -159,26 +159,26 @@ void Sending::on_busy(const link::Message& m) {
   put_back(batch, true);
   if (reason == reason::sending) {
     queue_.paused = false;
-    context_.log("Batch goes back in the queue until the phone is free");
+    session_.log("Batch goes back in the queue until the phone is free");
     return;
   }
   queue_.paused = true;
-  context_.emit(event::Notify{sentence, context_.plural_with_name("core_queue_kept", files), ClickAction::none});
+  session_.emit(event::Notify{sentence, session_.plural_with_name("core_queue_kept", files), ClickAction::none});
 }
 
 bool Sending::make_way_for(const std::string& id, std::int64_t number) {
   if (!active()) return true;
   if (!batch_ || batch_->accepted) {
-    context_.log("Batch " + id + " offered while this PC is sending; said busy");
-    context_.send(link::make_message(link::Keyword::BUSY, {id, reason::sending}));
+    session_.log("Batch " + id + " offered while this PC is sending; said busy");
+    session_.send(link::make_message(link::Keyword::BUSY, {id, reason::sending}));
     return false;
   }
   if (batch_->number >= number) {
-    context_.log("Batch " + id + " offered while this PC offers its own; this PC goes first");
-    context_.send(link::make_message(link::Keyword::BUSY, {id, reason::sending}));
+    session_.log("Batch " + id + " offered while this PC offers its own; this PC goes first");
+    session_.send(link::make_message(link::Keyword::BUSY, {id, reason::sending}));
     return false;
   }
-  context_.log("\"" + context_.peer_name_or_default() + "\" offered a batch at the same moment; it goes first");
+  session_.log("\"" + session_.peer_name_or_default() + "\" offered a batch at the same moment; it goes first");
   Batch mine = std::move(*batch_);
   batch_.reset();
   put_back(mine, true);
@@ -206,13 +206,13 @@ void Sending::hand_over_texts() {
   for (std::size_t t = 0; t < b.texts.size(); ++t) {
     const std::vector<std::string_view> pieces = link::cut_text(b.texts[t]);
     for (std::size_t p = 0; p < pieces.size(); ++p) {
-      context_.send(link::make_message(
+      session_.send(link::make_message(
           link::Keyword::TEXT, {b.id, std::to_string(t), std::to_string(p), std::to_string(pieces.size())},
           pieces[p]));
     }
   }
   for (const std::string& folder : b.folders) {
-    context_.send(link::make_message(link::Keyword::DIR, {b.id, folder}));
+    session_.send(link::make_message(link::Keyword::DIR, {b.id, folder}));
   }
   b.handed_texts = true;
 }
@@ -221,25 +221,25 @@ void Sending::send_next_file() {
   while (batch_) {
     Batch& b = *batch_;
     if (b.current >= b.files.size()) {
-      const double seconds = seconds_between(b.began, context_.now());
+      const double seconds = seconds_between(b.began, session_.now());
       const double speed = seconds > 0 ? static_cast<double>(b.bytes_done) / 1'000'000.0 / seconds : 0;
-      context_.log("All files handed over (" + one_decimal(seconds) + " s, " + one_decimal(speed) + " MB/s)");
+      session_.log("All files handed over (" + one_decimal(seconds) + " s, " + one_decimal(speed) + " MB/s)");
       std::string title;
       const std::size_t files = b.files.size();
       const std::size_t texts = b.texts.size();
       if (texts == 0) {
-        title = context_.plural_with_name("core_sent_title_files", files);
+        title = session_.plural_with_name("core_sent_title_files", files);
       } else if (files == 0) {
-        title = context_.plural_with_name("core_sent_title_messages", texts);
+        title = session_.plural_with_name("core_sent_title_messages", texts);
       } else {
-        title = context_.with_name(
+        title = session_.with_name(
             "core_sent_title_both",
             {{"files", i18n::plural_text_for("core_files", files, {{"n", std::to_string(files)}})},
              {"messages", i18n::plural_text_for("core_messages", texts, {{"n", std::to_string(texts)}})}});
       }
       sent_titles_[b.id] = {std::move(title), files};
       const std::optional<link::Message> done = std::move(b.done_early);
-      handed_over_ = HandedOver{std::move(b), context_.now()};
+      handed_over_ = HandedOver{std::move(b), session_.now()};
       batch_.reset();
       if (done) sum_up(*done);
       return;
@@ -257,10 +257,10 @@ void Sending::send_next_file() {
 #endif
     }
     if (probe == nullptr) {
-      context_.log("FILE " + std::to_string(b.current + 1) +
-                   " can't be opened; skipped: " + context_.hidden(f.display_name(), false));
+      session_.log("FILE " + std::to_string(b.current + 1) +
+                   " can't be opened; skipped: " + session_.hidden(f.display_name(), false));
       b.bytes_total -= std::min(b.bytes_total, f.size);
-      context_.send(link::make_message(
+      session_.send(link::make_message(
           link::Keyword::SKIP, {std::to_string(b.current), std::to_string(f.size), f.display_name()}));
       ++b.current;
       b.current_offset = 0;
@@ -269,15 +269,15 @@ void Sending::send_next_file() {
     std::fclose(probe);
     const std::int64_t id = positive_random_number();
     const std::uint64_t offset = b.current_offset < f.size ? b.current_offset : 0;
-    context_.send(link::make_message(
+    session_.send(link::make_message(
         link::Keyword::FILE, {std::to_string(id), std::to_string(b.current), std::to_string(f.size), f.mime_type,
                               f.folder_prefix, f.name, std::to_string(offset)}));
-    context_.log("FILE " + std::to_string(b.current + 1) + "/" + std::to_string(b.files.size()) + " sending \"" +
-                 context_.hidden(f.display_name(), false) + "\" " + std::to_string(f.size) + " bytes" +
+    session_.log("FILE " + std::to_string(b.current + 1) + "/" + std::to_string(b.files.size()) + " sending \"" +
+                 session_.hidden(f.display_name(), false) + "\" " + std::to_string(f.size) + " bytes" +
                  (offset != 0 ? " (carrying on from " + std::to_string(offset) + ")" : std::string()));
     b.current_id = id;
     b.current_bytes = 0;
-    context_.session_link()->send_file(id, f.path, f.size - offset, offset);
+    session_.wire()->send_file(id, f.path, f.size - offset, offset);
     return;
   }
 }
@@ -288,15 +288,15 @@ void Sending::on_file_out(const link::FileOut& report) {
   switch (report.kind) {
     case link::FileKind::Progress:
       b.current_bytes = report.bytes;
-      b.samples.add(context_.now(), b.bytes_done + b.current_bytes);
+      b.samples.add(session_.now(), b.bytes_done + b.current_bytes);
       break;
     case link::FileKind::Done:
-      context_.emit(event::FileDone{Direction::sending, b.files[b.current].display_name(), b.files[b.current].size});
+      session_.emit(event::FileDone{Direction::sending, b.files[b.current].display_name(), b.files[b.current].size});
       b.bytes_done += b.files[b.current].size;
       b.current_bytes = 0;
       b.current_id.reset();
       b.current_offset = 0;
-      b.samples.add(context_.now(), b.bytes_done);
+      b.samples.add(session_.now(), b.bytes_done);
       ++b.current;
       send_next_file();
       break;
@@ -304,10 +304,10 @@ void Sending::on_file_out(const link::FileOut& report) {
       stop(reason::transfer_failed,
            i18n::filled_text_for("core_stop_file_unreadable", {{"file", b.files[b.current].display_name()}}), true,
            i18n::filled_text_for("core_stop_file_unreadable",
-                                 {{"file", context_.hidden(b.files[b.current].display_name(), false)}}));
+                                 {{"file", session_.hidden(b.files[b.current].display_name(), false)}}));
       break;
     case link::FileKind::Canceled:
-      if (b.accepted) stop(reason::transfer_canceled, context_.with_name("core_stop_peer_canceled"), false);
+      if (b.accepted) stop(reason::transfer_canceled, session_.with_name("core_stop_peer_canceled"), false);
       break;
   }
 }
@@ -316,12 +316,12 @@ void Sending::stop(const std::string& code, const std::string& sentence, bool ke
   if (!batch_) return;
   Batch batch = std::move(*batch_);
   batch_.reset();
-  context_.log("Sending stopped (" + code + "): " + (log_sentence.empty() ? sentence : log_sentence));
-  link::Link* link = context_.session_link();
+  session_.log("Sending stopped (" + code + "): " + (log_sentence.empty() ? sentence : log_sentence));
+  link::Link* link = session_.wire();
   if (batch.current_id && link) link->cancel_file(*batch.current_id);
   if (code != reason::transfer_canceled && code != reason::canceled_by_other_phone &&
       code != reason::disconnected_by_other_phone) {
-    context_.send(link::make_message(link::Keyword::CANCEL, {batch.id, code}));
+    session_.send(link::make_message(link::Keyword::CANCEL, {batch.id, code}));
   }
   std::size_t kept = 0;
   if (keep) {
@@ -335,15 +335,15 @@ void Sending::stop(const std::string& code, const std::string& sentence, bool ke
     put_back(batch, true);
     if (any) queue_.paused = true;
   }
-  context_.emit(event::Notify{sentence, kept > 0 ? context_.plural_with_name("core_queue_kept", kept) : std::string(),
+  session_.emit(event::Notify{sentence, kept > 0 ? session_.plural_with_name("core_queue_kept", kept) : std::string(),
                               ClickAction::none});
 }
 
 void Sending::drop_at_goodbye() {
   if (!batch_) return;
-  context_.log("Sending stopped (" + std::string(reason::canceled_by_user) + ")");
-  if (batch_->current_id) context_.session_link()->cancel_file(*batch_->current_id);
-  context_.send(link::make_message(link::Keyword::CANCEL, {batch_->id, reason::canceled_by_user}));
+  session_.log("Sending stopped (" + std::string(reason::canceled_by_user) + ")");
+  if (batch_->current_id) session_.wire()->cancel_file(*batch_->current_id);
+  session_.send(link::make_message(link::Keyword::CANCEL, {batch_->id, reason::canceled_by_user}));
   batch_.reset();
 }
 
@@ -352,7 +352,7 @@ void Sending::on_done(const link::Message& m) {
   const std::uint64_t saved = m.unsigned_field(1).value_or(0);
   const std::uint64_t failed = m.unsigned_field(2).value_or(0);
   const std::string result(m.field(3));
-  context_.log("\"" + context_.peer_name_or_default() + "\" finished batch " + id + ": saved=" +
+  session_.log("\"" + session_.peer_name_or_default() + "\" finished batch " + id + ": saved=" +
                std::to_string(saved) + " failed=" + std::to_string(failed) + " result=" + result);
   // The phone can answer before the link has reported the last file handed over.
   if (batch_ && batch_->id == id && batch_->accepted) {
@@ -373,15 +373,15 @@ void Sending::sum_up(const link::Message& m) {
   const std::size_t files = title->second.second;
   std::string body;
   if (result == "success" && failed == 0) {
-    body = saved == 0   ? context_.with_name("core_sent_got")
-           : saved == 1 ? context_.with_name("core_sent_saved_one")
-                        : context_.plural_with_name("core_sent_saved_all", saved);
+    body = saved == 0   ? session_.with_name("core_sent_got")
+           : saved == 1 ? session_.with_name("core_sent_saved_one")
+                        : session_.plural_with_name("core_sent_saved_all", saved);
   } else if (result == "partial") {
-    body = context_.plural_with_name("core_sent_partial", files, {{"saved", std::to_string(saved)}});
+    body = session_.plural_with_name("core_sent_partial", files, {{"saved", std::to_string(saved)}});
   } else {
-    body = context_.plural_with_name("core_sent_stopped", saved);
+    body = session_.plural_with_name("core_sent_stopped", saved);
   }
-  context_.emit(event::Notify{title->second.first, std::move(body), ClickAction::none});
+  session_.emit(event::Notify{title->second.first, std::move(body), ClickAction::none});
   sent_titles_.erase(title);
   offer_next();
 }
@@ -390,17 +390,17 @@ void Sending::on_cancel(const link::Message& m) {
   const std::string id(m.field(0));
   const std::string why(m.field(1));
   std::string code = reason::canceled_by_other_phone;
-  std::string sentence = context_.with_name("core_stop_peer_canceled");
+  std::string sentence = session_.with_name("core_stop_peer_canceled");
   bool keep = true;
   if (why == reason::stalled) {
     code = reason::stalled;
-    sentence = context_.with_name("core_stop_peer_stalled");
+    sentence = session_.with_name("core_stop_peer_stalled");
   } else if (why.starts_with("no-space")) {
     code = reason::other_phone_no_space;
-    sentence = context_.with_name("core_stop_peer_no_space");
+    sentence = session_.with_name("core_stop_peer_no_space");
   } else if (why == reason::transfer_failed) {
     code = reason::transfer_failed;
-    sentence = context_.with_name("core_stop_transfer_failed");
+    sentence = session_.with_name("core_stop_transfer_failed");
   } else {
     keep = false;
   }
@@ -412,8 +412,8 @@ void Sending::on_cancel(const link::Message& m) {
   // summary comes.
   handed_over_.reset();
   sent_titles_.erase(id);
-  context_.log("Sending stopped (" + code + "): " + sentence);
-  context_.emit(event::Notify{sentence, {}, ClickAction::none});
+  session_.log("Sending stopped (" + code + "): " + sentence);
+  session_.emit(event::Notify{sentence, {}, ClickAction::none});
   offer_next();
 }
 
@@ -425,7 +425,7 @@ void Sending::pause() {
   }
   if (!batch_) return;
   Batch& b = *batch_;
-  link::Link* link = context_.session_link();
+  link::Link* link = session_.wire();
   if (b.current_id && link) link->cancel_file(*b.current_id);
   b.paused = true;
   b.current_id.reset();
@@ -435,9 +435,9 @@ void Sending::pause() {
 
 void Sending::ask_where_to_carry_on(const std::string& peer_name) {
   if (!batch_ || !batch_->paused) return;
-  context_.log("Asking " + peer_name + " where to carry on batch " + batch_->id);
-  batch_->resume_asked = context_.now();
-  context_.send(link::make_message(link::Keyword::RESUME, {batch_->id}));
+  session_.log("Asking " + peer_name + " where to carry on batch " + batch_->id);
+  batch_->resume_asked = session_.now();
+  session_.send(link::make_message(link::Keyword::RESUME, {batch_->id}));
 }
 
 void Sending::on_resume_ok(const link::Message& m) {
@@ -445,13 +445,13 @@ void Sending::on_resume_ok(const link::Message& m) {
   Batch& b = *batch_;
   const std::uint64_t index = m.unsigned_field(1).value_or(0);
   const std::uint64_t offset = m.unsigned_field(2).value_or(0);
-  context_.log("Carrying on from file " + std::to_string(index + 1) +
+  session_.log("Carrying on from file " + std::to_string(index + 1) +
                (offset != 0 ? " at " + i18n::format_size(offset) : std::string()));
   b.paused = false;
   b.resume_asked.reset();
   if (!b.accepted) {
     b.accepted = true;
-    b.began = context_.now();
+    b.began = session_.now();
   }
   b.current = static_cast<std::size_t>(std::min<std::uint64_t>(index, b.files.size()));
   b.current_offset = offset;
@@ -469,7 +469,7 @@ void Sending::on_resume_no(const link::Message& m) {
   const bool texts_handed = b.handed_texts && (!b.texts.empty() || !b.folders.empty());
   const bool nothing_handed = !b.accepted || (b.current == 0 && !texts_handed);
   if (m.field(1) == reason::none && nothing_handed) {
-    context_.log("\"" + context_.peer_name_or_default() + "\" has nothing of batch " + b.id +
+    session_.log("\"" + session_.peer_name_or_default() + "\" has nothing of batch " + b.id +
                  "; it goes back in the queue");
     Batch batch = std::move(*batch_);
     batch_.reset();
@@ -479,14 +479,14 @@ void Sending::on_resume_no(const link::Message& m) {
     offer_next();
     return;
   }
-  stop(reason::resume_refused, context_.with_name("core_stop_couldnt_carry_on"), true);
+  stop(reason::resume_refused, session_.with_name("core_stop_couldnt_carry_on"), true);
 }
 
 void Sending::session_ended() {
   if (batch_) {
     Batch batch = std::move(*batch_);
     batch_.reset();
-    context_.log("Sending stopped (" + std::string(reason::disconnected) + ")");
+    session_.log("Sending stopped (" + std::string(reason::disconnected) + ")");
     if (batch.handed_texts) {
       batch.texts.clear();
       batch.folders.clear();
@@ -501,10 +501,10 @@ void Sending::session_ended() {
 void Sending::check_timers(Instant at) {
   // A paused batch waits for the phone's answer to RESUME instead of its first offer's.
   if (batch_ && !batch_->paused && !batch_->accepted && at - batch_->offered > offer_time_limit) {
-    stop(reason::no_answer, context_.with_name("core_stop_no_answer"), true);
+    stop(reason::no_answer, session_.with_name("core_stop_no_answer"), true);
   }
   if (batch_ && batch_->resume_asked && at - *batch_->resume_asked > offer_time_limit) {
-    stop(reason::no_answer, context_.with_name("core_stop_no_answer"), true);
+    stop(reason::no_answer, session_.with_name("core_stop_no_answer"), true);
   }
   if (handed_over_ && at - handed_over_->at > done_time_limit) {
     handed_over_.reset();
@@ -531,12 +531,12 @@ std::optional<TransferStatus> Sending::status(Instant at, bool reconnecting) con
   if (!batch_) return std::nullopt;
   const Batch& b = *batch_;
   TransferStatus t;
-  t.peer_name = context_.peer_name_or_default();
+  t.peer_name = session_.peer_name_or_default();
   t.direction = Direction::sending;
   if (reconnecting) {
-    t.note = context_.with_name("core_reconnecting");
+    t.note = session_.with_name("core_reconnecting");
   } else if (!b.accepted) {
-    t.note = context_.with_name("core_asking");
+    t.note = session_.with_name("core_asking");
   }
   t.item_count = static_cast<std::uint32_t>(b.files.size());
   t.item_number = static_cast<std::uint32_t>(std::min(b.current + 1, b.files.size()));

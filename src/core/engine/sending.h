@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/engine/deadline.h"
-#include "core/engine/engine_context.h"
+#include "core/engine/session.h"
 #include "core/engine/receiving.h"
 #include "core/engine/send_queue.h"
 #include "core/engine/speed_samples.h"
@@ -28,7 +28,7 @@ inline constexpr std::chrono::seconds done_time_limit{30};
 
 class Sending {
  public:
-  // What sending needs of the session beyond the common context.
+  // What sending needs of the session beyond the shared session.
   class Host {
    public:
     virtual ~Host() = default;
@@ -39,7 +39,7 @@ class Sending {
     virtual bool switch_holds_offers() = 0;
   };
 
-  Sending(EngineContext& context, Host& host) : context_(context), host_(host) {}
+  Sending(Session& session, Host& host) : session_(session), host_(host) {}
 
   // Queueing; offered at once while connected.
   void queue_paths(const std::vector<std::filesystem::path>& paths);
@@ -121,7 +121,7 @@ class Sending {
   // Offered at once while connected; otherwise the person learns it waits.
   void queued(std::string notice);
 
-  EngineContext& context_;
+  Session& session_;
   Host& host_;
   SendQueue queue_;
   std::optional<Batch> batch_;

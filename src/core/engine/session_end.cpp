@@ -3,8 +3,8 @@
 namespace quillimar::engine {
 
 void Engine::end_session(std::optional<std::string> notification) {
-  const Phase was = phase_;
-  const std::string peer = peer_name_or_default();
+  const Phase was = session_.phase();
+  const std::string peer = session_.peer_name_or_default();
   fast_switch_.session_ended();
   // The outgoing batch goes back to the front of the queue, paused; the incoming one stops.
   sending_.session_ended();
@@ -13,24 +13,20 @@ void Engine::end_session(std::optional<std::string> notification) {
   const bool hosting = connecting_.hosting();
   // Closes the links under check and stops listening.
   connecting_.session_ended();
-  if (session_link_) {
-    session_link_->link->close_link("session ended");
-    session_link_.reset();
+  if (session_.link()) {
+    session_.link()->link->close_link("session ended");
+    session_.drop_link();
   }
   if (was != Phase::Idle) {
     if (hosting) {
-      parts_.workers->take_down_hosting();
+      session_.workers().take_down_hosting();
     } else {
-      parts_.workers->leave_network();
+      session_.workers().leave_network();
     }
   }
 
-  ++session_;
-  phase_ = Phase::Idle;
-  status_line_.clear();
+  session_.end();
   goodbye_at_.reset();
-  session_state_ = {};
-  peer_name_.clear();
   peer_leaving_ = false;
   reconnecting_.session_ended();
 

@@ -17,17 +17,10 @@ std::string_view field_of(const link::MessageParts& parts, std::size_t index) {
 
 }  // namespace
 
-link::StartResult Engine::start_link(os::Socket socket, std::uint32_t& number) {
-  number = ++link_counter_;
-  auto sink = [sender = start_.sender](link::LinkMessage message) { sender.send(EngineMessage{std::move(message)}); };
-  return link::start_link(std::move(socket), number, start_.download_folder / incoming_folder_name, sink,
-                          parts_.link_options);
-}
-
 void Engine::on_link(link::LinkMessage message) {
   if (fast_switch_.on_link(message)) return;
   if (connecting_.on_link(message)) return;
-  if (session_link_ && message.link == session_link_->number) {
+  if (session_.link() && message.link == session_.link()->number) {
     if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
       if (!in->sealed) {
         log("QR: ignored a message that wasn't encrypted");
@@ -47,21 +40,21 @@ void Engine::on_link(link::LinkMessage message) {
 
 void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint32_t number, std::string peer_name,
                                  link::Role role, const std::string& peer) {
-  const bool returning = session_state_.established;
+  const bool returning = session_.keys().established;
   if (returning) {
     fast_switch_.abandon(std::nullopt, "FAST: the phone came back on a new link; abandoned the switch",
                          AfterAbandon::keep_link);
   }
-  session_state_.established = true;
-  if (role == link::Role::showing && !returning) link::send_new_session_key(session_state_, *checked);
-  if (session_link_) {
+  session_.keys().established = true;
+  if (role == link::Role::showing && !returning) link::send_new_session_key(session_.keys(), *checked);
+  if (session_.link()) {
     log("QR: \"" + peer_name + "\" reconnected; closing the old link");
     // Whatever was under way on the old link carries on from where the phone says.
     pause_batches();
-    session_link_->link->close_link("replaced by a new link");
+    session_.link()->link->close_link("replaced by a new link");
   }
-  session_link_ = SessionLink{std::move(checked), number, role, peer_name, {}};
-  peer_name_ = peer_name;
+  session_.set_link(SessionLink{std::move(checked), number, role, peer_name, {}});
+  session_.set_peer_name(peer_name);
   if (role == link::Role::scanning) {
     // Where a lost phone is tried first.
     const std::size_t colon = peer.rfind(':');
@@ -74,14 +67,14 @@ void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint3
   const std::optional<std::uint64_t> space = start_.platform->free_space(start_.download_folder);
   const std::string space_text = space ? std::to_string(*space) : std::string();
   const std::string description = start_.platform->system_description();
-  session_link_->link->send_message(link::make_message(
+  session_.link()->link->send_message(link::make_message(
       link::Keyword::HELLO, {app_version, protocol_number, description, pairing_role, space_text}));
 
   // The phone learns once per session whether this PC can switch.
   if (!returning) fast_switch_.offer();
 
-  phase_ = Phase::Connected;
-  status_line_.clear();
+  session_.set_phase(Phase::Connected);
+  session_.set_status_line({});
   connecting_.check_passed();
   if (returning) {
     on_back(peer_name);
@@ -102,7 +95,7 @@ void Engine::on_session_message(const link::MessageIn& message) {
   const link::MessageParts parts = link::split_message(message.text);
   const std::string_view keyword = parts.head.front();
   const link::SessionKeyResult key =
-      link::handle_session_key_message(session_link_->role, message.text, session_state_, *session_link_->link);
+      link::handle_session_key_message(session_.link()->role, message.text, session_.keys(), *session_.link()->link);
   if (key.handled) {
     if (!key.log_line.empty()) log(key.log_line);
     return;
@@ -135,8 +128,8 @@ void Engine::on_phone_hello(const std::string& message) {
   const std::string protocol(field_of(parts, 2));
   const std::string description(field_of(parts, 3));
   const std::string role(field_of(parts, 4));
-  const std::string& name = session_link_->peer_name;
-  session_link_->peer_version = version;
+  const std::string& name = session_.link()->peer_name;
+  session_.link()->peer_version = version;
   // Another PC describes itself the way this one does.
   fast_switch_.set_peer_is_pc(description.starts_with("pc=\""));
   log("\"" + name + "\": Quillimar " + version + ", protocol " + protocol + ", role " + role + ", " + description);

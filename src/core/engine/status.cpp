@@ -54,9 +54,9 @@ Deadline SpeedSamples::changes_at(Instant now) const {
 
 StatusSnapshot Engine::snapshot(Instant at) const {
   StatusSnapshot s;
-  s.peer_name = peer_name_or_default();
-  s.status_line = status_line_;
-  s.phase = phase_;
+  s.peer_name = session_.peer_name_or_default();
+  s.status_line = session_.status_line();
+  s.phase = session_.phase();
   connecting_.fill_status(s);
   sending_.fill_queue_status(s);
   s.transfer = sending_.status(at, reconnecting_.active());
