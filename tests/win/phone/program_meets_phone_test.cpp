@@ -1,0 +1,217 @@
+// The shipped Quillimar.exe meets a phone: started with the phone's code link, it joins the
+// phone's network (the stand-in Native Wifi library of this test's Wine prefix), connects to
+// the scripted phone, passes the pairing check, takes a batch into its download folder and
+// says goodbye when it quits.
+#include <fstream>
+
+#include "core/crypto/crypto.h"
+#include "core/link/message.h"
+#include "core/qr/code_link.h"
+#include "core/text/utf16.h"
+#include "program/program_driver.h"
+#include "support/files.h"
+#include "support/scripted_peer.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace quillimar;
+using namespace quillimar::testing;
+using link::Keyword;
+
+// The phone's network as the stand-in knows it, with every character a profile must escape.
+constexpr std::string_view phone_ssid = "DIRECT-q7-Caf\xC3\xA9 Pixel";
+constexpr std::string_view phone_passphrase = "s&cret<\"code'>";
+// This PC's address on the phone's network and the phone's own, on the loopback of the test's
+// network namespace (run_with_phone_network.sh).
+constexpr std::string_view pc_address = "10.1.2.3";
+constexpr std::string_view phone_address = "10.1.2.1";
+
+fs::path windows_folder(const wchar_t* variable) {
+  wchar_t folder[MAX_PATH] = {};
+  GetEnvironmentVariableW(variable, folder, MAX_PATH);
+  return folder;
+}
+
+// The stand-in reads its network beside itself and keeps a journal there.
+fs::path system_folder() {
+  wchar_t folder[MAX_PATH] = {};
+  GetSystemDirectoryW(folder, MAX_PATH);
+  return folder;
+}
+const fs::path network_file = system_folder() / L"wlanapi-phone-network.txt";
+const fs::path journal_file = system_folder() / L"wlanapi-journal.txt";
+
+void describe_the_network(bool listed) {
+  std::ofstream(network_file, std::ios::binary | std::ios::trunc)
+      << "ssid=" << phone_ssid << "\npassphrase=" << phone_passphrase << "\nlisted=" << (listed ? "yes" : "no")
+      << "\nadapter_address=" << pc_address << "\nhome_profile=Home\n";
+  fs::remove(journal_file);
+}
+
+// The program's own settings file: a fresh download folder and nothing that opens windows of
+// its own or reaches the internet.
+void write_settings(const fs::path& downloads) {
+  const fs::path folder = windows_folder(L"LOCALAPPDATA") / L"Quillimar";
+  fs::create_directories(folder);
+  const std::string path = *text::path_to_utf8(downloads);
+  std::string escaped;
+  for (char c : path) {
+    if (c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  std::ofstream(folder / L"settings.json", std::ios::binary | std::ios::trunc)
+      << "{\n  \"name\": \"Test PC\",\n  \"download_dir\": \"" << escaped
+      << "\",\n  \"open_folder_on_receive\": false,\n  \"welcomed\": true,\n  \"language\": \"en\",\n"
+         "  \"auto_update\": false\n}\n";
+}
+
+struct SentFile {
+  std::string folder;  // as the phone names it, "/" between parts
+  std::string name;
+  std::string content;
+};
+
+// What the phone sends: names in several scripts, a folder with a folder in it, an empty
+// folder and a text.
+const std::vector<SentFile> batch_files = {
+    {"", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln.txt", "Hallo!\n"},
+    {"", "\xE5\x86\x99\xE7\x9C\x9F.jpg", pseudo_random_content(1'500'000, 7)},
+    {"Trip", "\xD8\xB1\xD8\xAD\xD9\x84\xD8\xA9.bin", pseudo_random_content(300'000, 8)},
+    {"Trip/Night", "\xCE\xBD\xCF\x8D\xCF\x87\xCF\x84\xCE\xB1.png", pseudo_random_content(70'000, 9)},
+};
+constexpr std::string_view empty_folder = "Trip/Empty \xE2\x98\x85";
+constexpr std::string_view sent_text = "See you at the caf\xC3\xA9 \xE2\x98\x95";
+
+fs::path local_path(const std::string& folder, const std::string& name) {
+  return text::path_from_utf8(folder.empty() ? name : folder + "/" + name);
+}
+
+std::string journal() { return read_file(journal_file); }
+
+// Why the program reached no phone, from its log and the stand-in's journal.
+std::string why_no_phone(std::size_t log_from) {
+  if (!fs::exists(journal_file))
+    return "the stand-in Native Wifi library never ran (is it installed in this prefix, with its override?); "
+           "the program's log says:\n" +
+           log_text().substr(log_from);
+  return "the stand-in's journal:\n" + journal() + "the program's log:\n" + log_text().substr(log_from);
+}
+
+os::Socket accept_within(os::Socket& listener, std::chrono::milliseconds limit) {
+  if (!listener.wait_readable(limit)) return {};
+  os::SocketResult accepted = listener.accept();
+  return accepted.ok() ? std::move(accepted.socket) : os::Socket{};
+}
+
+TEST(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
+  TempDir folder;
+  const fs::path downloads = folder.path() / L"Received";
+  write_settings(downloads);
+  describe_the_network(true);
+  const std::size_t log_before = log_text().size();
+
+  os::Socket listener = os::Socket::listen_ipv4(0).socket;
+  ASSERT_TRUE(listener.valid());
+  codes::CodeInfo code;
+  code.network_name = phone_ssid;
+  code.passphrase = phone_passphrase;
+  code.code_secret = crypto::hex(crypto::random_bytes(16));
+  code.name = "Pixel";
+  code.port = listener.local_port();
+  const std::string web_link = codes::build_code_link(code);
+  const std::string link = "quillimar://qr?" + web_link.substr(web_link.find('#') + 1);
+
+  const std::u16string link16 = *text::utf16_from_utf8(link);
+  PROCESS_INFORMATION program = start(L"\"" + std::wstring(link16.begin(), link16.end()) + L"\"");
+
+  // The program joins the stand-in network and dials the phone at its gateway address.
+  os::Socket accepted = accept_within(listener, 60s);
+  ASSERT_TRUE(accepted.valid()) << "the program never connected to the phone; " << why_no_phone(log_before);
+  ScriptedPeer phone(std::move(accepted), {link::Role::showing, code.code_secret, "Pixel", folder.path() / "phone"});
+  phone.begin();
+  const link::CheckResult check = phone.run_check(20s);
+  ASSERT_EQ(check.kind, link::CheckResult::Kind::passed) << check.reason << "; " << why_no_phone(log_before);
+  const auto hello = phone.wait_for_message(Keyword::HELLO, 20s);
+  ASSERT_TRUE(hello) << why_no_phone(log_before);
+  EXPECT_EQ(hello->field(0), "1.0");
+  EXPECT_EQ(hello->field(1), "12");
+  EXPECT_EQ(hello->field(3), "PAIR");
+  phone.link().send_message(
+      link::make_message(Keyword::HELLO, {"1.0", "12", "Scripted phone", "PAIR", "100000000000"}));
+
+  // The phone's batch: its files, an empty folder and a text.
+  std::uint64_t total = 0, largest = 0;
+  for (const SentFile& f : batch_files) {
+    total += f.content.size();
+    largest = std::max<std::uint64_t>(largest, f.content.size());
+  }
+  const std::string batch = "b47c4e01";
+  const auto go = phone.offer(batch, std::to_string(batch_files.size()), std::to_string(total),
+                              std::to_string(largest), "1", 20s);
+  ASSERT_TRUE(go);
+  ASSERT_EQ(go->keyword, Keyword::GO) << go->field(1);
+  phone.link().send_message(link::make_message(Keyword::DIR, {batch, empty_folder}));
+  phone.link().send_message(link::make_message(Keyword::TEXT, {batch, "0", "0", "1"}, sent_text));
+  for (std::size_t i = 0; i < batch_files.size(); ++i) {
+    const SentFile& f = batch_files[i];
+    const fs::path source = folder.path() / "phone-files" / std::to_string(i);
+    write_file(source, f.content);
+    phone.send_file_announced_as(static_cast<link::FileId>(20 + i), i, source, f.content.size(), f.folder, f.name);
+  }
+  const auto done = phone.batch_end(batch, 60s);
+  ASSERT_TRUE(done) << why_no_phone(log_before);
+  EXPECT_EQ(done->field(1), std::to_string(batch_files.size()));
+  EXPECT_EQ(done->field(3), "success");
+  for (std::size_t i = 0; i < batch_files.size(); ++i) {
+    const SentFile& f = batch_files[i];
+    SCOPED_TRACE(f.folder + "/" + f.name);
+    EXPECT_EQ(digest_of(downloads / local_path(f.folder, f.name)),
+              digest_of(folder.path() / "phone-files" / std::to_string(i)));
+  }
+  EXPECT_TRUE(fs::is_directory(downloads / text::path_from_utf8(empty_folder)));
+
+  // Quit says goodbye; the phone answers and the program ends within its 8 s.
+  HWND tray = FindWindowW(L"QuillimarTray", nullptr);
+  ASSERT_NE(tray, nullptr);
+  PostMessageW(tray, WM_APP + 2, MAKEWPARAM(600, 500), WM_CONTEXTMENU);
+  HWND menu = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }));
+  PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(phone.wait_for_message(Keyword::BYE, 10s)) << why_no_phone(log_before);
+  phone.link().send_message(link::make_message(Keyword::BYEOK, {}));
+  EXPECT_TRUE(wait_until([&] { return ended(program.hProcess); }, 8s));
+  if (!ended(program.hProcess)) TerminateProcess(program.hProcess, 1);
+  CloseHandle(program.hProcess);
+  CloseHandle(program.hThread);
+
+  const std::string log = log_text().substr(log_before);
+  for (const std::string& line : {"Joining \"" + std::string(phone_ssid) + "\" with Stand-in Wi-Fi adapter (was on \"wifi-",
+                                 ", the phone is " + std::string(phone_address),
+                                 "QR: joined the network; Pixel is at " + std::string(phone_address),
+                                 std::string("Batch finished: 4 saved, 0"),
+                                 std::string("Left the phone's network; reconnecting to \"wifi-")})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nin the log:\n" << log;
+  // The profile the program wrote reached the phone's network and was gone after the session.
+  const std::string profile = "\"Quillimar " + std::string(phone_ssid) + "\"";
+  const std::string notes = journal();
+  EXPECT_NE(notes.find("WlanSetProfile " + profile + ": the phone's network, its passphrase"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("WlanDeleteProfile " + profile + ": deleted"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("WlanConnect \"Home\": 0"), std::string::npos) << notes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc > 1) {
+    std::string path = argv[1];
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    program_path = L"Z:" + std::wstring(path.begin(), path.end());
+  }
+  return RUN_ALL_TESTS();
+}
