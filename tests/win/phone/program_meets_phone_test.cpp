@@ -100,11 +100,28 @@ std::string why_no_phone(std::size_t log_from) {
   return "the stand-in's journal:\n" + journal() + "the program's log:\n" + log_text().substr(log_from);
 }
 
-os::Socket accept_within(os::Socket& listener, std::chrono::milliseconds limit) {
-  if (!listener.wait_readable(limit)) return {};
-  os::SocketResult accepted = listener.accept();
-  return accepted.ok() ? std::move(accepted.socket) : os::Socket{};
+// The program's connection, or nothing once it has reported a problem or the limit passed.
+os::Socket accept_program(os::Socket& listener, std::size_t log_from) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    if (listener.wait_readable(200ms)) {
+      os::SocketResult accepted = listener.accept();
+      return accepted.ok() ? std::move(accepted.socket) : os::Socket{};
+    }
+    if (log_count("QR PROBLEM: ", log_from) > 0) break;
+  }
+  return {};
 }
+
+// Ends the program when a test stops early.
+struct Running {
+  PROCESS_INFORMATION process{};
+  ~Running() {
+    if (!ended(process.hProcess)) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+};
 
 TEST(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   TempDir folder;
@@ -125,10 +142,10 @@ TEST(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   const std::string link = "quillimar://qr?" + web_link.substr(web_link.find('#') + 1);
 
   const std::u16string link16 = *text::utf16_from_utf8(link);
-  PROCESS_INFORMATION program = start(L"\"" + std::wstring(link16.begin(), link16.end()) + L"\"");
+  const Running program{start(L"\"" + std::wstring(link16.begin(), link16.end()) + L"\"")};
 
   // The program joins the stand-in network and dials the phone at its gateway address.
-  os::Socket accepted = accept_within(listener, 60s);
+  os::Socket accepted = accept_program(listener, log_before);
   ASSERT_TRUE(accepted.valid()) << "the program never connected to the phone; " << why_no_phone(log_before);
   ScriptedPeer phone(std::move(accepted), {link::Role::showing, code.code_secret, "Pixel", folder.path() / "phone"});
   phone.begin();
@@ -183,14 +200,11 @@ TEST(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
   ASSERT_TRUE(phone.wait_for_message(Keyword::BYE, 10s)) << why_no_phone(log_before);
   phone.link().send_message(link::make_message(Keyword::BYEOK, {}));
-  EXPECT_TRUE(wait_until([&] { return ended(program.hProcess); }, 8s));
-  if (!ended(program.hProcess)) TerminateProcess(program.hProcess, 1);
-  CloseHandle(program.hProcess);
-  CloseHandle(program.hThread);
+  EXPECT_TRUE(wait_until([&] { return ended(program.process.hProcess); }, 8s));
 
   const std::string log = log_text().substr(log_before);
   for (const std::string& line : {"Joining \"" + std::string(phone_ssid) + "\" with Stand-in Wi-Fi adapter (was on \"wifi-",
-                                 ", the phone is " + std::string(phone_address),
+                                 "this PC is " + std::string(pc_address) + ", the phone is " + std::string(phone_address),
                                  "QR: joined the network; Pixel is at " + std::string(phone_address),
                                  std::string("Batch finished: 4 saved, 0"),
                                  std::string("Left the phone's network; reconnecting to \"wifi-")})

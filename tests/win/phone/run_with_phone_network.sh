@@ -29,6 +29,7 @@ fi
 exec unshare -n bash -c '
   set -e
   ip link set lo up
+  ip addr del 127.0.0.1/8 dev lo  # so that Windows names 10.1.2.3 first, as the address of this PC
   ip addr add 10.1.2.3/32 dev lo
   ip route add default via 10.1.2.1 dev lo onlink
   ip addr add 10.1.2.1/32 dev lo  # only after the route: the kernel takes no local address as a gateway
