@@ -190,6 +190,25 @@ TEST(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   }
   EXPECT_TRUE(fs::is_directory(downloads / text::path_from_utf8(empty_folder)));
 
+  // A second copy started with a path hands it over; the running copy offers it to the phone.
+  const std::string handed_name = "\xC3\x9C" "bergabe \xE6\x89\x8B\xE6\xB8\xA1\xE3\x81\x97.bin";
+  const fs::path handed = folder.path() / text::path_from_utf8(handed_name);
+  write_file(handed, pseudo_random_content(2'000'000, 11));
+  const Running second{start(L"\"" + handed.wstring() + L"\"")};
+  EXPECT_TRUE(wait_until([&] { return ended(second.process.hProcess); }));
+  const auto offered = phone.wait_for_message(Keyword::BATCH, 20s);
+  ASSERT_TRUE(offered) << why_no_phone(log_before);
+  EXPECT_EQ(offered->field(2), "1");
+  phone.link().send_message(link::make_message(Keyword::GO, {offered->field(0)}));
+  const auto announced = phone.wait_for_message(Keyword::FILE, 20s);
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(announced->field(5), handed_name);
+  const auto got = phone.wait_for<link::FileIn>([](const link::FileIn& f) { return f.kind == link::FileKind::Done; }, 30s);
+  ASSERT_TRUE(got) << why_no_phone(log_before);
+  EXPECT_EQ(digest_of(got->path), digest_of(handed));
+  phone.link().send_message(link::make_message(Keyword::DONE, {offered->field(0), "1", "0", "success", "100000000000"}));
+  EXPECT_TRUE(wait_until([&] { return log_count("\"Pixel\" finished batch", log_before) == 1; }));
+
   // Quit says goodbye; the phone answers and the program ends within its 8 s.
   HWND tray = FindWindowW(L"QuillimarTray", nullptr);
   ASSERT_NE(tray, nullptr);

@@ -29,10 +29,11 @@ fi
 exec unshare -n bash -c '
   set -e
   ip link set lo up
-  ip addr del 127.0.0.1/8 dev lo  # so that Windows names 10.1.2.3 first, as the address of this PC
+  ip addr del 127.0.0.1/8 dev lo  # back last, so that Windows names 10.1.2.3 first, as this PC
   ip addr add 10.1.2.3/32 dev lo
   ip route add default via 10.1.2.1 dev lo onlink
   ip addr add 10.1.2.1/32 dev lo  # only after the route: the kernel takes no local address as a gateway
+  ip addr add 127.0.0.1/8 dev lo scope global  # a host-scope address would go first again
   exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
     wine reg add \"HKCU\\Software\\Wine\\AppDefaults\\Quillimar.exe\\DllOverrides\" /v wlanapi /d native,builtin /f >/dev/null
     status=0
