@@ -115,6 +115,9 @@ os::Socket accept_program(os::Socket& listener, std::size_t log_from) {
 
 // Ends the program when a test stops early.
 struct Running {
+  explicit Running(PROCESS_INFORMATION started) : process(started) {}
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
   PROCESS_INFORMATION process{};
   ~Running() {
     if (!ended(process.hProcess)) TerminateProcess(process.hProcess, 1);
@@ -123,41 +126,88 @@ struct Running {
   }
 };
 
-TEST(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
+class ProgramMeetsPhone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_settings(downloads);
+    describe_the_network(true);
+    ASSERT_TRUE(listener.valid());
+    code.network_name = phone_ssid;
+    code.passphrase = phone_passphrase;
+    code.code_secret = crypto::hex(crypto::random_bytes(16));
+    code.name = "Pixel";
+  }
+
+  // Quillimar.exe with the phone's code link, its port the one the program is to dial.
+  void start_program(std::uint16_t port) {
+    code.port = port;
+    const std::string web_link = codes::build_code_link(code);
+    const std::u16string link = *text::utf16_from_utf8("quillimar://qr?" + web_link.substr(web_link.find('#') + 1));
+    program.emplace(start(L"\"" + std::wstring(link.begin(), link.end()) + L"\""));
+  }
+
+  // The phone takes the program's next connection and checks it; one that comes back proves
+  // the session key of the earlier link.
+  std::unique_ptr<ScriptedPeer> phone_accepts(std::uint32_t link_number, const ScriptedPeer* earlier = nullptr) {
+    os::Socket accepted = accept_program(listener, log_before);
+    if (!accepted.valid()) {
+      ADD_FAILURE() << "the program never connected to the phone; " << why_no_phone(log_before);
+      return nullptr;
+    }
+    auto phone = std::make_unique<ScriptedPeer>(
+        std::move(accepted), ScriptedPeer::Options{link::Role::showing, code.code_secret, "Pixel",
+                                                   folder.path() / ("phone-" + std::to_string(link_number)),
+                                                   link_number});
+    if (earlier) phone->carry_session_from(*earlier);
+    phone->begin();
+    const link::CheckResult check = phone->run_check(20s);
+    if (check.kind != link::CheckResult::Kind::passed) {
+      ADD_FAILURE() << "the pairing check: " << check.reason << "; " << why_no_phone(log_before);
+      return nullptr;
+    }
+    return phone;
+  }
+
+  // HELLO both ways, as after a first check.
+  void greet(ScriptedPeer& phone) {
+    const auto hello = phone.wait_for_message(Keyword::HELLO, 20s);
+    ASSERT_TRUE(hello) << why_no_phone(log_before);
+    EXPECT_EQ(hello->field(0), "1.0");
+    EXPECT_EQ(hello->field(1), "12");
+    EXPECT_EQ(hello->field(3), "PAIR");
+    phone.link().send_message(
+        link::make_message(Keyword::HELLO, {"1.0", "12", "Scripted phone", "PAIR", "100000000000"}));
+  }
+
+  // Quit from the tray menu says goodbye; the phone answers and the program ends within its 8 s.
+  void quit_and_part(ScriptedPeer& phone) {
+    HWND tray = FindWindowW(L"QuillimarTray", nullptr);
+    ASSERT_NE(tray, nullptr);
+    PostMessageW(tray, WM_APP + 2, MAKEWPARAM(600, 500), WM_CONTEXTMENU);
+    HWND menu = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }));
+    PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(phone.wait_for_message(Keyword::BYE, 10s)) << why_no_phone(log_before);
+    phone.link().send_message(link::make_message(Keyword::BYEOK, {}));
+    EXPECT_TRUE(wait_until([&] { return ended(program->process.hProcess); }, 8s));
+  }
+
   TempDir folder;
   const fs::path downloads = folder.path() / L"Received";
-  write_settings(downloads);
-  describe_the_network(true);
   const std::size_t log_before = log_text().size();
-
   os::Socket listener = os::Socket::listen_ipv4(0).socket;
-  ASSERT_TRUE(listener.valid());
   codes::CodeInfo code;
-  code.network_name = phone_ssid;
-  code.passphrase = phone_passphrase;
-  code.code_secret = crypto::hex(crypto::random_bytes(16));
-  code.name = "Pixel";
-  code.port = listener.local_port();
-  const std::string web_link = codes::build_code_link(code);
-  const std::string link = "quillimar://qr?" + web_link.substr(web_link.find('#') + 1);
+  std::optional<Running> program;
+};
 
-  const std::u16string link16 = *text::utf16_from_utf8(link);
-  const Running program{start(L"\"" + std::wstring(link16.begin(), link16.end()) + L"\"")};
-
+TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
+  start_program(listener.local_port());
   // The program joins the stand-in network and dials the phone at its gateway address.
-  os::Socket accepted = accept_program(listener, log_before);
-  ASSERT_TRUE(accepted.valid()) << "the program never connected to the phone; " << why_no_phone(log_before);
-  ScriptedPeer phone(std::move(accepted), {link::Role::showing, code.code_secret, "Pixel", folder.path() / "phone"});
-  phone.begin();
-  const link::CheckResult check = phone.run_check(20s);
-  ASSERT_EQ(check.kind, link::CheckResult::Kind::passed) << check.reason << "; " << why_no_phone(log_before);
-  const auto hello = phone.wait_for_message(Keyword::HELLO, 20s);
-  ASSERT_TRUE(hello) << why_no_phone(log_before);
-  EXPECT_EQ(hello->field(0), "1.0");
-  EXPECT_EQ(hello->field(1), "12");
-  EXPECT_EQ(hello->field(3), "PAIR");
-  phone.link().send_message(
-      link::make_message(Keyword::HELLO, {"1.0", "12", "Scripted phone", "PAIR", "100000000000"}));
+  const auto joined = phone_accepts(900);
+  ASSERT_TRUE(joined);
+  ScriptedPeer& phone = *joined;
+  greet(phone);
 
   // The phone's batch: its files, an empty folder and a text.
   std::uint64_t total = 0, largest = 0;
@@ -194,7 +244,7 @@ TEST(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   const std::string handed_name = "\xC3\x9C" "bergabe \xE6\x89\x8B\xE6\xB8\xA1\xE3\x81\x97.bin";
   const fs::path handed = folder.path() / text::path_from_utf8(handed_name);
   write_file(handed, pseudo_random_content(2'000'000, 11));
-  const Running second{start(L"\"" + handed.wstring() + L"\"")};
+  const Running second(start(L"\"" + handed.wstring() + L"\""));
   EXPECT_TRUE(wait_until([&] { return ended(second.process.hProcess); }));
   const auto offered = phone.wait_for_message(Keyword::BATCH, 20s);
   ASSERT_TRUE(offered) << why_no_phone(log_before);
@@ -209,17 +259,7 @@ TEST(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   phone.link().send_message(link::make_message(Keyword::DONE, {offered->field(0), "1", "0", "success", "100000000000"}));
   EXPECT_TRUE(wait_until([&] { return log_count("\"Pixel\" finished batch", log_before) == 1; }));
 
-  // Quit says goodbye; the phone answers and the program ends within its 8 s.
-  HWND tray = FindWindowW(L"QuillimarTray", nullptr);
-  ASSERT_NE(tray, nullptr);
-  PostMessageW(tray, WM_APP + 2, MAKEWPARAM(600, 500), WM_CONTEXTMENU);
-  HWND menu = nullptr;
-  ASSERT_TRUE(wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }));
-  PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
-  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-  ASSERT_TRUE(phone.wait_for_message(Keyword::BYE, 10s)) << why_no_phone(log_before);
-  phone.link().send_message(link::make_message(Keyword::BYEOK, {}));
-  EXPECT_TRUE(wait_until([&] { return ended(program.process.hProcess); }, 8s));
+  quit_and_part(phone);
 
   const std::string log = log_text().substr(log_before);
   for (const std::string& line : {"Joining \"" + std::string(phone_ssid) + "\" with Stand-in Wi-Fi adapter (was on \"wifi-",
