@@ -9,6 +9,7 @@
 #include "core/qr/code_link.h"
 #include "core/text/utf16.h"
 #include "program/program_driver.h"
+#include "support/cutting_relay.h"
 #include "support/files.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
@@ -44,10 +45,9 @@ fs::path system_folder() {
 const fs::path network_file = system_folder() / L"wlanapi-phone-network.txt";
 const fs::path journal_file = system_folder() / L"wlanapi-journal.txt";
 
-void describe_the_network(bool listed) {
+void describe_the_network() {
   std::ofstream(network_file, std::ios::binary | std::ios::trunc)
-      << "ssid=" << phone_ssid << "\npassphrase=" << phone_passphrase << "\nlisted=" << (listed ? "yes" : "no")
-      << "\nadapter_address=" << pc_address << "\nhome_profile=Home\n";
+      << "ssid=" << phone_ssid << "\npassphrase=" << phone_passphrase << "\nadapter_address=" << pc_address << "\nhome_profile=Home\n";
   fs::remove(journal_file);
 }
 
@@ -130,7 +130,7 @@ class ProgramMeetsPhone : public ::testing::Test {
  protected:
   void SetUp() override {
     write_settings(downloads);
-    describe_the_network(true);
+    describe_the_network();
     ASSERT_TRUE(listener.valid());
     code.network_name = phone_ssid;
     code.passphrase = phone_passphrase;
@@ -274,6 +274,55 @@ TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   EXPECT_NE(notes.find("WlanSetProfile " + profile + ": the phone's network, its passphrase"), std::string::npos) << notes;
   EXPECT_NE(notes.find("WlanDeleteProfile " + profile + ": deleted"), std::string::npos) << notes;
   EXPECT_NE(notes.find("WlanConnect \"Home\": 0"), std::string::npos) << notes;
+}
+
+// The link drops in the middle of the phone's second file: the program comes back on a new
+// link, proves the session's key, and the batch carries on from that file.
+TEST_F(ProgramMeetsPhone, ALinkCutMidFileComesBackAndTheBatchCarriesOn) {
+  CuttingRelay relay(listener.local_port());
+  start_program(relay.port());
+  auto first = phone_accepts(901);
+  ASSERT_TRUE(first);
+  greet(*first);
+
+  const std::vector<SentFile> files = {
+      {"", "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9.bin", pseudo_random_content(3'000'000, 20)},
+      {"", "\xD0\x9F\xD0\xBE\xD0\xB5\xD0\xB7\xD0\xB4\xD0\xBA\xD0\xB0.mp4", pseudo_random_content(40'000'000, 21)}};
+  std::vector<fs::path> sources;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    sources.push_back(folder.path() / "phone-files" / std::to_string(i));
+    write_file(sources.back(), files[i].content);
+  }
+  const std::string batch = "c0ffee01";
+  const auto go = first->offer(batch, "2", "43000000", "40000000", "0", 20s);
+  ASSERT_TRUE(go);
+  ASSERT_EQ(go->keyword, Keyword::GO);
+  first->send_file_announced_as(31, 0, sources[0], files[0].content.size(), "", files[0].name);
+  ASSERT_TRUE(wait_until([&] { return log_count("FILE 1 saved", log_before) == 1; })) << why_no_phone(log_before);
+  relay.cut_after(15'000'000);
+  first->send_file_announced_as(32, 1, sources[1], files[1].content.size(), "", files[1].name);
+
+  const auto second = phone_accepts(902, first.get());
+  ASSERT_TRUE(second);
+  // The old link's writer sits in a send the relay no longer reads, and Wine's shutdown does
+  // not wake it: letting it go takes the socket's 20 s limit. The program is not waiting on it.
+  first.reset();
+  const auto answer = second->ask_to_resume(batch);
+  ASSERT_TRUE(answer) << why_no_phone(log_before);
+  ASSERT_EQ(answer->keyword, Keyword::RESUMEOK) << answer->field(1);
+  // The second file again, from its first byte: this PC keeps no partly received copy.
+  EXPECT_EQ(answer->field(1), "1");
+  EXPECT_EQ(answer->field(2), "0");
+  second->send_file_announced_as(33, 1, sources[1], files[1].content.size(), "", files[1].name);
+  const auto done = second->batch_end(batch, 60s);
+  ASSERT_TRUE(done) << why_no_phone(log_before);
+  EXPECT_EQ(done->field(1), "2");
+  EXPECT_EQ(done->field(3), "success");
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(digest_of(downloads / text::path_from_utf8(files[i].name)), digest_of(sources[i])) << files[i].name;
+  EXPECT_EQ(relay.connections(), 2);
+  EXPECT_EQ(log_count("RECONNECTED after", log_before), 1u);
+  quit_and_part(*second);
 }
 
 }  // namespace
