@@ -1,0 +1,339 @@
+// The shipped Quillimar.exe meets a phone: started with the phone's code link, it joins the
+// phone's network (the stand-in Native Wifi library of this test's Wine prefix), connects to
+// the scripted phone, passes the pairing check, takes a batch into its download folder and
+// says goodbye when it quits.
+#include <fstream>
+
+#include "core/crypto/crypto.h"
+#include "core/link/message.h"
+#include "core/qr/code_link.h"
+#include "core/text/utf16.h"
+#include "program/program_driver.h"
+#include "support/cutting_relay.h"
+#include "support/files.h"
+#include "support/scripted_peer.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace quillimar;
+using namespace quillimar::testing;
+using link::Keyword;
+
+// The phone's network as the stand-in knows it, with every character a profile must escape.
+constexpr std::string_view phone_ssid = "DIRECT-q7-Caf\xC3\xA9 Pixel";
+constexpr std::string_view phone_passphrase = "s&cret<\"code'>";
+// This PC's address on the phone's network and the phone's own, on the loopback of the test's
+// network namespace (run_with_phone_network.sh).
+constexpr std::string_view pc_address = "10.1.2.3";
+constexpr std::string_view phone_address = "10.1.2.1";
+
+fs::path windows_folder(const wchar_t* variable) {
+  wchar_t folder[MAX_PATH] = {};
+  GetEnvironmentVariableW(variable, folder, MAX_PATH);
+  return folder;
+}
+
+// The stand-in reads its network beside itself and keeps a journal there.
+fs::path system_folder() {
+  wchar_t folder[MAX_PATH] = {};
+  GetSystemDirectoryW(folder, MAX_PATH);
+  return folder;
+}
+const fs::path network_file = system_folder() / L"wlanapi-phone-network.txt";
+const fs::path journal_file = system_folder() / L"wlanapi-journal.txt";
+
+void describe_the_network() {
+  std::ofstream(network_file, std::ios::binary | std::ios::trunc)
+      << "ssid=" << phone_ssid << "\npassphrase=" << phone_passphrase << "\nadapter_address=" << pc_address << "\nhome_profile=Home\n";
+  fs::remove(journal_file);
+}
+
+// The program's own settings file: a fresh download folder and nothing that opens windows of
+// its own or reaches the internet.
+void write_settings(const fs::path& downloads) {
+  const fs::path folder = windows_folder(L"LOCALAPPDATA") / L"Quillimar";
+  fs::create_directories(folder);
+  const std::string path = *text::path_to_utf8(downloads);
+  std::string escaped;
+  for (char c : path) {
+    if (c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  std::ofstream(folder / L"settings.json", std::ios::binary | std::ios::trunc)
+      << "{\n  \"name\": \"Test PC\",\n  \"download_dir\": \"" << escaped
+      << "\",\n  \"open_folder_on_receive\": false,\n  \"welcomed\": true,\n  \"language\": \"en\",\n"
+         "  \"auto_update\": false\n}\n";
+}
+
+struct SentFile {
+  std::string folder;  // as the phone names it, "/" between parts
+  std::string name;
+  std::string content;
+};
+
+// What the phone sends: names in several scripts, a folder with a folder in it, an empty
+// folder and a text.
+const std::vector<SentFile> batch_files = {
+    {"", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln.txt", "Hallo!\n"},
+    {"", "\xE5\x86\x99\xE7\x9C\x9F.jpg", pseudo_random_content(1'500'000, 7)},
+    {"Trip", "\xD8\xB1\xD8\xAD\xD9\x84\xD8\xA9.bin", pseudo_random_content(300'000, 8)},
+    {"Trip/Night", "\xCE\xBD\xCF\x8D\xCF\x87\xCF\x84\xCE\xB1.png", pseudo_random_content(70'000, 9)},
+};
+constexpr std::string_view empty_folder = "Trip/Empty \xE2\x98\x85";
+constexpr std::string_view sent_text = "See you at the caf\xC3\xA9 \xE2\x98\x95";
+
+fs::path local_path(const std::string& folder, const std::string& name) {
+  return text::path_from_utf8(folder.empty() ? name : folder + "/" + name);
+}
+
+std::string journal() { return read_file(journal_file); }
+
+// Why the program reached no phone, from its log and the stand-in's journal.
+std::string why_no_phone(std::size_t log_from) {
+  if (!fs::exists(journal_file))
+    return "the stand-in Native Wifi library never ran (is it installed in this prefix, with its override?); "
+           "the program's log says:\n" +
+           log_text().substr(log_from);
+  return "the stand-in's journal:\n" + journal() + "the program's log:\n" + log_text().substr(log_from);
+}
+
+// The program's connection, or nothing once it has reported a problem or the limit passed.
+os::Socket accept_program(os::Socket& listener, std::size_t log_from) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    if (listener.wait_readable(200ms)) {
+      os::SocketResult accepted = listener.accept();
+      return accepted.ok() ? std::move(accepted.socket) : os::Socket{};
+    }
+    if (log_count("QR PROBLEM: ", log_from) > 0) break;
+  }
+  return {};
+}
+
+// Ends the program when a test stops early.
+struct Running {
+  explicit Running(PROCESS_INFORMATION started) : process(started) {}
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  PROCESS_INFORMATION process{};
+  ~Running() {
+    if (!ended(process.hProcess)) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+};
+
+class ProgramMeetsPhone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_settings(downloads);
+    describe_the_network();
+    ASSERT_TRUE(listener.valid());
+    code.network_name = phone_ssid;
+    code.passphrase = phone_passphrase;
+    code.code_secret = crypto::hex(crypto::random_bytes(16));
+    code.name = "Pixel";
+  }
+
+  // Quillimar.exe with the phone's code link, its port the one the program is to dial.
+  void start_program(std::uint16_t port) {
+    code.port = port;
+    const std::string web_link = codes::build_code_link(code);
+    const std::u16string link = *text::utf16_from_utf8("quillimar://qr?" + web_link.substr(web_link.find('#') + 1));
+    program.emplace(start(L"\"" + std::wstring(link.begin(), link.end()) + L"\""));
+  }
+
+  // The phone takes the program's next connection and checks it; one that comes back proves
+  // the session key of the earlier link.
+  std::unique_ptr<ScriptedPeer> phone_accepts(std::uint32_t link_number, const ScriptedPeer* earlier = nullptr) {
+    os::Socket accepted = accept_program(listener, log_before);
+    if (!accepted.valid()) {
+      ADD_FAILURE() << "the program never connected to the phone; " << why_no_phone(log_before);
+      return nullptr;
+    }
+    auto phone = std::make_unique<ScriptedPeer>(
+        std::move(accepted), ScriptedPeer::Options{link::Role::showing, code.code_secret, "Pixel",
+                                                   folder.path() / ("phone-" + std::to_string(link_number)),
+                                                   link_number});
+    if (earlier) phone->carry_session_from(*earlier);
+    phone->begin();
+    const link::CheckResult check = phone->run_check(20s);
+    if (check.kind != link::CheckResult::Kind::passed) {
+      ADD_FAILURE() << "the pairing check: " << check.reason << "; " << why_no_phone(log_before);
+      return nullptr;
+    }
+    return phone;
+  }
+
+  // HELLO both ways, as after a first check.
+  void greet(ScriptedPeer& phone) {
+    const auto hello = phone.wait_for_message(Keyword::HELLO, 20s);
+    ASSERT_TRUE(hello) << why_no_phone(log_before);
+    EXPECT_EQ(hello->field(0), "1.0");
+    EXPECT_EQ(hello->field(1), "12");
+    EXPECT_EQ(hello->field(3), "PAIR");
+    phone.link().send_message(
+        link::make_message(Keyword::HELLO, {"1.0", "12", "Scripted phone", "PAIR", "100000000000"}));
+  }
+
+  // Quit from the tray menu says goodbye; the phone answers and the program ends within its 8 s.
+  void quit_and_part(ScriptedPeer& phone) {
+    HWND tray = FindWindowW(L"QuillimarTray", nullptr);
+    ASSERT_NE(tray, nullptr);
+    PostMessageW(tray, WM_APP + 2, MAKEWPARAM(600, 500), WM_CONTEXTMENU);
+    HWND menu = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }));
+    PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(phone.wait_for_message(Keyword::BYE, 10s)) << why_no_phone(log_before);
+    phone.link().send_message(link::make_message(Keyword::BYEOK, {}));
+    EXPECT_TRUE(wait_until([&] { return ended(program->process.hProcess); }, 8s));
+  }
+
+  TempDir folder;
+  const fs::path downloads = folder.path() / L"Received";
+  const std::size_t log_before = log_text().size();
+  os::Socket listener = os::Socket::listen_ipv4(0).socket;
+  codes::CodeInfo code;
+  std::optional<Running> program;
+};
+
+TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
+  start_program(listener.local_port());
+  // The program joins the stand-in network and dials the phone at its gateway address.
+  const auto joined = phone_accepts(900);
+  ASSERT_TRUE(joined);
+  ScriptedPeer& phone = *joined;
+  greet(phone);
+
+  // The phone's batch: its files, an empty folder and a text.
+  std::uint64_t total = 0, largest = 0;
+  for (const SentFile& f : batch_files) {
+    total += f.content.size();
+    largest = std::max<std::uint64_t>(largest, f.content.size());
+  }
+  const std::string batch = "b47c4e01";
+  const auto go = phone.offer(batch, std::to_string(batch_files.size()), std::to_string(total),
+                              std::to_string(largest), "1", 20s);
+  ASSERT_TRUE(go);
+  ASSERT_EQ(go->keyword, Keyword::GO) << go->field(1);
+  phone.link().send_message(link::make_message(Keyword::DIR, {batch, empty_folder}));
+  phone.link().send_message(link::make_message(Keyword::TEXT, {batch, "0", "0", "1"}, sent_text));
+  for (std::size_t i = 0; i < batch_files.size(); ++i) {
+    const SentFile& f = batch_files[i];
+    const fs::path source = folder.path() / "phone-files" / std::to_string(i);
+    write_file(source, f.content);
+    phone.send_file_announced_as(static_cast<link::FileId>(20 + i), i, source, f.content.size(), f.folder, f.name);
+  }
+  const auto done = phone.batch_end(batch, 60s);
+  ASSERT_TRUE(done) << why_no_phone(log_before);
+  EXPECT_EQ(done->field(1), std::to_string(batch_files.size()));
+  EXPECT_EQ(done->field(3), "success");
+  for (std::size_t i = 0; i < batch_files.size(); ++i) {
+    const SentFile& f = batch_files[i];
+    SCOPED_TRACE(f.folder + "/" + f.name);
+    EXPECT_EQ(digest_of(downloads / local_path(f.folder, f.name)),
+              digest_of(folder.path() / "phone-files" / std::to_string(i)));
+  }
+  EXPECT_TRUE(fs::is_directory(downloads / text::path_from_utf8(empty_folder)));
+
+  // A second copy started with a path hands it over; the running copy offers it to the phone.
+  const std::string handed_name = "\xC3\x9C" "bergabe \xE6\x89\x8B\xE6\xB8\xA1\xE3\x81\x97.bin";
+  const fs::path handed = folder.path() / text::path_from_utf8(handed_name);
+  write_file(handed, pseudo_random_content(2'000'000, 11));
+  const Running second(start(L"\"" + handed.wstring() + L"\""));
+  EXPECT_TRUE(wait_until([&] { return ended(second.process.hProcess); }));
+  const auto offered = phone.wait_for_message(Keyword::BATCH, 20s);
+  ASSERT_TRUE(offered) << why_no_phone(log_before);
+  EXPECT_EQ(offered->field(2), "1");
+  phone.link().send_message(link::make_message(Keyword::GO, {offered->field(0)}));
+  const auto announced = phone.wait_for_message(Keyword::FILE, 20s);
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(announced->field(5), handed_name);
+  const auto got = phone.wait_for<link::FileIn>([](const link::FileIn& f) { return f.kind == link::FileKind::Done; }, 30s);
+  ASSERT_TRUE(got) << why_no_phone(log_before);
+  EXPECT_EQ(digest_of(got->path), digest_of(handed));
+  phone.link().send_message(link::make_message(Keyword::DONE, {offered->field(0), "1", "0", "success", "100000000000"}));
+  EXPECT_TRUE(wait_until([&] { return log_count("\"Pixel\" finished batch", log_before) == 1; }));
+
+  quit_and_part(phone);
+
+  const std::string log = log_text().substr(log_before);
+  for (const std::string& line : {"Joining \"" + std::string(phone_ssid) + "\" with Stand-in Wi-Fi adapter (was on \"wifi-",
+                                 "this PC is " + std::string(pc_address) + ", the phone is " + std::string(phone_address),
+                                 "QR: joined the network; Pixel is at " + std::string(phone_address),
+                                 std::string("Batch finished: 4 saved, 0"),
+                                 std::string("Left the phone's network; reconnecting to \"wifi-")})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nin the log:\n" << log;
+  // The profile the program wrote reached the phone's network and was gone after the session.
+  const std::string profile = "\"Quillimar " + std::string(phone_ssid) + "\"";
+  const std::string notes = journal();
+  EXPECT_NE(notes.find("WlanSetProfile " + profile + ": the phone's network, its passphrase"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("WlanDeleteProfile " + profile + ": deleted"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("WlanConnect \"Home\": 0"), std::string::npos) << notes;
+}
+
+// The link drops in the middle of the phone's second file: the program comes back on a new
+// link, proves the session's key, and the batch carries on from that file.
+TEST_F(ProgramMeetsPhone, ALinkCutMidFileComesBackAndTheBatchCarriesOn) {
+  CuttingRelay relay(listener.local_port());
+  start_program(relay.port());
+  auto first = phone_accepts(901);
+  ASSERT_TRUE(first);
+  greet(*first);
+
+  const std::vector<SentFile> files = {
+      {"", "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9.bin", pseudo_random_content(3'000'000, 20)},
+      {"", "\xD0\x9F\xD0\xBE\xD0\xB5\xD0\xB7\xD0\xB4\xD0\xBA\xD0\xB0.mp4", pseudo_random_content(40'000'000, 21)}};
+  std::vector<fs::path> sources;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    sources.push_back(folder.path() / "phone-files" / std::to_string(i));
+    write_file(sources.back(), files[i].content);
+  }
+  const std::string batch = "c0ffee01";
+  const auto go = first->offer(batch, "2", "43000000", "40000000", "0", 20s);
+  ASSERT_TRUE(go);
+  ASSERT_EQ(go->keyword, Keyword::GO);
+  first->send_file_announced_as(31, 0, sources[0], files[0].content.size(), "", files[0].name);
+  ASSERT_TRUE(wait_until([&] { return log_count("FILE 1 saved", log_before) == 1; })) << why_no_phone(log_before);
+  relay.cut_after(15'000'000);
+  first->send_file_announced_as(32, 1, sources[1], files[1].content.size(), "", files[1].name);
+
+  const auto second = phone_accepts(902, first.get());
+  ASSERT_TRUE(second);
+  // The old link's writer sits in a send the relay no longer reads, and Wine's shutdown does
+  // not wake it: letting it go takes the socket's 20 s limit. The program is not waiting on it.
+  first.reset();
+  const auto answer = second->ask_to_resume(batch);
+  ASSERT_TRUE(answer) << why_no_phone(log_before);
+  ASSERT_EQ(answer->keyword, Keyword::RESUMEOK) << answer->field(1);
+  // The second file again, from its first byte: this PC keeps no partly received copy.
+  EXPECT_EQ(answer->field(1), "1");
+  EXPECT_EQ(answer->field(2), "0");
+  second->send_file_announced_as(33, 1, sources[1], files[1].content.size(), "", files[1].name);
+  const auto done = second->batch_end(batch, 60s);
+  ASSERT_TRUE(done) << why_no_phone(log_before);
+  EXPECT_EQ(done->field(1), "2");
+  EXPECT_EQ(done->field(3), "success");
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(digest_of(downloads / text::path_from_utf8(files[i].name)), digest_of(sources[i])) << files[i].name;
+  EXPECT_EQ(relay.connections(), 2);
+  EXPECT_EQ(log_count("RECONNECTED after", log_before), 1u);
+  quit_and_part(*second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc > 1) {
+    std::string path = argv[1];
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    program_path = L"Z:" + std::wstring(path.begin(), path.end());
+  }
+  return RUN_ALL_TESTS();
+}
