@@ -141,7 +141,7 @@ class ProgramMeetsPhone : public ::testing::Test {
   // Quillimar.exe with the phone's code link, its port the one the program is to dial.
   void start_program(std::uint16_t port) {
     code.port = port;
-    const std::string web_link = codes::build_code_link(code);
+    const std::string web_link = qr::build_code_link(code);
     const std::u16string link = *text::utf16_from_utf8("quillimar://qr?" + web_link.substr(web_link.find('#') + 1));
     program.emplace(start(L"\"" + std::wstring(link.begin(), link.end()) + L"\""));
   }
@@ -197,7 +197,7 @@ class ProgramMeetsPhone : public ::testing::Test {
   const fs::path downloads = folder.path() / L"Received";
   const std::size_t log_before = log_text().size();
   os::Socket listener = os::Socket::listen_ipv4(0).socket;
-  codes::CodeInfo code;
+  qr::CodeInfo code;
   std::optional<Running> program;
 };
 
