@@ -304,9 +304,8 @@ TEST_F(ProgramMeetsPhone, ALinkCutMidFileComesBackAndTheBatchCarriesOn) {
 
   const auto second = phone_accepts(902, first.get());
   ASSERT_TRUE(second);
-  // The old link's writer sits in a send the relay no longer reads, and Wine's shutdown does
-  // not wake it: letting it go takes the socket's 20 s limit. The program is not waiting on it.
-  first.reset();
+  // The phone asks at once, as a phone does; its old link is let go only at the end, since
+  // that waits for its writer, which may still sit in a send the relay no longer reads.
   const auto answer = second->ask_to_resume(batch);
   ASSERT_TRUE(answer) << why_no_phone(log_before);
   ASSERT_EQ(answer->keyword, Keyword::RESUMEOK) << answer->field(1);
