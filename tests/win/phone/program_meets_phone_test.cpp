@@ -83,7 +83,9 @@ const std::vector<SentFile> batch_files = {
     {"Trip/Night", "\xCE\xBD\xCF\x8D\xCF\x87\xCF\x84\xCE\xB1.png", pseudo_random_content(70'000, 9)},
 };
 constexpr std::string_view empty_folder = "Trip/Empty \xE2\x98\x85";
-constexpr std::string_view sent_text = "See you at the caf\xC3\xA9 \xE2\x98\x95";
+constexpr std::string_view sent_text = "See you at the caf\xC3\xA9 \xE2\x98\x95\nTable 4";
+// As the Messages screen's text box holds it: Windows' line ends.
+const std::wstring shown_text = L"See you at the caf\u00E9 \u2615\r\nTable 4";
 
 fs::path local_path(const std::string& folder, const std::string& name) {
   return text::path_from_utf8(folder.empty() ? name : folder + "/" + name);
@@ -239,6 +241,17 @@ TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
               digest_of(folder.path() / "phone-files" / std::to_string(i)));
   }
   EXPECT_TRUE(fs::is_directory(downloads / text::path_from_utf8(empty_folder)));
+
+  // The text opens the Messages screen, from the phone, word for word.
+  HWND messages = nullptr;
+  ASSERT_TRUE(wait_until([&] {
+    messages = FindWindowW(L"QuillimarWindow", L"Messages");
+    return messages != nullptr && IsWindowVisible(messages);
+  })) << why_no_phone(log_before);
+  HWND screen = FindWindowExW(messages, nullptr, L"QuillimarWindow", nullptr);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(text_of(GetDlgItem(screen, 4001)), L"From Pixel");
+  EXPECT_EQ(edit_text_of(GetDlgItem(screen, 101)), shown_text);
 
   // A second copy started with a path hands it over; the running copy offers it to the phone.
   const std::string handed_name = "\xC3\x9C" "bergabe \xE6\x89\x8B\xE6\xB8\xA1\xE3\x81\x97.bin";
