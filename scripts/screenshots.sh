@@ -7,6 +7,9 @@
 # (failures too), the Settings screen with each update state and the Messages screen, in
 # English and Arabic. The QR code in each qr-code picture must read, with zbarimg, as the exact
 # code link the scene gave; the script fails when it does not.
+# Then, from the real program meeting the scripted phone (the phone test, held at its moments):
+# live-home-connected, live-progress-sending, live-progress-done and live-arrived, in English
+# and Arabic at 96 DPI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
