@@ -3,11 +3,14 @@
 // the scripted phone, passes the pairing check, takes a batch into its download folder and
 // says goodbye when it quits.
 #include <fstream>
+#include <functional>
 
 #include "core/crypto/crypto.h"
+#include "core/i18n/i18n.h"
 #include "core/link/message.h"
 #include "core/qr/code_link.h"
 #include "core/text/utf16.h"
+#include "phone/pictures.h"
 #include "program/program_driver.h"
 #include "support/cutting_relay.h"
 #include "support/files.h"
@@ -51,6 +54,14 @@ void describe_the_network() {
   fs::remove(journal_file);
 }
 
+// The program's language, from the test's command line.
+std::string language = "en";
+
+std::wstring wide(std::string_view utf8) {
+  const std::u16string units = *text::utf16_from_utf8(utf8);
+  return {units.begin(), units.end()};
+}
+
 // The program's own settings file: a fresh download folder and nothing that opens windows of
 // its own or reaches the internet.
 void write_settings(const fs::path& downloads) {
@@ -64,8 +75,8 @@ void write_settings(const fs::path& downloads) {
   }
   std::ofstream(folder / L"settings.json", std::ios::binary | std::ios::trunc)
       << "{\n  \"name\": \"Test PC\",\n  \"download_dir\": \"" << escaped
-      << "\",\n  \"open_folder_on_receive\": false,\n  \"welcomed\": true,\n  \"language\": \"en\",\n"
-         "  \"auto_update\": false\n}\n";
+      << "\",\n  \"open_folder_on_receive\": false,\n  \"welcomed\": true,\n  \"language\": \""
+      << language << "\",\n  \"auto_update\": false\n}\n";
 }
 
 struct SentFile {
@@ -83,7 +94,9 @@ const std::vector<SentFile> batch_files = {
     {"Trip/Night", "\xCE\xBD\xCF\x8D\xCF\x87\xCF\x84\xCE\xB1.png", pseudo_random_content(70'000, 9)},
 };
 constexpr std::string_view empty_folder = "Trip/Empty \xE2\x98\x85";
-constexpr std::string_view sent_text = "See you at the caf\xC3\xA9 \xE2\x98\x95";
+constexpr std::string_view sent_text = "See you at the caf\xC3\xA9 \xE2\x98\x95\nTable 4";
+// As the Messages screen's text box holds it: Windows' line ends.
+const std::wstring shown_text = L"See you at the caf\u00E9 \u2615\r\nTable 4";
 
 fs::path local_path(const std::string& folder, const std::string& name) {
   return text::path_from_utf8(folder.empty() ? name : folder + "/" + name);
@@ -111,6 +124,46 @@ os::Socket accept_program(os::Socket& listener, std::size_t log_from) {
     if (log_count("QR PROBLEM: ", log_from) > 0) break;
   }
   return {};
+}
+
+// The text as read: without the marks a right-to-left language's texts carry for their direction.
+std::wstring words_of(std::wstring text) {
+  std::erase_if(text, [](wchar_t c) { return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E); });
+  return text;
+}
+
+// The first visible top-level window of this class that wanted() takes.
+HWND top_level_window(const wchar_t* window_class, const std::function<bool(HWND)>& wanted) {
+  struct Search {
+    const wchar_t* window_class;
+    const std::function<bool(HWND)>* wanted;
+    HWND found = nullptr;
+  } search{window_class, &wanted};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(context);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (std::wstring_view(name) != s.window_class || !IsWindowVisible(window) || !(*s.wanted)(window)) return TRUE;
+        s.found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND program_window_titled(std::string_view title) {
+  return top_level_window(L"QuillimarWindow", [&](HWND w) { return words_of(text_of(w)) == wide(title); });
+}
+
+HWND progress_window() {
+  return top_level_window(L"QuillimarWindow",
+                          [](HWND w) { return FindWindowExW(w, nullptr, L"msctls_progress32", nullptr) != nullptr; });
+}
+
+// The balloon the tray shows for a notification.
+HWND shown_balloon() {
+  return top_level_window(L"tooltips_class32", [](HWND w) { return (GetWindowLongW(w, GWL_STYLE) & TTS_BALLOON) != 0; });
 }
 
 // Ends the program when a test stops early.
@@ -208,6 +261,11 @@ TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   ASSERT_TRUE(joined);
   ScriptedPeer& phone = *joined;
   greet(phone);
+  if (pictures_wanted) {
+    HWND home = nullptr;
+    wait_until([&] { return (home = program_window_titled("Quillimar\u2122")) != nullptr; });
+    hold_for_picture("live-home-connected", home);
+  }
 
   // The phone's batch: its files, an empty folder and a text.
   std::uint64_t total = 0, largest = 0;
@@ -227,9 +285,23 @@ TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
     const fs::path source = folder.path() / "phone-files" / std::to_string(i);
     write_file(source, f.content);
     phone.send_file_announced_as(static_cast<link::FileId>(20 + i), i, source, f.content.size(), f.folder, f.name);
+    if (pictures_wanted && i == 1 && wait_until([&] { return log_count("FILE 2 saved", log_before) == 1; }))
+      hold_for_picture("live-progress-sending", progress_window());
   }
   const auto done = phone.batch_end(batch, 60s);
   ASSERT_TRUE(done) << why_no_phone(log_before);
+  if (pictures_wanted) {
+    // "Done." stays a moment before the window closes by itself.
+    HWND progress = nullptr;
+    wait_until([&] {
+      progress = progress_window();
+      return progress != nullptr && words_of(text_of(GetDlgItem(progress, 101))) == wide(i18n::text_for("win_done"));
+    }, 5s);
+    hold_for_picture("live-progress-done", progress);
+    HWND balloon = nullptr;
+    wait_until([&] { return (balloon = shown_balloon()) != nullptr; }, 10s);
+    hold_for_picture("live-arrived", balloon);
+  }
   EXPECT_EQ(done->field(1), std::to_string(batch_files.size()));
   EXPECT_EQ(done->field(3), "success");
   for (std::size_t i = 0; i < batch_files.size(); ++i) {
@@ -239,6 +311,15 @@ TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
               digest_of(folder.path() / "phone-files" / std::to_string(i)));
   }
   EXPECT_TRUE(fs::is_directory(downloads / text::path_from_utf8(empty_folder)));
+
+  // The text opens the Messages screen, from the phone, word for word.
+  HWND messages = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (messages = program_window_titled(i18n::text_for("win_messages_window"))) != nullptr; }))
+      << why_no_phone(log_before);
+  HWND screen = FindWindowExW(messages, nullptr, L"QuillimarWindow", nullptr);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(words_of(text_of(GetDlgItem(screen, 4001))), wide(i18n::filled_text_for("win_messages_from", {{"name", "Pixel"}})));
+  EXPECT_EQ(words_of(edit_text_of(GetDlgItem(screen, 101))), shown_text);
 
   // A second copy started with a path hands it over; the running copy offers it to the phone.
   const std::string handed_name = "\xC3\x9C" "bergabe \xE6\x89\x8B\xE6\xB8\xA1\xE3\x81\x97.bin";
@@ -326,8 +407,15 @@ TEST_F(ProgramMeetsPhone, ALinkCutMidFileComesBackAndTheBatchCarriesOn) {
 
 }  // namespace
 
+// Quillimar.exe's path, then --language=LANGUAGE and --pictures, both optional.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--pictures") pictures_wanted = true;
+    if (argument.starts_with("--language=")) language = argument.substr(11);
+  }
+  i18n::choose_language(language);
   if (argc > 1) {
     std::string path = argv[1];
     for (char& c : path)

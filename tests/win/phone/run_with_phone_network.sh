@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the phone test in a Wine prefix of its own, inside a network namespace of its own:
-#   run_with_phone_network.sh SCRIPTS_FOLDER STAND_IN_LIBRARY TEST_PROGRAM ARGUMENTS...
+#   run_with_phone_network.sh SCRIPTS_FOLDER STAND_IN_LIBRARY COMMAND...
 # The namespace's loopback carries the phone's network: this PC's address 10.1.2.3 and the
 # phone's 10.1.2.1, which is also the gateway of the default route, so Wine's own IP Helper
 # shows the phone as the gateway, as Windows does on a phone's network. The stand-in Native
@@ -37,6 +37,6 @@ exec unshare -n bash -c '
   exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
     wine reg add \"HKCU\\Software\\Wine\\AppDefaults\\Quillimar.exe\\DllOverrides\" /v wlanapi /d native,builtin /f >/dev/null
     status=0
-    wine \"\$@\" || status=\$?
+    \"\$@\" || status=\$?
     wineserver -k 2>/dev/null || true
     exit \$status" phone-test "$@"' phone-network "$@"

@@ -42,6 +42,13 @@ inline std::wstring text_of(HWND window) {
   return text;
 }
 
+// An edit control keeps no window caption: its text is asked for.
+inline std::wstring edit_text_of(HWND edit) {
+  wchar_t text[2048] = {};
+  SendMessageW(edit, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
 inline std::string log_text() {
   wchar_t folder[MAX_PATH] = {};
   GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);

@@ -46,9 +46,7 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
   EXPECT_EQ(SendMessageW(GetDlgItem(settings, 90), CB_GETCOUNT, 0, 0), 32);
   EXPECT_EQ(SendMessageW(GetDlgItem(settings, 90), CB_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(text_of(GetDlgItem(settings, 2001)), L"Version 1.0 (5)");
-  wchar_t name[64] = {};  // an edit control's text is asked for: it keeps no window caption
-  SendMessageW(GetDlgItem(settings, 60), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(name));
-  EXPECT_NE(name[0], 0);
+  EXPECT_FALSE(edit_text_of(GetDlgItem(settings, 60)).empty());
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(settings, 93)));
   PostMessageW(settings, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(settings, 2)));
   ASSERT_TRUE(wait_until([&] { return text_of(home) == L"Quillimar\u2122"; }));
