@@ -106,7 +106,7 @@ void Engine::check_timers(Instant now) {
   check_reconnecting(now);
   fast_switch_.check_timers(now);
   sending_.check_timers(now);
-  receiving_.check_timers(now);
+  carry_out(receiving_.check_timers(now));
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
     end_session(text("core_you_disconnected"));
   }
@@ -139,7 +139,7 @@ void Engine::on_command(EngineCommand command) {
                  [&](command::SendQueue&) { sending_.send_queue(); },
                  [&](command::CancelTransfer&) {
                    sending_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), false);
-                   receiving_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), true);
+                   carry_out(receiving_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), true));
                  },
                  [&](command::SetName& c) { set_name(c.name); },
                  [&](command::SetDownloadFolder& c) {
@@ -195,7 +195,7 @@ void Engine::disconnect() {
     }
     goodbye_at_ = now();
     sending_.drop_at_goodbye();
-    receiving_.stop(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
+    carry_out(receiving_.stop(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true));
     session_.link()->link->send_message(link::make_message(link::Keyword::BYE, {}));
     return;
   }
@@ -217,6 +217,10 @@ void Engine::quit() {
     return;
   }
   if (session_.phase() != Phase::Idle) end_session(std::nullopt);
+}
+
+void Engine::carry_out(NextStep step) {
+  if (step == NextStep::offer_next_batch) offer_next_batch();
 }
 
 std::string Engine::text(std::string_view key) const { return std::string(i18n::text_for(key)); }

@@ -41,7 +41,6 @@ inline constexpr const char* pairing_role = "PAIR";
 
 class Engine : private Connecting::Host,
                private FastSwitch::Host,
-               private Receiving::Host,
                private Sending::Host {
  public:
   Engine(StartRecord record, EngineParts parts = {});
@@ -128,8 +127,8 @@ class Engine : private Connecting::Host,
   void close_session_link(const std::string& why) override;
   void lose_session_link(const std::string& why) override { session_link_lost(why); }
   void offer_next_batch() override { sending_.offer_next(); }
-  // What receiving reaches of the session.
-  std::uint32_t session_link_number() const override { return session_.link() ? session_.link()->number : 0; }
+  // What a part asked for once it handled something.
+  void carry_out(NextStep step);
   // What sending reaches of the session.
   bool connected() const override { return session_.phase() == Phase::Connected; }
   bool may_offer() const override;
@@ -155,7 +154,7 @@ class Engine : private Connecting::Host,
   FastSwitch fast_switch_{session_, *this, {start_.fast, start_.fast_failures, start_.fast_skip_until}};
   Reconnecting reconnecting_{session_};
   Connecting connecting_{session_, *this, reconnecting_};
-  Receiving receiving_{session_, *this};
+  Receiving receiving_{session_};
   Sending sending_{session_, *this};
 
   std::optional<StatusSnapshot> last_published_;

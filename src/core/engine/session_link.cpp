@@ -30,7 +30,7 @@ void Engine::on_link(link::LinkMessage message) {
     } else if (auto* out = std::get_if<link::FileOut>(&message.report)) {
       sending_.on_file_out(*out);
     } else if (auto* file_in = std::get_if<link::FileIn>(&message.report)) {
-      receiving_.on_file_in(*file_in);
+      carry_out(receiving_.on_file_in(*file_in));
     } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
       on_session_closed(closed->reason);
     }
