@@ -40,7 +40,7 @@ void Engine::on_back(const std::string& peer_name) {
   emit(event::Notify{i18n::filled_text_for("core_reconnected", {{"name", peer_name}}), {}, ClickAction::none});
   sending_.ask_where_to_carry_on(peer_name);
   receiving_.wait_for_phone(peer_name);
-  sending_.offer_next();
+  offer_next_batch();
 }
 
 void Engine::on_bye() {
