@@ -42,17 +42,17 @@ bool Engine::on_batch_message(const link::MessageIn& in) {
   }
   switch (m->keyword) {
     case link::Keyword::BATCH: on_batch_offer(*m); return true;
-    case link::Keyword::GO: sending_.on_go(*m); return true;
+    case link::Keyword::GO: carry_out(sending_.on_go(*m)); return true;
     case link::Keyword::BUSY: sending_.on_busy(*m); return true;
-    case link::Keyword::FILE: receiving_.on_file_header(*m); return true;
-    case link::Keyword::SKIP: receiving_.on_skip(*m); return true;
-    case link::Keyword::TEXT: receiving_.on_text_piece(*m); return true;
+    case link::Keyword::FILE: carry_out(receiving_.on_file_header(*m)); return true;
+    case link::Keyword::SKIP: carry_out(receiving_.on_skip(*m)); return true;
+    case link::Keyword::TEXT: carry_out(receiving_.on_text_piece(*m)); return true;
     case link::Keyword::DIR: receiving_.on_dir(*m); return true;
-    case link::Keyword::DONE: sending_.on_done(*m); return true;
+    case link::Keyword::DONE: carry_out(sending_.on_done(*m)); return true;
     case link::Keyword::CANCEL: on_cancel(*m); return true;
-    case link::Keyword::RESUME: receiving_.on_resume(*m); return true;
-    case link::Keyword::RESUMEOK: sending_.on_resume_ok(*m); return true;
-    case link::Keyword::RESUMENO: sending_.on_resume_no(*m); return true;
+    case link::Keyword::RESUME: carry_out(receiving_.on_resume(*m)); return true;
+    case link::Keyword::RESUMEOK: carry_out(sending_.on_resume_ok(*m)); return true;
+    case link::Keyword::RESUMENO: carry_out(sending_.on_resume_no(*m)); return true;
     default: return false;
   }
 }
@@ -91,7 +91,7 @@ void Engine::on_batch_offer(const link::Message& m) {
     return;
   }
   if (!sending_.make_way_for(id, number)) return;
-  receiving_.take_offer(id, number, file_count, total, largest, text_count);
+  carry_out(receiving_.take_offer(id, number, file_count, total, largest, text_count));
 }
 
 void Engine::on_cancel(const link::Message& m) {
@@ -100,10 +100,10 @@ void Engine::on_cancel(const link::Message& m) {
   if (!theirs && !sending_.owns(id)) return;
   log("\"" + session_.peer_name_or_default() + "\" stopped batch " + id + " (" + std::string(m.field(1)) + ")");
   if (theirs) {
-    receiving_.stop(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled_sending"), false);
+    carry_out(receiving_.stop(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled_sending"), false));
     return;
   }
-  sending_.on_cancel(m);
+  carry_out(sending_.on_cancel(m));
 }
 
 }  // namespace quillimar::engine

@@ -105,8 +105,8 @@ void Engine::check_timers(Instant now) {
   connecting_.check_timers(now);
   check_reconnecting(now);
   fast_switch_.check_timers(now);
-  sending_.check_timers(now);
-  receiving_.check_timers(now);
+  carry_out(sending_.check_timers(now));
+  carry_out(receiving_.check_timers(now));
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
     end_session(text("core_you_disconnected"));
   }
@@ -133,13 +133,13 @@ void Engine::on_command(EngineCommand command) {
                  [&](command::UseCode& c) { use_code(c.text); },
                  [&](command::CancelConnecting&) { cancel_connecting(); },
                  [&](command::Disconnect&) { disconnect(); },
-                 [&](command::SendText& c) { sending_.queue_text(c.text); },
-                 [&](command::SendPaths& c) { sending_.queue_paths(c.paths); },
+                 [&](command::SendText& c) { carry_out(sending_.queue_text(c.text)); },
+                 [&](command::SendPaths& c) { carry_out(sending_.queue_paths(c.paths)); },
                  [&](command::ClearQueue&) { sending_.clear_queue(); },
-                 [&](command::SendQueue&) { sending_.send_queue(); },
+                 [&](command::SendQueue&) { carry_out(sending_.send_queue()); },
                  [&](command::CancelTransfer&) {
                    sending_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), false);
-                   receiving_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), true);
+                   carry_out(receiving_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), true));
                  },
                  [&](command::SetName& c) { set_name(c.name); },
                  [&](command::SetDownloadFolder& c) {
@@ -195,7 +195,7 @@ void Engine::disconnect() {
     }
     goodbye_at_ = now();
     sending_.drop_at_goodbye();
-    receiving_.stop(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true);
+    carry_out(receiving_.stop(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true));
     session_.link()->link->send_message(link::make_message(link::Keyword::BYE, {}));
     return;
   }
@@ -219,11 +219,22 @@ void Engine::quit() {
   if (session_.phase() != Phase::Idle) end_session(std::nullopt);
 }
 
+void Engine::carry_out(NextStep step) {
+  if (step == NextStep::offer_next_batch) offer_next_batch();
+}
+
 std::string Engine::text(std::string_view key) const { return std::string(i18n::text_for(key)); }
 
 bool Engine::may_offer() const {
   return session_.phase() == Phase::Connected && session_.link() && !goodbye_at_ && !peer_leaving_ &&
          !receiving_.active();
+}
+
+void Engine::offer_next_batch() {
+  if (!sending_.has_offer() || !may_offer()) return;
+  // A switch under way, or one waiting for the phone's faster network, holds new batches back.
+  if (fast_switch_.under_way() || fast_switch_.holds_batch()) return;
+  sending_.offer_next();
 }
 
 void run_engine(Engine& engine) {

@@ -40,9 +40,7 @@ inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
 
 class Engine : private Connecting::Host,
-               private FastSwitch::Host,
-               private Receiving::Host,
-               private Sending::Host {
+               private FastSwitch::Host {
  public:
   Engine(StartRecord record, EngineParts parts = {});
   ~Engine();
@@ -127,13 +125,12 @@ class Engine : private Connecting::Host,
                     std::uint32_t phone_address) override;
   void close_session_link(const std::string& why) override;
   void lose_session_link(const std::string& why) override { session_link_lost(why); }
-  void offer_next_batch() override { sending_.offer_next(); }
-  // What receiving reaches of the session.
-  std::uint32_t session_link_number() const override { return session_.link() ? session_.link()->number : 0; }
-  // What sending reaches of the session.
-  bool connected() const override { return session_.phase() == Phase::Connected; }
-  bool may_offer() const override;
-  bool switch_holds_offers() override { return fast_switch_.under_way() || fast_switch_.holds_batch(); }
+  // This PC's queue as its next batch, when nothing of the session or the switch stands in the way.
+  void offer_next_batch() override;
+  // What a part asked for once it handled something.
+  void carry_out(NextStep step);
+  // The session link is up, nobody is leaving and nothing is coming in.
+  bool may_offer() const;
 
   std::string text(std::string_view key) const;
 
@@ -155,8 +152,8 @@ class Engine : private Connecting::Host,
   FastSwitch fast_switch_{session_, *this, {start_.fast, start_.fast_failures, start_.fast_skip_until}};
   Reconnecting reconnecting_{session_};
   Connecting connecting_{session_, *this, reconnecting_};
-  Receiving receiving_{session_, *this};
-  Sending sending_{session_, *this};
+  Receiving receiving_{session_};
+  Sending sending_{session_};
 
   std::optional<StatusSnapshot> last_published_;
   Instant last_published_at_{};

@@ -40,7 +40,7 @@ void Engine::on_back(const std::string& peer_name) {
   emit(event::Notify{i18n::filled_text_for("core_reconnected", {{"name", peer_name}}), {}, ClickAction::none});
   sending_.ask_where_to_carry_on(peer_name);
   receiving_.wait_for_phone(peer_name);
-  sending_.offer_next();
+  offer_next_batch();
 }
 
 void Engine::on_bye() {
@@ -48,7 +48,7 @@ void Engine::on_bye() {
   peer_leaving_ = true;
   log("\"" + name + "\" is leaving");
   sending_.stop(reason::disconnected_by_other_phone, with_name("core_stop_peer_leaving"), true);
-  receiving_.stop(reason::disconnected_by_other_phone, with_name("core_stop_peer_leaving"), false);
+  carry_out(receiving_.stop(reason::disconnected_by_other_phone, with_name("core_stop_peer_leaving"), false));
   session_.link()->link->send_message(link::make_message(link::Keyword::BYEOK, {}));
   // Closing at once would drop the answer still queued; the phone closes it soon anyway.
   lingering_.emplace_back(session_.link()->link, now() + linger_time);

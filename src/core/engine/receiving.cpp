@@ -61,7 +61,7 @@ std::string Receiving::ExpectedFile::display_name() const {
   return prefix.empty() ? safe_name : prefix + "/" + safe_name;
 }
 
-void Receiving::take_offer(const std::string& id, std::int64_t number, std::uint64_t file_count, std::uint64_t total,
+NextStep Receiving::take_offer(const std::string& id, std::int64_t number, std::uint64_t file_count, std::uint64_t total,
                            std::uint64_t largest, std::uint64_t text_count) {
   const std::uint64_t needed = saturating_sum({total, largest, space_margin});
   const std::optional<std::uint64_t> free = session_.start().platform->free_space(session_.start().download_folder);
@@ -74,7 +74,7 @@ void Receiving::take_offer(const std::string& id, std::int64_t number, std::uint
         session_.with_name("core_notice_no_space_here",
                            {{"total", i18n::format_size(total)}, {"free", i18n::format_size(*free)}}),
         {}, ClickAction::none});
-    return;
+    return NextStep::none;
   }
   Batch batch;
   batch.id = id;
@@ -90,35 +90,31 @@ void Receiving::take_offer(const std::string& id, std::int64_t number, std::uint
                std::to_string(total) + " bytes, " + std::to_string(text_count) + " text(s)");
   batch_ = std::move(batch);
   session_.send(link::make_message(link::Keyword::GO, {id}));
-  maybe_finish();
+  return maybe_finish();
 }
 
-void Receiving::on_text_piece(const link::Message& m) {
-  if (!batch_ || m.field(0) != batch_->id) return;
+NextStep Receiving::on_text_piece(const link::Message& m) {
+  if (!batch_ || m.field(0) != batch_->id) return NextStep::none;
   for (std::size_t i = 1; i <= 3; ++i)
-    if (!all_digits(m.field(i))) return;
+    if (!all_digits(m.field(i))) return NextStep::none;
   const auto index = m.unsigned_field(1);
   const auto part = m.unsigned_field(2);
   const auto count = m.unsigned_field(3);
-  if (!index || !part || !count) return;
+  if (!index || !part || !count) return NextStep::none;
   Batch& r = *batch_;
-  if (*index >= r.text_count || *count < 1 || *count > 101 || *part >= *count) return;
+  if (*index >= r.text_count || *count < 1 || *count > 101 || *part >= *count) return NextStep::none;
   const auto known = r.texts.find(*index);
-  if (known != r.texts.end() && known->second.complete) return;
-  if (text::utf16_length(m.body) > link::max_text_piece_units) {
-    stop_over_bound("a text piece");
-    return;
-  }
+  if (known != r.texts.end() && known->second.complete) return NextStep::none;
+  if (text::utf16_length(m.body) > link::max_text_piece_units) return stop_over_bound("a text piece");
   if (known == r.texts.end() && (r.incomplete_texts >= max_incomplete_texts || r.texts.size() >= max_texts_held)) {
-    stop_over_bound("texts");
-    return;
+    return stop_over_bound("texts");
   }
   IncomingText& t = known != r.texts.end() ? known->second : r.texts[*index];
   if (t.part_count == 0) {
     t.part_count = *count;
     ++r.incomplete_texts;
   }
-  if (t.part_count != *count) return;
+  if (t.part_count != *count) return NextStep::none;
   t.parts[*part] = m.body;
   r.last_data = session_.now();
   if (t.parts.size() == t.part_count) {
@@ -130,16 +126,16 @@ void Receiving::on_text_piece(const link::Message& m) {
     for (std::size_t at = 0; at < t.joined.size(); ++characters) text::next_code_point(t.joined, at);
     r.text_characters += characters;
     if (characters > max_text_characters || r.text_characters > max_text_characters_held) {
-      stop_over_bound("a text");
-      return;
+      return stop_over_bound("a text");
     }
-    maybe_finish();
+    return maybe_finish();
   }
+  return NextStep::none;
 }
 
-void Receiving::stop_over_bound(const std::string& what) {
+NextStep Receiving::stop_over_bound(const std::string& what) {
   session_.log("Receiving: " + what + " went past what this PC takes");
-  stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
+  return stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
 }
 
 void Receiving::on_dir(const link::Message& m) {
@@ -157,51 +153,47 @@ void Receiving::on_dir(const link::Message& m) {
   }
 }
 
-void Receiving::on_file_header(const link::Message& m) {
+NextStep Receiving::on_file_header(const link::Message& m) {
   const auto id = m.signed_field(0);
   const auto index = m.unsigned_field(1);
   link::Link& wire = *session_.wire();
   if (!batch_) {
     // Data for no batch never reaches the disk.
     if (id) wire.cancel_file(*id);
-    return;
+    return NextStep::none;
   }
   Batch& r = *batch_;
   if (!id || !index) {
     session_.log("Unreadable file details");
-    return;
+    return NextStep::none;
   }
   const auto known = r.files.find(*id);
   // Details past the announced count belong to no file of this batch; an id names one file.
   if (*index >= r.file_count || known != r.files.end()) {
     wire.cancel_file(*id);
-    if (known != r.files.end()) fail_file(*id, "its details came twice");
-    return;
+    return known != r.files.end() ? fail_file(*id, "its details came twice") : NextStep::none;
   }
   // An index names one file too: one done or arriving is not counted again.
   if (r.finished.contains(*index) || is_arriving(*index)) {
     wire.cancel_file(*id);
     session_.log("FILE " + std::to_string(*index + 1) + " was announced again; ignored");
-    return;
+    return NextStep::none;
   }
   r.last_data = session_.now();
   if (!m.field(6).empty()) {
     const auto offset = m.unsigned_field(6);
     if (offset && *offset > 0) {
       wire.cancel_file(*id);
-      stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
-      return;
+      return stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
     }
   }
   if (r.files.size() >= max_files_arriving) {
     wire.cancel_file(*id);
-    stop_over_bound("files arriving at once");
-    return;
+    return stop_over_bound("files arriving at once");
   }
   if (m.field(4).size() > max_folder_prefix_bytes || deeper_than_any_path(safe_parts(m.field(4)))) {
     wire.cancel_file(*id);
-    stop_over_bound("a folder prefix");
-    return;
+    return stop_over_bound("a folder prefix");
   }
   ExpectedFile f;
   f.index = *index;
@@ -219,17 +211,16 @@ void Receiving::on_file_header(const link::Message& m) {
   r.files[*id] = std::move(f);
   if (!fits) {
     wire.cancel_file(*id);
-    fail_file(*id, "larger than its batch announced");
-    return;
+    return fail_file(*id, "larger than its batch announced");
   }
   const auto early = r.early.find(*id);
   if (early == r.early.end()) {
     wire.accept_file(*id, r.files[*id].size);
-    return;
+    return NextStep::none;
   }
   const fs::path part = early->second;
   r.early.erase(early);
-  save_file(*id, part);
+  return save_file(*id, part);
 }
 
 void Receiving::mark_file_done(link::FileId id) {
@@ -248,16 +239,16 @@ bool Receiving::is_arriving(std::uint64_t index) const {
                      [&](const auto& file) { return file.second.index == index; });
 }
 
-void Receiving::fail_file(link::FileId id, const std::string& why) {
+NextStep Receiving::fail_file(link::FileId id, const std::string& why) {
   Batch& r = *batch_;
   const std::uint64_t index = r.files.at(id).index;
   mark_file_done(id);
   session_.log("FILE " + std::to_string(index + 1) + " couldn't be saved: " + why);
   ++r.failed;
-  maybe_finish();
+  return maybe_finish();
 }
 
-void Receiving::save_file(link::FileId id, const fs::path& part) {
+NextStep Receiving::save_file(link::FileId id, const fs::path& part) {
   Batch& r = *batch_;
   ExpectedFile& f = r.files.at(id);
   const std::vector<std::string> folders = folder_parts(f.folder_prefix);
@@ -283,8 +274,7 @@ void Receiving::save_file(link::FileId id, const fs::path& part) {
   if (error) {
     std::error_code ignored;
     fs::remove(part, ignored);
-    fail_file(id, error.message());
-    return;
+    return fail_file(id, error.message());
   }
   session_.log("FILE " + std::to_string(f.index + 1) + " saved as \"" + session_.hidden(target.name, false) + "\"");
   if (!r.first_saved) r.first_saved = target.path;
@@ -292,18 +282,18 @@ void Receiving::save_file(link::FileId id, const fs::path& part) {
   event::FileDone saved{Direction::receiving, f.display_name(), f.size};
   mark_file_done(id);
   session_.emit(std::move(saved));
-  maybe_finish();
+  return maybe_finish();
 }
 
-void Receiving::on_skip(const link::Message& m) {
-  if (!batch_) return;
+NextStep Receiving::on_skip(const link::Message& m) {
+  if (!batch_) return NextStep::none;
   Batch& r = *batch_;
   const auto index = m.unsigned_field(0);
   // A file already counted, or none of this batch's, is not counted again.
   if (!index || *index >= r.file_count || r.finished.contains(*index) || is_arriving(*index)) {
     if (!r.refused_a_skip) session_.log("The phone skipped a file this batch isn't waiting for; ignored");
     r.refused_a_skip = true;
-    return;
+    return NextStep::none;
   }
   r.finished.insert(*index);
   ++r.skipped;
@@ -313,17 +303,17 @@ void Receiving::on_skip(const link::Message& m) {
   const std::string name(m.field(2));
   session_.log("The phone couldn't open \"" + (name.empty() ? std::string("?") : session_.hidden(name, false)) +
                "\"; skipped");
-  maybe_finish();
+  return maybe_finish();
 }
 
-void Receiving::on_file_in(const link::FileIn& report) {
+NextStep Receiving::on_file_in(const link::FileIn& report) {
   if (!batch_) {
     // A file the engine already stopped: only its part file is left to remove.
     if (report.kind == link::FileKind::Done) {
       std::error_code ignored;
       fs::remove(report.path, ignored);
     }
-    return;
+    return NextStep::none;
   }
   Batch& r = *batch_;
   r.last_data = session_.now();
@@ -337,31 +327,27 @@ void Receiving::on_file_in(const link::FileIn& report) {
         r.current_name = f.display_name();
       }
       r.samples.add(session_.now(), received_bytes());
-      break;
+      return NextStep::none;
     case link::FileKind::Done:
-      if (known == r.files.end()) {
-        r.early[report.id] = report.path;
-        if (r.early.size() > max_files_arriving) stop_over_bound("files finished before their details");
-      } else {
-        save_file(report.id, report.path);
-      }
-      break;
+      if (known != r.files.end()) return save_file(report.id, report.path);
+      r.early[report.id] = report.path;
+      if (r.early.size() > max_files_arriving) return stop_over_bound("files finished before their details");
+      return NextStep::none;
     case link::FileKind::Failed: {
       const std::optional<std::uint64_t> free = session_.start().platform->free_space(session_.start().download_folder);
       if (free && *free < low_space_during) {
-        stop(reason::no_space_during, session_.with_name("core_stop_no_space_receiving"), true);
-      } else if (session_.link_open()) {
-        stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
+        return stop(reason::no_space_during, session_.with_name("core_stop_no_space_receiving"), true);
       }
-      break;
+      if (!session_.link_open()) return NextStep::none;
+      return stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
     }
     case link::FileKind::Canceled:
-      stop(reason::transfer_canceled, session_.with_name("core_stop_peer_canceled_sending"), false);
-      break;
+      return stop(reason::transfer_canceled, session_.with_name("core_stop_peer_canceled_sending"), false);
   }
+  return NextStep::none;
 }
 
-void Receiving::on_resume(const link::Message& m) {
+NextStep Receiving::on_resume(const link::Message& m) {
   const std::string id(m.field(0));
   if (batch_ && batch_->id == id) {
     pause();
@@ -377,8 +363,7 @@ void Receiving::on_resume(const link::Message& m) {
     r.last_data = session_.now();
     session_.log("\"" + session_.peer_name_or_default() + "\" carries on batch " + id + " from file " +
                  std::to_string(next + 1) + "/" + std::to_string(r.file_count));
-    maybe_finish();
-    return;
+    return maybe_finish();
   }
   if (last_finished_ && last_finished_->id == id) {
     const FinishedBatch& f = *last_finished_;
@@ -389,9 +374,10 @@ void Receiving::on_resume(const link::Message& m) {
     } else {
       session_.send(link::make_message(link::Keyword::RESUMENO, {id, "stopped"}));
     }
-    return;
+    return NextStep::none;
   }
   session_.send(link::make_message(link::Keyword::RESUMENO, {id, reason::none}));
+  return NextStep::none;
 }
 
 void Receiving::pause() {
@@ -409,10 +395,10 @@ void Receiving::drop_arriving_files() {
   Batch& r = *batch_;
   std::error_code ignored;
   for (const auto& [id, file] : r.files) {
-    if (link::Link* wire = session_.wire()) {
-      wire->cancel_file(id);
+    if (const SessionLink* session_link = session_.link()) {
+      session_link->link->cancel_file(id);
       fs::remove(session_.start().download_folder / incoming_folder_name /
-                     link::part_file_name(host_.session_link_number(), id),
+                     link::part_file_name(session_link->number, id),
                  ignored);
     }
   }
@@ -434,18 +420,18 @@ std::uint64_t Receiving::received_bytes() const {
   return batch_->bytes_received + batch_->partly_received;
 }
 
-void Receiving::maybe_finish() {
-  if (!batch_) return;
+NextStep Receiving::maybe_finish() {
+  if (!batch_) return NextStep::none;
   const Batch& r = *batch_;
-  if (r.saved_count + r.failed + r.skipped < r.file_count) return;
+  if (r.saved_count + r.failed + r.skipped < r.file_count) return NextStep::none;
   std::uint64_t complete = 0;
   for (const auto& [index, t] : r.texts) complete += t.complete ? 1 : 0;
-  if (complete < r.text_count) return;
-  finish();
+  if (complete < r.text_count) return NextStep::none;
+  return finish();
 }
 
-void Receiving::stop(const std::string& code, const std::string& sentence, bool tell_phone) {
-  if (!batch_) return;
+NextStep Receiving::stop(const std::string& code, const std::string& sentence, bool tell_phone) {
+  if (!batch_) return NextStep::none;
   Batch& r = *batch_;
   drop_arriving_files();
   session_.log("Receiving stopped (" + code + "): " + sentence);
@@ -453,10 +439,10 @@ void Receiving::stop(const std::string& code, const std::string& sentence, bool 
     session_.send(link::make_message(link::Keyword::CANCEL, {r.id, code}));
   }
   r.stop = std::make_pair(code, sentence);
-  finish();
+  return finish();
 }
 
-void Receiving::finish() {
+NextStep Receiving::finish() {
   Batch r = std::move(*batch_);
   batch_.reset();
   const std::string result = r.stop ? r.stop->first : (r.failed == 0 ? "success" : "partial");
@@ -521,19 +507,20 @@ void Receiving::finish() {
   }
   session_.emit(std::move(notice));
   clean_incoming_folder();
-  host_.offer_next_batch();
+  return NextStep::offer_next_batch;
 }
 
-void Receiving::check_timers(Instant at) {
-  if (!batch_) return;
+NextStep Receiving::check_timers(Instant at) {
+  if (!batch_) return NextStep::none;
   const Batch& r = *batch_;
   if (r.paused) {
     if (r.resume_wait_since && at - *r.resume_wait_since > resume_time_limit) {
-      stop(reason::disconnected, session_.with_name("core_stop_couldnt_carry_on"), true);
+      return stop(reason::disconnected, session_.with_name("core_stop_couldnt_carry_on"), true);
     }
   } else if (at - r.last_data > stall_time_limit) {
-    stop(reason::stalled, session_.with_name("core_stop_stalled"), true);
+    return stop(reason::stalled, session_.with_name("core_stop_stalled"), true);
   }
+  return NextStep::none;
 }
 
 Deadline Receiving::next_deadline() const {
@@ -570,10 +557,11 @@ void Receiving::clean_incoming_folder() {
   fs::remove_all(session_.start().download_folder / incoming_folder_name, ignored);
 }
 
-void Receiving::session_ended() {
-  if (batch_) stop(reason::disconnected, session_.with_name("core_stop_disconnected"), false);
+NextStep Receiving::session_ended() {
+  const NextStep next = stop(reason::disconnected, session_.with_name("core_stop_disconnected"), false);
   // A later session's RESUME must not be answered from this one's batches.
   last_finished_.reset();
+  return next;
 }
 
 }  // namespace quillimar::engine

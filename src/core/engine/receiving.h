@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "core/engine/deadline.h"
-#include "core/engine/session.h"
 #include "core/engine/free_target.h"
 #include "core/engine/index_set.h"
+#include "core/engine/next_step.h"
+#include "core/engine/session.h"
 #include "core/engine/speed_samples.h"
+#include "core/engine/text_bound.h"
 #include "core/link/link.h"
 #include "core/link/message.h"
 
 namespace quillimar::engine {
 
-inline constexpr std::size_t max_text_characters = 1'000'000;
 // What one received batch may make this PC hold; going past a bound stops the batch.
 inline constexpr std::size_t max_incomplete_texts = 4;
 inline constexpr std::size_t max_texts_held = 1'000;
@@ -41,39 +42,32 @@ inline constexpr const char* resume_index_finished = "2147483647";
 
 class Receiving {
  public:
-  // What receiving needs of the session beyond the shared session.
-  class Host {
-   public:
-    virtual ~Host() = default;
-    virtual std::uint32_t session_link_number() const = 0;
-    virtual void offer_next_batch() = 0;
-  };
-
-  Receiving(Session& session, Host& host) : session_(session), host_(host) {}
+  explicit Receiving(Session& session) : session_(session) {}
 
   bool active() const { return batch_.has_value(); }
   bool is_batch(std::string_view id) const { return batch_ && batch_->id == id; }
+  // Those that may end the batch ask for this PC's next offer once it has ended.
   // An offer no other batch stands in the way of: taken when the space is there, else BUSY.
-  void take_offer(const std::string& id, std::int64_t number, std::uint64_t file_count, std::uint64_t total,
+  NextStep take_offer(const std::string& id, std::int64_t number, std::uint64_t file_count, std::uint64_t total,
                   std::uint64_t largest, std::uint64_t text_count);
-  void on_text_piece(const link::Message& m);
+  NextStep on_text_piece(const link::Message& m);
   void on_dir(const link::Message& m);
-  void on_file_header(const link::Message& m);
-  void on_skip(const link::Message& m);
-  void on_file_in(const link::FileIn& report);
+  NextStep on_file_header(const link::Message& m);
+  NextStep on_skip(const link::Message& m);
+  NextStep on_file_in(const link::FileIn& report);
   // The phone asks where to carry on a batch after a drop.
-  void on_resume(const link::Message& m);
-  void stop(const std::string& code, const std::string& sentence, bool tell_phone);
+  NextStep on_resume(const link::Message& m);
+  NextStep stop(const std::string& code, const std::string& sentence, bool tell_phone);
   // The link was lost: files still arriving come again from their first byte.
   void pause();
   // The phone is back; the batch waits for it to carry on.
   void wait_for_phone(const std::string& peer_name);
-  void check_timers(Instant now);
+  NextStep check_timers(Instant now);
   Deadline next_deadline() const;
   std::optional<TransferStatus> status(Instant now, bool reconnecting) const;
   // When the speed shown changes with no new progress.
   Deadline speed_changes_at(Instant now) const;
-  void session_ended();
+  NextStep session_ended();
   // Empties the incoming folder, unless a batch is using it.
   void clean_incoming_folder();
 
@@ -133,21 +127,20 @@ class Receiving {
     std::string free_space;
   };
 
-  void save_file(link::FileId id, const std::filesystem::path& part);
+  NextStep save_file(link::FileId id, const std::filesystem::path& part);
   // Leaves only the file's index behind.
   void mark_file_done(link::FileId id);
   bool is_arriving(std::uint64_t index) const;
   // Counts a file as failed; the batch goes on.
-  void fail_file(link::FileId id, const std::string& why);
-  void stop_over_bound(const std::string& what);
-  void maybe_finish();
+  NextStep fail_file(link::FileId id, const std::string& why);
+  NextStep stop_over_bound(const std::string& what);
+  NextStep maybe_finish();
   // Cancels the files still arriving and deletes their part files; saved ones stay.
   void drop_arriving_files();
-  void finish();
+  NextStep finish();
   std::uint64_t received_bytes() const;
 
   Session& session_;
-  Host& host_;
   std::optional<Batch> batch_;
   // Answers a RESUME for a batch already done.
   std::optional<FinishedBatch> last_finished_;

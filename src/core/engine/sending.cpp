@@ -37,40 +37,38 @@ std::string new_batch_id() {
 
 }  // namespace
 
-void Sending::queue_paths(const std::vector<std::filesystem::path>& paths) {
+NextStep Sending::queue_paths(const std::vector<std::filesystem::path>& paths) {
   const std::uint64_t before = queue_.total_bytes();
   const std::size_t folders_before = queue_.empty_folders.size();
   const std::size_t added = engine::queue_paths(paths, queue_);
   if (added == 0 && queue_.empty_folders.size() == folders_before) {
     session_.log("Queued nothing: no file or folder found");
     session_.emit(event::Notify{std::string(i18n::text_for("core_not_found")), {}, ClickAction::none});
-    return;
+    return NextStep::none;
   }
   queue_.paused = false;
   session_.log("Queued " + std::to_string(added) + " file(s)");
-  queued(session_.plural_with_name("core_queued", added,
+  return queued(session_.plural_with_name("core_queued", added,
                                    {{"size", i18n::format_size(queue_.total_bytes() - before)}}));
 }
 
-void Sending::queue_text(const std::string& given) {
+NextStep Sending::queue_text(const std::string& given) {
   if (text::trim_white_space(given).empty()) {
     session_.emit(event::Notify{std::string(i18n::text_for("core_nothing_to_send")), {}, ClickAction::none});
-    return;
+    return NextStep::none;
   }
   // Text from the clipboard is UTF-8; anything else is cut by bytes.
   queue_.texts.emplace_back(text::is_valid_utf8(given)
                                 ? std::string(text::first_characters(given, max_queued_text_characters))
                                 : given.substr(0, max_queued_text_characters));
   queue_.paused = false;
-  queued(std::string(i18n::text_for("core_queued_text")));
+  return queued(std::string(i18n::text_for("core_queued_text")));
 }
 
-void Sending::queued(std::string notice) {
-  if (host_.connected()) {
-    offer_next();
-  } else {
-    session_.emit(event::Notify{std::move(notice), {}, ClickAction::none});
-  }
+NextStep Sending::queued(std::string notice) {
+  if (session_.phase() == Phase::Connected) return NextStep::offer_next_batch;
+  session_.emit(event::Notify{std::move(notice), {}, ClickAction::none});
+  return NextStep::none;
 }
 
 void Sending::clear_queue() {
@@ -80,19 +78,20 @@ void Sending::clear_queue() {
   queue_.paused = false;
 }
 
-void Sending::send_queue() {
+NextStep Sending::send_queue() {
   queue_.paused = false;
-  offer_next();
+  return NextStep::offer_next_batch;
 }
 
 bool Sending::owns(std::string_view id) const {
   return (batch_ && batch_->id == id) || (handed_over_ && handed_over_->batch.id == id);
 }
 
+bool Sending::has_offer() const {
+  return !batch_ && !handed_over_ && !queue_.paused && (!queue_.files.empty() || !queue_.texts.empty());
+}
+
 void Sending::offer_next() {
-  if (batch_ || handed_over_ || queue_.paused || !host_.may_offer()) return;
-  if (queue_.files.empty() && queue_.texts.empty()) return;
-  if (host_.switch_holds_offers()) return;
   Batch batch;
   batch.files = std::move(queue_.files);
   batch.texts = std::move(queue_.texts);
@@ -119,20 +118,20 @@ void Sending::offer_next() {
   batch_ = std::move(batch);
 }
 
-void Sending::on_go(const link::Message& m) {
+NextStep Sending::on_go(const link::Message& m) {
   const std::string id(m.field(0));
   // After a drop the answer to RESUME says where to carry on, not a late GO.
-  if (batch_ && batch_->id == id && batch_->paused) return;
+  if (batch_ && batch_->id == id && batch_->paused) return NextStep::none;
   if (!batch_ || batch_->id != id || batch_->accepted) {
     session_.log("Go-ahead for batch " + id + " came too late; told the phone to drop it");
     session_.send(link::make_message(link::Keyword::CANCEL, {id}));
-    return;
+    return NextStep::none;
   }
   batch_->accepted = true;
   batch_->began = session_.now();
   session_.log("\"" + session_.peer_name_or_default() + "\" is ready; sending");
   hand_over_texts();
-  send_next_file();
+  return send_next_file();
 }
 
 void Sending::on_busy(const link::Message& m) {
@@ -217,7 +216,7 @@ void Sending::hand_over_texts() {
   b.handed_texts = true;
 }
 
-void Sending::send_next_file() {
+NextStep Sending::send_next_file() {
   while (batch_) {
     Batch& b = *batch_;
     if (b.current >= b.files.size()) {
@@ -241,8 +240,7 @@ void Sending::send_next_file() {
       const std::optional<link::Message> done = std::move(b.done_early);
       handed_over_ = HandedOver{std::move(b), session_.now()};
       batch_.reset();
-      if (done) sum_up(*done);
-      return;
+      return done ? sum_up(*done) : NextStep::none;
     }
     const QueuedFile& f = b.files[b.current];
     std::error_code error;
@@ -278,12 +276,13 @@ void Sending::send_next_file() {
     b.current_id = id;
     b.current_bytes = 0;
     session_.wire()->send_file(id, f.path, f.size - offset, offset);
-    return;
+    return NextStep::none;
   }
+  return NextStep::none;
 }
 
-void Sending::on_file_out(const link::FileOut& report) {
-  if (!batch_ || batch_->current_id != report.id) return;
+NextStep Sending::on_file_out(const link::FileOut& report) {
+  if (!batch_ || batch_->current_id != report.id) return NextStep::none;
   Batch& b = *batch_;
   switch (report.kind) {
     case link::FileKind::Progress:
@@ -298,8 +297,7 @@ void Sending::on_file_out(const link::FileOut& report) {
       b.current_offset = 0;
       b.samples.add(session_.now(), b.bytes_done);
       ++b.current;
-      send_next_file();
-      break;
+      return send_next_file();
     case link::FileKind::Failed:
       stop(reason::transfer_failed,
            i18n::filled_text_for("core_stop_file_unreadable", {{"file", b.files[b.current].display_name()}}), true,
@@ -310,6 +308,7 @@ void Sending::on_file_out(const link::FileOut& report) {
       if (b.accepted) stop(reason::transfer_canceled, session_.with_name("core_stop_peer_canceled"), false);
       break;
   }
+  return NextStep::none;
 }
 
 void Sending::stop(const std::string& code, const std::string& sentence, bool keep, const std::string& log_sentence) {
@@ -347,7 +346,7 @@ void Sending::drop_at_goodbye() {
   batch_.reset();
 }
 
-void Sending::on_done(const link::Message& m) {
+NextStep Sending::on_done(const link::Message& m) {
   const std::string id(m.field(0));
   const std::uint64_t saved = m.unsigned_field(1).value_or(0);
   const std::uint64_t failed = m.unsigned_field(2).value_or(0);
@@ -357,18 +356,18 @@ void Sending::on_done(const link::Message& m) {
   // The phone can answer before the link has reported the last file handed over.
   if (batch_ && batch_->id == id && batch_->accepted) {
     batch_->done_early = m;
-    return;
+    return NextStep::none;
   }
-  sum_up(m);
+  return sum_up(m);
 }
 
-void Sending::sum_up(const link::Message& m) {
+NextStep Sending::sum_up(const link::Message& m) {
   const std::string id(m.field(0));
   const std::uint64_t saved = m.unsigned_field(1).value_or(0);
   const std::uint64_t failed = m.unsigned_field(2).value_or(0);
   const std::string result(m.field(3));
   const auto title = sent_titles_.find(id);
-  if (title == sent_titles_.end()) return;
+  if (title == sent_titles_.end()) return NextStep::none;
   if (handed_over_ && handed_over_->batch.id == id) handed_over_.reset();
   const std::size_t files = title->second.second;
   std::string body;
@@ -383,10 +382,10 @@ void Sending::sum_up(const link::Message& m) {
   }
   session_.emit(event::Notify{title->second.first, std::move(body), ClickAction::none});
   sent_titles_.erase(title);
-  offer_next();
+  return NextStep::offer_next_batch;
 }
 
-void Sending::on_cancel(const link::Message& m) {
+NextStep Sending::on_cancel(const link::Message& m) {
   const std::string id(m.field(0));
   const std::string why(m.field(1));
   std::string code = reason::canceled_by_other_phone;
@@ -406,7 +405,7 @@ void Sending::on_cancel(const link::Message& m) {
   }
   if (batch_) {
     stop(code, sentence, keep);
-    return;
+    return NextStep::none;
   }
   // Every file was handed over already: nothing goes back, but the person learns why no
   // summary comes.
@@ -414,7 +413,7 @@ void Sending::on_cancel(const link::Message& m) {
   sent_titles_.erase(id);
   session_.log("Sending stopped (" + code + "): " + sentence);
   session_.emit(event::Notify{sentence, {}, ClickAction::none});
-  offer_next();
+  return NextStep::offer_next_batch;
 }
 
 void Sending::pause() {
@@ -440,8 +439,8 @@ void Sending::ask_where_to_carry_on(const std::string& peer_name) {
   session_.send(link::make_message(link::Keyword::RESUME, {batch_->id}));
 }
 
-void Sending::on_resume_ok(const link::Message& m) {
-  if (!batch_ || batch_->id != m.field(0) || !batch_->paused || !batch_->resume_asked) return;
+NextStep Sending::on_resume_ok(const link::Message& m) {
+  if (!batch_ || batch_->id != m.field(0) || !batch_->paused || !batch_->resume_asked) return NextStep::none;
   Batch& b = *batch_;
   const std::uint64_t index = m.unsigned_field(1).value_or(0);
   const std::uint64_t offset = m.unsigned_field(2).value_or(0);
@@ -460,11 +459,11 @@ void Sending::on_resume_ok(const link::Message& m) {
   b.bytes_done = std::min(b.bytes_done, b.bytes_total);
   if (m.field(3) != "1") b.handed_texts = false;
   hand_over_texts();
-  send_next_file();
+  return send_next_file();
 }
 
-void Sending::on_resume_no(const link::Message& m) {
-  if (!batch_ || batch_->id != m.field(0) || !batch_->paused || !batch_->resume_asked) return;
+NextStep Sending::on_resume_no(const link::Message& m) {
+  if (!batch_ || batch_->id != m.field(0) || !batch_->paused || !batch_->resume_asked) return NextStep::none;
   const Batch& b = *batch_;
   const bool texts_handed = b.handed_texts && (!b.texts.empty() || !b.folders.empty());
   const bool nothing_handed = !b.accepted || (b.current == 0 && !texts_handed);
@@ -476,10 +475,10 @@ void Sending::on_resume_no(const link::Message& m) {
     batch.current = 0;
     put_back(batch, true);
     queue_.paused = false;
-    offer_next();
-    return;
+    return NextStep::offer_next_batch;
   }
   stop(reason::resume_refused, session_.with_name("core_stop_couldnt_carry_on"), true);
+  return NextStep::none;
 }
 
 void Sending::session_ended() {
@@ -498,7 +497,7 @@ void Sending::session_ended() {
   sent_titles_.clear();
 }
 
-void Sending::check_timers(Instant at) {
+NextStep Sending::check_timers(Instant at) {
   // A paused batch waits for the phone's answer to RESUME instead of its first offer's.
   if (batch_ && !batch_->paused && !batch_->accepted && at - batch_->offered > offer_time_limit) {
     stop(reason::no_answer, session_.with_name("core_stop_no_answer"), true);
@@ -508,8 +507,9 @@ void Sending::check_timers(Instant at) {
   }
   if (handed_over_ && at - handed_over_->at > done_time_limit) {
     handed_over_.reset();
-    offer_next();
+    return NextStep::offer_next_batch;
   }
+  return NextStep::none;
 }
 
 Deadline Sending::next_deadline() const {

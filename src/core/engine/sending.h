@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "core/engine/deadline.h"
-#include "core/engine/session.h"
-#include "core/engine/receiving.h"
+#include "core/engine/next_step.h"
 #include "core/engine/send_queue.h"
+#include "core/engine/session.h"
 #include "core/engine/speed_samples.h"
+#include "core/engine/text_bound.h"
 #include "core/link/link.h"
 #include "core/link/message.h"
 
@@ -28,26 +29,19 @@ inline constexpr std::chrono::seconds done_time_limit{30};
 
 class Sending {
  public:
-  // What sending needs of the session beyond the shared session.
-  class Host {
-   public:
-    virtual ~Host() = default;
-    virtual bool connected() const = 0;
-    // The session link is up, nobody is leaving and nothing is coming in.
-    virtual bool may_offer() const = 0;
-    // A fast switch under way, or one waiting for the phone's faster network, holds new batches back.
-    virtual bool switch_holds_offers() = 0;
-  };
+  explicit Sending(Session& session) : session_(session) {}
 
-  Sending(Session& session, Host& host) : session_(session), host_(host) {}
-
+  // Those that return a NextStep ask for the next offer when the queue may go out now.
   // Queueing; offered at once while connected.
-  void queue_paths(const std::vector<std::filesystem::path>& paths);
-  void queue_text(const std::string& text);
+  NextStep queue_paths(const std::vector<std::filesystem::path>& paths);
+  NextStep queue_text(const std::string& text);
   void clear_queue();
   // The queue paused by a stopped batch goes out again.
-  void send_queue();
-  // Offers the queue as a batch when nothing stands in the way.
+  NextStep send_queue();
+  // Something queued, not paused, and no batch of this PC's under way or waiting for its summary.
+  bool has_offer() const;
+  // Offers the queue as the next batch; the engine calls it once has_offer() holds and nothing
+  // of the session stands in the way.
   void offer_next();
 
   // A batch of this PC's: offered, going out or waiting for its summary.
@@ -57,13 +51,13 @@ class Sending {
   std::size_t queued_files() const { return queue_.files.size(); }
 
   // The phone's answers about this PC's batch.
-  void on_go(const link::Message& m);
+  NextStep on_go(const link::Message& m);
   void on_busy(const link::Message& m);
-  void on_done(const link::Message& m);
-  void on_cancel(const link::Message& m);
-  void on_resume_ok(const link::Message& m);
-  void on_resume_no(const link::Message& m);
-  void on_file_out(const link::FileOut& report);
+  NextStep on_done(const link::Message& m);
+  NextStep on_cancel(const link::Message& m);
+  NextStep on_resume_ok(const link::Message& m);
+  NextStep on_resume_no(const link::Message& m);
+  NextStep on_file_out(const link::FileOut& report);
   // The phone offers a batch of its own: false (and BUSY said) while this PC's goes first;
   // true once nothing of this PC's stands in its way.
   bool make_way_for(const std::string& id, std::int64_t number);
@@ -78,7 +72,7 @@ class Sending {
   void ask_where_to_carry_on(const std::string& peer_name);
   // The outgoing batch goes back to the front of the queue, paused.
   void session_ended();
-  void check_timers(Instant now);
+  NextStep check_timers(Instant now);
   Deadline next_deadline() const;
   void fill_queue_status(StatusSnapshot& s) const;
   std::optional<TransferStatus> status(Instant now, bool reconnecting) const;
@@ -114,15 +108,14 @@ class Sending {
     Instant at{};
   };
 
-  void sum_up(const link::Message& m);
+  NextStep sum_up(const link::Message& m);
   void hand_over_texts();
-  void send_next_file();
+  NextStep send_next_file();
   void put_back(Batch& batch, bool texts_too);
   // Offered at once while connected; otherwise the person learns it waits.
-  void queued(std::string notice);
+  NextStep queued(std::string notice);
 
   Session& session_;
-  Host& host_;
   SendQueue queue_;
   std::optional<Batch> batch_;
   std::optional<HandedOver> handed_over_;

@@ -8,7 +8,7 @@ void Engine::end_session(std::optional<std::string> notification) {
   fast_switch_.session_ended();
   // The outgoing batch goes back to the front of the queue, paused; the incoming one stops.
   sending_.session_ended();
-  receiving_.session_ended();
+  carry_out(receiving_.session_ended());
 
   const bool hosting = connecting_.hosting();
   // Closes the links under check and stops listening.

@@ -28,9 +28,9 @@ void Engine::on_link(link::LinkMessage message) {
       }
       on_session_message(*in);
     } else if (auto* out = std::get_if<link::FileOut>(&message.report)) {
-      sending_.on_file_out(*out);
+      carry_out(sending_.on_file_out(*out));
     } else if (auto* file_in = std::get_if<link::FileIn>(&message.report)) {
-      receiving_.on_file_in(*file_in);
+      carry_out(receiving_.on_file_in(*file_in));
     } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
       on_session_closed(closed->reason);
     }
@@ -88,7 +88,7 @@ void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint3
                          : text("core_connected_body");
   emit(event::Notify{i18n::filled_text_for("core_connected_title", {{"name", peer_name}}), std::move(body),
                      ClickAction::none});
-  sending_.offer_next();
+  offer_next_batch();
 }
 
 void Engine::on_session_message(const link::MessageIn& message) {

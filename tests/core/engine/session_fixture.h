@@ -1,6 +1,7 @@
 #pragma once
 // One engine part's surroundings without an engine: a session on a manual clock, recording
-// workers and a fake platform, with the log and the events kept for the test to read.
+// workers and a fake platform, with the log and the events kept for the test to read; a fake
+// session link when the test connects the phone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/engine/session.h"
+#include "support/fake_link.h"
 #include "support/fake_platform.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
@@ -26,6 +28,23 @@ class SessionTest : public ::testing::Test {
   int count_logs(std::string_view part) const {
     return static_cast<int>(
         std::count_if(logs.begin(), logs.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+  }
+
+  // The phone "Phone" on session link 7, its check passed.
+  std::shared_ptr<testing::FakeLink> connect_phone() {
+    auto phone = std::make_shared<testing::FakeLink>(7);
+    session.set_link(SessionLink{phone, 7, link::Role::showing, "Phone", {}});
+    session.set_peer_name("Phone");
+    session.set_phase(Phase::Connected);
+    return phone;
+  }
+
+  template <typename T>
+  std::vector<T> events_of() const {
+    std::vector<T> out;
+    for (const auto& e : events)
+      if (auto* t = std::get_if<T>(&e)) out.push_back(*t);
+    return out;
   }
 
   StartRecord start_record() {
