@@ -232,6 +232,8 @@ void Receiving::mark_file_done(link::FileId id) {
   r.partly_received -= f.received;
   r.finished.insert(f.index);
   r.files.erase(found);
+  // The progress line's number is the next file's: it names a file still on its way, or none.
+  r.current_name = r.files.empty() ? std::string() : r.files.begin()->second.display_name();
 }
 
 bool Receiving::is_arriving(std::uint64_t index) const {

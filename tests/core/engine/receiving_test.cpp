@@ -73,6 +73,23 @@ TEST_F(ReceivingTest, SavesEachFileAndAsksForTheNextOfferOnlyOnceTheBatchHasEnde
   EXPECT_FALSE(fs::exists(folder.path() / incoming_folder_name));
 }
 
+TEST_F(ReceivingTest, TheProgressLineNamesTheFileItCounts) {
+  take_batch(3);
+  details(11, 0);
+  EXPECT_EQ(receiving.status(clock.now(), false)->item_name, "f0.txt");
+  EXPECT_EQ(receiving.status(clock.now(), false)->item_number, 1u);
+  arrives(11);
+  // File 1 is saved and file 2 not yet announced: "file 2" with no name, not file 1's.
+  EXPECT_EQ(receiving.status(clock.now(), false)->item_number, 2u);
+  EXPECT_EQ(receiving.status(clock.now(), false)->item_name, "");
+  details(12, 1);
+  details(13, 2);
+  arrives(12);
+  // Two were on their way: the one still coming is named.
+  EXPECT_EQ(receiving.status(clock.now(), false)->item_number, 3u);
+  EXPECT_EQ(receiving.status(clock.now(), false)->item_name, "f2.txt");
+}
+
 TEST_F(ReceivingTest, ABatchWithNothingInItEndsAsItIsTaken) {
   EXPECT_EQ(take_batch(0), NextStep::offer_next_batch);
   EXPECT_FALSE(receiving.active());
