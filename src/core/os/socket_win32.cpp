@@ -290,7 +290,14 @@ std::string Socket::timed_out_text() { return error_text(WSAETIMEDOUT); }
 
 void Socket::shutdown_both() {
   shared_->shut = true;
-  if (valid()) ::shutdown(SocketAccess::handle(*this), SD_BOTH);
+  if (!valid()) return;
+  const SOCKET h = SocketAccess::handle(*this);
+  ::shutdown(h, SD_BOTH);
+  // A send blocked on a peer that stopped reading is not woken by the shutdown; aborting the
+  // handle's pending calls is. Closing the handle here would wake it too, but another thread
+  // may still be about to use the handle, and its number could by then name a new socket.
+  // Calls that start after this fail on the shut-down socket.
+  CancelIoEx(reinterpret_cast<HANDLE>(h), nullptr);
 }
 
 void Socket::close() {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "core/engine/channel.h"
 #include "core/link/message.h"
@@ -40,6 +41,20 @@ void write_file(const std::filesystem::path& path, ByteView bytes) {
 Bytes read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// True once the file bytes sent stay put for half a second (the writer waits in a send), false
+// when they keep moving for the whole limit.
+bool wait_until_sending_stalls(const Link& link, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::uint64_t seen = link.file_bytes_sent();
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(500ms);
+    const std::uint64_t sent = link.file_bytes_sent();
+    if (sent > 0 && sent == seen) return true;
+    seen = sent;
+  }
+  return false;
 }
 
 // The link under test on one end of a loopback connection, a hand-driven end on the other,
@@ -358,6 +373,24 @@ TEST_F(LinkTest, ARecordWithAFlippedLengthBitIsNeverTrusted) {
   raw_->out().message("x");
   raw_->out().flush();
   EXPECT_EQ(closed_reason(), "The connection broke while receiving (bad sealed record (67108886 bytes))");
+}
+
+TEST_F(LinkTest, ClosingReleasesAWriterBlockedOnAPeerThatStoppedReading) {
+  socket_buffers_ = 256 * 1024;
+  start();
+  seal_both();
+  // Far more than both ends' buffers hold; the raw end reads nothing more.
+  const auto path = dir_.path() / "big.bin";
+  { std::ofstream(path, std::ios::binary); }
+  std::filesystem::resize_file(path, 256 * max_piece);
+  link_->send_file(9, path, 256 * max_piece, 0);
+  ASSERT_TRUE(wait_until_sending_stalls(*link_, 10s));
+  EXPECT_LT(link_->file_bytes_sent(), 256u * max_piece);
+
+  link_->close_link("closed while sending");
+  EXPECT_EQ(closed_reason(), "closed while sending");
+  // Well within the socket's 20 s send limit.
+  EXPECT_TRUE(link_->wait_until_stopped(5s));
 }
 
 TEST_F(LinkTest, ACutConnectionEndsTheLink) {
