@@ -385,8 +385,7 @@ TEST_F(ProgramMeetsPhone, ALinkCutMidFileComesBackAndTheBatchCarriesOn) {
 
   const auto second = phone_accepts(902, first.get());
   ASSERT_TRUE(second);
-  // The phone asks at once, as a phone does; its old link is let go only at the end, since
-  // that waits for its writer, which may still sit in a send the relay no longer reads.
+  // The phone asks at once, as a phone does: the program waits 30 s for a resume.
   const auto answer = second->ask_to_resume(batch);
   ASSERT_TRUE(answer) << why_no_phone(log_before);
   ASSERT_EQ(answer->keyword, Keyword::RESUMEOK) << answer->field(1);
