@@ -72,8 +72,8 @@ void Engine::on_batch_offer(const link::Message& m) {
   const std::uint64_t total = *total_field;
   const std::uint64_t largest = *largest_field;
   if (fast_switch_.under_way()) {
-    fast_switch_.abandon(std::string(reason::busy),
-                         "FAST: the phone offered a batch during the switch; abandoned the switch");
+    carry_out(fast_switch_.abandon(std::string(reason::busy),
+                                   "FAST: the phone offered a batch during the switch; abandoned the switch"));
     // A switch that had taken this PC off its network took the session link with it.
     if (!session_.link() || session_.link()->link->closed()) return;
   }

@@ -92,9 +92,9 @@ void Engine::handle(EngineMessage message) {
                  [&](result::Hosted& r) { connecting_.on_hosted(std::move(r)); },
                  [&](result::Joined& r) { connecting_.on_joined(std::move(r)); },
                  [&](result::Connected& r) { connecting_.on_connected(std::move(r)); },
-                 [&](result::FastChecked& r) { fast_switch_.on_checked(std::move(r)); },
-                 [&](result::FastJoined& r) { fast_switch_.on_joined(std::move(r)); },
-                 [&](result::FastLinkOpened& r) { fast_switch_.on_link_opened(std::move(r)); },
+                 [&](result::FastChecked& r) { carry_out(fast_switch_.on_checked(std::move(r))); },
+                 [&](result::FastJoined& r) { carry_out(fast_switch_.on_joined(std::move(r))); },
+                 [&](result::FastLinkOpened& r) { carry_out(fast_switch_.on_link_opened(std::move(r))); },
                  [&](result::OwnNetworkBack& r) { fast_switch_.on_own_network_back(std::move(r)); },
                  [&](auto&) {},
              },
@@ -104,7 +104,7 @@ void Engine::handle(EngineMessage message) {
 void Engine::check_timers(Instant now) {
   connecting_.check_timers(now);
   check_reconnecting(now);
-  fast_switch_.check_timers(now);
+  carry_out(fast_switch_.check_timers(now, switch_facts()));
   carry_out(sending_.check_timers(now));
   carry_out(receiving_.check_timers(now));
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
@@ -185,8 +185,8 @@ void Engine::disconnect() {
     log("User disconnected; saying goodbye");
     if (fast_switch_.under_way()) {
       const bool moved = fast_switch_.moved();
-      fast_switch_.abandon(std::string(reason::busy), "FAST: disconnecting; abandoned the switch",
-                           moved ? AfterAbandon::session_ending : AfterAbandon::lose_link);
+      carry_out(fast_switch_.abandon(std::string(reason::busy), "FAST: disconnecting; abandoned the switch",
+                                     moved ? AfterAbandon::session_ending : AfterAbandon::lose_link));
       // Off its own network this PC cannot say goodbye on the old link.
       if (moved) {
         end_session(text("core_you_disconnected"));
@@ -233,7 +233,7 @@ bool Engine::may_offer() const {
 void Engine::offer_next_batch() {
   if (!sending_.has_offer() || !may_offer()) return;
   // A switch under way, or one waiting for the phone's faster network, holds new batches back.
-  if (fast_switch_.under_way() || fast_switch_.holds_batch()) return;
+  if (fast_switch_.under_way() || fast_switch_.holds_batch(switch_facts())) return;
   sending_.offer_next();
 }
 

@@ -39,8 +39,7 @@ inline constexpr const char* app_version = "1.0";
 inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
 
-class Engine : private Connecting::Host,
-               private FastSwitch::Host {
+class Engine : private Connecting::Host {
  public:
   Engine(StartRecord record, EngineParts parts = {});
   ~Engine();
@@ -116,19 +115,13 @@ class Engine : private Connecting::Host,
                     const std::string& peer) override {
     attach_checked_link(std::move(link), number, std::move(peer_name), role, peer);
   }
-  // What the fast switch reaches of the session.
-  FastSwitch::Host::Conditions conditions() const override;
-  std::string session_peer_name() const override { return session_.link()->peer_name; }
-  std::uint64_t queued_bytes() const override { return sending_.queued_bytes(); }
-  const qr::CodeInfo* own_network() const override { return connecting_.own_network(); }
-  void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const qr::CodeInfo& phone,
-                    std::uint32_t phone_address) override;
-  void close_session_link(const std::string& why) override;
-  void lose_session_link(const std::string& why) override { session_link_lost(why); }
+  // What the fast switch is told of the rest of the session.
+  SwitchFacts switch_facts() const;
   // This PC's queue as its next batch, when nothing of the session or the switch stands in the way.
-  void offer_next_batch() override;
+  void offer_next_batch();
   // What a part asked for once it handled something.
   void carry_out(NextStep step);
+  void carry_out(SwitchStep step);
   // The session link is up, nobody is leaving and nothing is coming in.
   bool may_offer() const;
 
@@ -149,7 +142,7 @@ class Engine : private Connecting::Host,
   // Links let go of that may still deliver a last answer (BYEOK) before they are closed.
   std::vector<std::pair<std::shared_ptr<link::Link>, Instant>> lingering_;
 
-  FastSwitch fast_switch_{session_, *this, {start_.fast, start_.fast_failures, start_.fast_skip_until}};
+  FastSwitch fast_switch_{session_, {start_.fast, start_.fast_failures, start_.fast_skip_until}};
   Reconnecting reconnecting_{session_};
   Connecting connecting_{session_, *this, reconnecting_};
   Receiving receiving_{session_};

@@ -54,6 +54,18 @@ std::optional<qr::CodeInfo> read_fast_go(const link::MessageParts& parts) {
   return info;
 }
 
+// A switch given up on before it mattered: the batches it held back may go.
+SwitchStep and_offer_next(SwitchStep step) {
+  step.next = NextStep::offer_next_batch;
+  return step;
+}
+
+// A link lost once is not lost again: the first reason stands.
+SwitchStep and_lose_link(SwitchStep step, std::string why) {
+  if (!step.lose_link) step.lose_link = std::move(why);
+  return step;
+}
+
 }  // namespace
 
 void FastSwitch::set_on(bool on) {
@@ -79,9 +91,9 @@ std::optional<std::string> FastSwitch::refusal() const {
   return std::nullopt;
 }
 
-void FastSwitch::offer() {
+void FastSwitch::offer(const SwitchFacts& facts) {
   // Only the side that showed the code can move to the phone's faster network.
-  if (!host_.conditions().hosting || !(session_.link() != nullptr)) return;
+  if (!facts.hosting || session_.link() == nullptr) return;
   if (const auto reason = refusal()) {
     session_.log("FAST: not offering to switch to the phone's 5 GHz network (" + *reason + ")");
     return;
@@ -90,38 +102,34 @@ void FastSwitch::offer() {
   offered_ = true;
 }
 
-bool FastSwitch::on_message(const link::MessageIn& message) {
+std::optional<SwitchStep> FastSwitch::on_message(const link::MessageIn& message, const SwitchFacts& facts) {
   const link::MessageParts parts = link::split_message(message.text);
   const std::string_view keyword = parts.head.front();
   if (keyword == "FAST") {
-    if (phone_can_offer_) return true;
+    if (phone_can_offer_) return SwitchStep{};
     phone_can_offer_ = true;
-    session_.log("FAST: \"" + host_.session_peer_name() + "\" can offer its 5 GHz network (FAST " +
+    session_.log("FAST: \"" + session_.link()->peer_name + "\" can offer its 5 GHz network (FAST " +
                  field_or_unknown(parts, 1) + ")");
-    return true;
+    return SwitchStep{};
   }
   if (keyword == "FASTNO") {
     const std::string code = field_or_unknown(parts, 1);
-    if (attempt_) {
-      abandon(std::nullopt, "FAST: the phone gave up (" + code + "); staying on 2.4 GHz");
-    } else {
-      session_.log("FAST: the phone won't offer its network (" + code + ")");
-    }
-    return true;
+    if (attempt_) return abandon(std::nullopt, "FAST: the phone gave up (" + code + "); staying on 2.4 GHz");
+    session_.log("FAST: the phone won't offer its network (" + code + ")");
+    return SwitchStep{};
   }
   if (keyword == "FASTGO") {
-    on_go(parts);
-    return true;
+    on_go(parts, facts);
+    return SwitchStep{};
   }
-  return false;
+  return std::nullopt;
 }
 
-void FastSwitch::on_go(const link::MessageParts& parts) {
+void FastSwitch::on_go(const link::MessageParts& parts, const SwitchFacts& now_is) {
   auto refuse = [&](const char* code, const std::string& why) {
     session_.log("FAST: the PC can't switch (" + std::string(code) + ": " + why + "); staying on 2.4 GHz");
     session_.send(link::make_message(link::Keyword::FASTNO, {code}));
   };
-  const Host::Conditions now_is = host_.conditions();
   const std::optional<std::string> not_now = refusal();
   if (!now_is.hosting) return refuse(reason::not_supported, "this PC isn't the one showing the code");
   if (!session_.keys().key) return refuse(reason::not_supported, "there is no session key yet");
@@ -137,7 +145,7 @@ void FastSwitch::on_go(const link::MessageParts& parts) {
   std::optional<qr::CodeInfo> phone = read_fast_go(parts);
   if (!phone) return refuse(reason::join_failed, "the phone's offer couldn't be read");
 
-  phone->name = host_.session_peer_name();
+  phone->name = session_.link()->peer_name;
   session_.log("FAST: \"" + *phone->name + "\" offers its 5 GHz network \"" + phone->network_name + "\" (" +
                frequency_text(phone->frequency, "the phone's network is on {} MHz") + "); checking this PC's Wi-Fi");
   no_hold_ = false;
@@ -145,6 +153,7 @@ void FastSwitch::on_go(const link::MessageParts& parts) {
   a.phone = std::move(*phone);
   a.started = a.stage_at = session_.now();
   a.cancel = std::make_shared<std::atomic<bool>>(false);
+  if (now_is.own_network) a.own_network = *now_is.own_network;
   attempt_ = std::move(a);
   session_.workers().start_fast_check(session_.number(), attempt_->phone.frequency, attempt_->cancel);
 }
@@ -153,17 +162,15 @@ bool FastSwitch::stale(SessionNumber session, const SwitchCancel& of_switch) con
   return session != session_.number() || !attempt_ || of_switch != attempt_->cancel;
 }
 
-void FastSwitch::on_checked(result::FastChecked checked) {
-  if (stale(checked.session, checked.of_switch) || attempt_->moved || attempt_->stage != SwitchStage::joining) return;
+SwitchStep FastSwitch::on_checked(result::FastChecked checked) {
+  if (stale(checked.session, checked.of_switch) || attempt_->moved || attempt_->stage != SwitchStage::joining) {
+    return {};
+  }
   if (checked.refusal) {
-    abandon(*checked.refusal, "FAST: the PC can't switch (" + *checked.refusal + "); staying on 2.4 GHz");
-    host_.offer_next_batch();
-    return;
+    return and_offer_next(
+        abandon(*checked.refusal, "FAST: the PC can't switch (" + *checked.refusal + "); staying on 2.4 GHz"));
   }
-  if (!session_.link_open()) {
-    abandon(std::nullopt, "FAST: the old link dropped during the switch; abandoned it");
-    return;
-  }
+  if (!session_.link_open()) return abandon(std::nullopt, "FAST: the old link dropped during the switch; abandoned it");
   session_.send(link::make_message(link::Keyword::FASTMOVE, {}));
   attempt_->moved = true;
   attempt_->moved_at = attempt_->stage_at = session_.now();
@@ -171,9 +178,10 @@ void FastSwitch::on_checked(result::FastChecked checked) {
   session_.log(
       "FAST: leaving this PC's own network to join the phone's 5 GHz one (a Wi-Fi card is on one channel at a time)");
   session_.workers().start_fast_join(session_.number(), attempt_->phone, attempt_->cancel);
+  return {};
 }
 
-void FastSwitch::on_joined(result::FastJoined joined) {
+SwitchStep FastSwitch::on_joined(result::FastJoined joined) {
   if (stale(joined.session, joined.of_switch) || !attempt_->join_running) {
     if (joined.phone_address) {
       session_.log("FAST: a join that was given up on has finished; leaving that network");
@@ -181,14 +189,13 @@ void FastSwitch::on_joined(result::FastJoined joined) {
     } else {
       session_.log("FAST: a join that was given up on has finished");
     }
-    return;
+    return {};
   }
   attempt_->join_running = false;
   if (!joined.phone_address) {
     const std::string error = joined.error.empty() ? std::string("no address for the phone") : joined.error;
-    abandon(std::string(reason::join_failed),
-            "FAST: couldn't join the phone's network (" + error + "); staying on 2.4 GHz");
-    return;
+    return abandon(std::string(reason::join_failed),
+                   "FAST: couldn't join the phone's network (" + error + "); staying on 2.4 GHz");
   }
   const std::string address = qr::ipv4_text(*joined.phone_address);
   attempt_->joined_address = joined.phone_address;
@@ -199,25 +206,24 @@ void FastSwitch::on_joined(result::FastJoined joined) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - session_.now());
   session_.workers().start_switch_link(session_.number(), address, attempt_->phone.port,
                                        std::max(left, std::chrono::milliseconds(0)), attempt_->cancel);
+  return {};
 }
 
-void FastSwitch::on_link_opened(result::FastLinkOpened opened) {
+SwitchStep FastSwitch::on_link_opened(result::FastLinkOpened opened) {
   if (stale(opened.session, opened.of_switch) || attempt_->stage != SwitchStage::connecting || attempt_->link) {
     opened.socket.close();
-    return;
+    return {};
   }
   if (!opened.socket.valid()) {
-    abandon(std::string(reason::connect_failed),
-            "FAST: couldn't connect on the phone's network (" + opened.error + "); staying on 2.4 GHz");
-    return;
+    return abandon(std::string(reason::connect_failed),
+                   "FAST: couldn't connect on the phone's network (" + opened.error + "); staying on 2.4 GHz");
   }
   const std::string peer = opened.socket.peer_text();
   std::uint32_t number = 0;
   link::StartResult started = session_.start_link(std::move(opened.socket), number);
   if (!started.link) {
-    abandon(std::string(reason::connect_failed),
-            "FAST: couldn't start the switch link (" + started.error + "); staying on 2.4 GHz");
-    return;
+    return abandon(std::string(reason::connect_failed),
+                   "FAST: couldn't start the switch link (" + started.error + "); staying on 2.4 GHz");
   }
   attempt_->link = started.link;
   attempt_->link_number = number;
@@ -226,95 +232,100 @@ void FastSwitch::on_link_opened(result::FastLinkOpened opened) {
   attempt_->check.emplace(link::Role::scanning, attempt_->phone.code_secret, session_.start().pc_name,
                           std::string(i18n::text_for("core_the_phone")));
   set_stage(SwitchStage::checking);
+  return {};
 }
 
-bool FastSwitch::on_link(const link::LinkMessage& message) {
-  if (!attempt_ || !attempt_->link || message.link != attempt_->link_number) return false;
+std::optional<SwitchStep> FastSwitch::on_link(const link::LinkMessage& message) {
+  if (!attempt_ || !attempt_->link || message.link != attempt_->link_number) return std::nullopt;
   if (const auto* closed = std::get_if<link::Closed>(&message.report)) {
     if (attempt_->old_link_closed || attempt_->waiting_since_old_closed) {
       const std::string lost = attempt_->old_link_reason;
-      abandon(std::nullopt,
-              "FAST: the switch link closed too (" + closed->reason + "); reconnecting as before the switch");
-      host_.lose_session_link(lost.empty() ? closed->reason : lost);
-    } else {
-      abandon(std::string(reason::check_failed),
-              "FAST: the switch link closed before the switch (" + closed->reason + "); staying on 2.4 GHz");
-      host_.offer_next_batch();
+      return and_lose_link(
+          abandon(std::nullopt,
+                  "FAST: the switch link closed too (" + closed->reason + "); reconnecting as before the switch"),
+          lost.empty() ? closed->reason : lost);
     }
-    return true;
+    return and_offer_next(
+        abandon(std::string(reason::check_failed),
+                "FAST: the switch link closed before the switch (" + closed->reason + "); staying on 2.4 GHz"));
   }
   const auto* in = std::get_if<link::MessageIn>(&message.report);
-  if (in == nullptr) return true;
+  if (in == nullptr) return SwitchStep{};
   if (attempt_->stage != SwitchStage::checked) {
-    on_check(attempt_->check->handle(*in, *attempt_->link, session_.keys()));
-    return true;
+    return on_check(attempt_->check->handle(*in, *attempt_->link, session_.keys()));
   }
   if (!in->sealed) {
     session_.log("QR: ignored a message that wasn't encrypted");
-    return true;
+    return SwitchStep{};
   }
   const link::MessageParts parts = link::split_message(in->text);
   const std::string_view keyword = parts.head.front();
-  if (keyword == "FASTOK") {
-    done();
-  } else if (keyword == "FASTNO") {
-    abandon(std::nullopt, "FAST: the phone gave up (" + field_or_unknown(parts, 1) + "); staying on 2.4 GHz");
-    host_.offer_next_batch();
-  } else {
-    // The keyword only: other fields may name files.
-    session_.log("FAST: unexpected message on the switch link: " +
-                 std::string(text::first_characters(text::is_valid_utf8(keyword) ? keyword : "?", 40)));
+  if (keyword == "FASTOK") return done();
+  if (keyword == "FASTNO") {
+    return and_offer_next(
+        abandon(std::nullopt, "FAST: the phone gave up (" + field_or_unknown(parts, 1) + "); staying on 2.4 GHz"));
   }
-  return true;
+  // The keyword only: other fields may name files.
+  session_.log("FAST: unexpected message on the switch link: " +
+               std::string(text::first_characters(text::is_valid_utf8(keyword) ? keyword : "?", 40)));
+  return SwitchStep{};
 }
 
-void FastSwitch::on_check(link::CheckResult result) {
+SwitchStep FastSwitch::on_check(link::CheckResult result) {
   switch (result.kind) {
     case link::CheckResult::Kind::pending:
       if (!result.log_line.empty()) session_.log(result.log_line);
-      return;
+      return {};
     case link::CheckResult::Kind::passed:
       set_stage(SwitchStage::checked);
       session_.log("FAST: switch link checked");
-      return;
+      return {};
     case link::CheckResult::Kind::close:
       // An unusable code secret from the phone: its messages are dropped and the deadline decides.
-      if (result.reason == "bad code") return;
+      if (result.reason == "bad code") return {};
       if (result.phone_failed) {
-        abandon(std::string(reason::check_failed),
-                "FAST: the phone failed the check on the switch link; staying on 2.4 GHz");
-      } else {
-        abandon(std::string(reason::check_failed),
-                "FAST: the switch link's check failed (" + result.reason + "); staying on 2.4 GHz");
+        return abandon(std::string(reason::check_failed),
+                       "FAST: the phone failed the check on the switch link; staying on 2.4 GHz");
       }
-      return;
+      return abandon(std::string(reason::check_failed),
+                     "FAST: the switch link's check failed (" + result.reason + "); staying on 2.4 GHz");
   }
+  return {};
 }
 
-bool FastSwitch::old_link_closed(const std::string& reason) {
-  if (!attempt_) return false;
+SwitchStep FastSwitch::old_link_closed(const std::string& reason) {
+  if (!attempt_) return and_lose_link({}, reason);
   if (attempt_->moved) {
     session_.log("FAST: the old link closed (this PC left its own network for the phone's)");
     attempt_->old_link_closed = true;
     attempt_->old_link_reason = reason;
-    return true;
+    return {};
   }
   if (attempt_->stage >= SwitchStage::checking) {
     session_.log(
         "FAST: the old link closed while the switch link waits for the phone's answer; waiting a moment for it");
     attempt_->waiting_since_old_closed = session_.now();
     attempt_->old_link_reason = reason;
-    return true;
+    return {};
   }
-  abandon(std::nullopt, "FAST: the old link dropped during the switch; abandoned it");
-  return false;
+  return and_lose_link(abandon(std::nullopt, "FAST: the old link dropped during the switch; abandoned it"), reason);
 }
 
-void FastSwitch::done() {
+void FastSwitch::move_session_link(std::shared_ptr<link::Link> link, std::uint32_t number) {
+  std::string peer_name = session_.peer_name();
+  std::string peer_version;
+  if (SessionLink* old = session_.link()) {
+    peer_name = old->peer_name;
+    peer_version = old->peer_version;
+    old->link->close_link("moved to the faster link");
+  }
+  session_.set_link(SessionLink{std::move(link), number, link::Role::scanning, peer_name, peer_version});
+}
+
+SwitchStep FastSwitch::done() {
   Attempt a = std::move(*attempt_);
   attempt_.reset();
-  // Later reconnects go where the switch link actually reached the phone.
-  host_.move_session(a.link, a.link_number, a.phone, a.joined_address.value_or(*a.phone.phone_address));
+  move_session_link(a.link, a.link_number);
   switched_ = true;
   hold_since_.reset();
   if (setting_.failures != 0 || setting_.skip_until != 0) {
@@ -325,11 +336,14 @@ void FastSwitch::done() {
   session_.log("FAST: switched to the 5 GHz link in " + one_decimal(seconds_between(a.started, session_.now())) +
                " s (" + frequency_text(a.phone.frequency, "{} MHz") +
                "); this PC stopped hosting and is the phone's scanner now");
-  host_.offer_next_batch();
+  SwitchStep step;
+  // Later reconnects go where the switch link actually reached the phone.
+  step.moved = SwitchStep::Moved{a.phone, a.joined_address.value_or(*a.phone.phone_address)};
+  return and_offer_next(std::move(step));
 }
 
-void FastSwitch::abandon(std::optional<std::string> code, const std::string& log_text, AfterAbandon after) {
-  if (!attempt_) return;
+SwitchStep FastSwitch::abandon(std::optional<std::string> code, const std::string& log_text, AfterAbandon after) {
+  if (!attempt_) return {};
   Attempt a = std::move(*attempt_);
   attempt_.reset();
   a.cancel->store(true);
@@ -337,7 +351,7 @@ void FastSwitch::abandon(std::optional<std::string> code, const std::string& log
   session_.log(log_text);
   if (!a.moved) {
     if (code && session_.link_open()) session_.send(link::make_message(link::Keyword::FASTNO, {*code}));
-    return;
+    return {};
   }
   const std::uint32_t before = setting_.failures;
   if (setting_.failures < std::numeric_limits<std::uint32_t>::max()) ++setting_.failures;
@@ -352,14 +366,15 @@ void FastSwitch::abandon(std::optional<std::string> code, const std::string& log
   }
   session_.log("FAST: a switch failed here " + std::to_string(setting_.failures) +
                " time(s) in a row; not offering one for " + (setting_.failures == 1 ? "an hour" : "a week"));
-  if (after == AfterAbandon::session_ending) return;
-  if (const qr::CodeInfo* own = host_.own_network()) {
+  if (after == AfterAbandon::session_ending) return {};
+  if (a.own_network) {
     restoring_ = true;
-    session_.workers().start_restore(session_.number(), own->network_name, own->passphrase);
+    session_.workers().start_restore(session_.number(), a.own_network->network_name, a.own_network->passphrase);
   }
   const std::string why = "this PC left its network for the switch";
-  host_.close_session_link(why);
-  if (after == AfterAbandon::lose_link) host_.lose_session_link(why);
+  if (session_.link()) session_.link()->link->close_link(why);
+  if (after == AfterAbandon::lose_link) return and_lose_link({}, why);
+  return {};
 }
 
 void FastSwitch::on_own_network_back(result::OwnNetworkBack back) {
@@ -401,37 +416,37 @@ Deadline FastSwitch::next_deadline() const {
   return due;
 }
 
-void FastSwitch::check_timers(Instant at) {
-  if (attempt_) {
-    if (at > give_up_at()) {
-      const char* code = attempt_->stage == SwitchStage::joining      ? reason::join_failed
-                         : attempt_->stage == SwitchStage::connecting ? reason::connect_failed
-                                                                      : reason::check_failed;
-      const auto whole = std::chrono::duration_cast<std::chrono::seconds>(at - attempt_->started).count();
-      abandon(std::string(code), "FAST: gave up (" + std::string(code) + ": not done in " + std::to_string(whole) +
-                                     " s); staying on 2.4 GHz");
-      host_.offer_next_batch();
-    } else if (attempt_->waiting_since_old_closed &&
-               at - *attempt_->waiting_since_old_closed > fastok_wait_after_old_closed) {
-      const std::string lost = attempt_->old_link_reason;
-      abandon(std::nullopt,
-              "FAST: the old link dropped and no FASTOK came on the switch link; reconnecting as before the switch");
-      host_.lose_session_link(lost);
-    }
-  }
-  // The hold ends with a switch under way, or once it no longer applies.
-  if (hold_since_ && (attempt_ || !holds_batch())) hold_since_.reset();
+SwitchStep FastSwitch::check_timers(Instant at, const SwitchFacts& facts) {
+  // The hold ends with a switch under way, or once it no longer applies; it is looked at before
+  // the switch's own timers so that the facts handed in are still the present ones.
+  if (hold_since_ && (attempt_ || !holds_batch(facts))) hold_since_.reset();
   if (hold_since_ && at - *hold_since_ > big_batch_hold) {
     hold_since_.reset();
     no_hold_ = true;
     session_.log("FAST: the phone didn't offer its network in time; sending over 2.4 GHz");
-    host_.offer_next_batch();
+    return and_offer_next({});
   }
+  if (!attempt_) return {};
+  if (at > give_up_at()) {
+    const char* code = attempt_->stage == SwitchStage::joining      ? reason::join_failed
+                       : attempt_->stage == SwitchStage::connecting ? reason::connect_failed
+                                                                    : reason::check_failed;
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(at - attempt_->started).count();
+    return and_offer_next(abandon(std::string(code), "FAST: gave up (" + std::string(code) + ": not done in " +
+                                                         std::to_string(whole) + " s); staying on 2.4 GHz"));
+  }
+  if (attempt_->waiting_since_old_closed && at - *attempt_->waiting_since_old_closed > fastok_wait_after_old_closed) {
+    const std::string lost = attempt_->old_link_reason;
+    return and_lose_link(
+        abandon(std::nullopt,
+                "FAST: the old link dropped and no FASTOK came on the switch link; reconnecting as before the switch"),
+        lost);
+  }
+  return {};
 }
 
-bool FastSwitch::holds_batch() {
-  const std::uint64_t total = host_.queued_bytes();
-  const Host::Conditions now_is = host_.conditions();
+bool FastSwitch::holds_batch(const SwitchFacts& now_is) {
+  const std::uint64_t total = now_is.queued_bytes;
   const bool applies = total >= big_batch_bytes && setting_.on && phone_can_offer_ && !peer_is_pc_ &&
                        !switched_ && !no_hold_ && !now_is.reconnecting && now_is.hosting && offered_ && !refusal();
   if (!applies) {
@@ -446,7 +461,9 @@ bool FastSwitch::holds_batch() {
 }
 
 void FastSwitch::session_ended() {
-  abandon(std::nullopt, "FAST: the session ended during the switch", AfterAbandon::session_ending);
+  // A session that ends has no link left to lose and no batch to offer.
+  static_cast<void>(
+      abandon(std::nullopt, "FAST: the session ended during the switch", AfterAbandon::session_ending));
   offered_ = false;
   phone_can_offer_ = false;
   peer_is_pc_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/engine/deadline.h"
+#include "core/engine/next_step.h"
 #include "core/engine/session.h"
 #include "core/link/link.h"
 #include "core/link/message.h"
@@ -34,60 +35,59 @@ struct FastSetting {
 // What happens to the session link when a switch that moved is abandoned.
 enum class AfterAbandon { lose_link, keep_link, session_ending };
 
+// What only the engine knows, handed in where a switch may start or a batch be held back.
+struct SwitchFacts {
+  // What a switch may not start during, asked in this order.
+  bool hosting = false;
+  bool connected = false;
+  bool reconnecting = false;
+  bool checks_pending = false;
+  bool leaving = false;
+  bool transferring = false;
+  std::uint64_t queued_bytes = 0;
+  // The network this PC shows in its code, while it shows one: brought back when a switch fails.
+  const qr::CodeInfo* own_network = nullptr;
+};
+
+// What the switch asks of the engine once it has handled something, carried out in this order.
+struct [[nodiscard]] SwitchStep {
+  // The session link is the switch link now: this PC no longer shows a code, and later reconnects
+  // go to where the switch link reached the phone.
+  struct Moved {
+    qr::CodeInfo phone;
+    std::uint32_t phone_address = 0;
+  };
+  std::optional<Moved> moved;
+  // The session link is gone, for this reason: reconnecting starts, or the session ends.
+  std::optional<std::string> lose_link;
+  NextStep next = NextStep::none;
+};
+
 class FastSwitch {
  public:
-  // What the switch needs of the session beyond the shared session.
-  class Host {
-   public:
-    virtual ~Host() = default;
-    // What a switch may not start during, asked in this order.
-    struct Conditions {
-      bool hosting = false;
-      bool connected = false;
-      bool reconnecting = false;
-      bool checks_pending = false;
-      bool leaving = false;
-      bool transferring = false;
-    };
-    virtual Conditions conditions() const = 0;
-    // The phone's name on the session link.
-    virtual std::string session_peer_name() const = 0;
-    virtual std::uint64_t queued_bytes() const = 0;
-    // The network this PC shows in its code, while it shows one.
-    virtual const qr::CodeInfo* own_network() const = 0;
-    // The session moves onto the checked switch link; this PC no longer shows a code.
-    virtual void move_session(std::shared_ptr<link::Link> link, std::uint32_t number, const qr::CodeInfo& phone,
-                              std::uint32_t phone_address) = 0;
-    virtual void close_session_link(const std::string& why) = 0;
-    // The session link is gone: reconnecting starts, or the session ends.
-    virtual void lose_session_link(const std::string& why) = 0;
-    virtual void offer_next_batch() = 0;
-  };
-
-  FastSwitch(Session& session, Host& host, FastSetting setting)
-      : session_(session), host_(host), setting_(setting) {}
+  FastSwitch(Session& session, FastSetting setting) : session_(session), setting_(setting) {}
 
   void set_on(bool on);
   // The phone learns once per session whether this PC can switch.
-  void offer();
+  void offer(const SwitchFacts& facts);
   void set_peer_is_pc(bool is_pc) { peer_is_pc_ = is_pc; }
-  // FAST, FASTNO and FASTGO on the session link; false for any other message.
-  bool on_message(const link::MessageIn& message);
-  // A report of the switch link; false when the report is another link's.
-  bool on_link(const link::LinkMessage& message);
-  void on_checked(result::FastChecked checked);
-  void on_joined(result::FastJoined joined);
-  void on_link_opened(result::FastLinkOpened opened);
+  // FAST, FASTNO and FASTGO on the session link; none for any other message.
+  std::optional<SwitchStep> on_message(const link::MessageIn& message, const SwitchFacts& facts);
+  // A report of the switch link; none when the report is another link's.
+  std::optional<SwitchStep> on_link(const link::LinkMessage& message);
+  SwitchStep on_checked(result::FastChecked checked);
+  SwitchStep on_joined(result::FastJoined joined);
+  SwitchStep on_link_opened(result::FastLinkOpened opened);
   void on_own_network_back(result::OwnNetworkBack back);
-  // The session link closed during a switch; false when the loss handling is to follow.
-  bool old_link_closed(const std::string& reason);
+  // The session link closed: a switch under way may still carry the session on.
+  SwitchStep old_link_closed(const std::string& reason);
   // Does nothing without a switch under way.
-  void abandon(std::optional<std::string> code, const std::string& log_text,
-               AfterAbandon after = AfterAbandon::lose_link);
-  void check_timers(Instant now);
+  SwitchStep abandon(std::optional<std::string> code, const std::string& log_text,
+                     AfterAbandon after = AfterAbandon::lose_link);
+  SwitchStep check_timers(Instant now, const SwitchFacts& facts);
   Deadline next_deadline() const;
   // True while a big batch waits for the faster network.
-  bool holds_batch();
+  bool holds_batch(const SwitchFacts& facts);
   void session_ended();
 
   bool under_way() const { return attempt_.has_value(); }
@@ -112,19 +112,22 @@ class FastSwitch {
     std::string old_link_reason;
     SwitchCancel cancel;
     std::optional<std::uint32_t> joined_address;
+    // Unchanged while a switch is under way: only a session's end or a move changes it.
+    std::optional<qr::CodeInfo> own_network;
   };
 
   // Past it the switch is given up on.
   Instant give_up_at() const;
   std::optional<std::string> refusal() const;
-  void on_go(const link::MessageParts& parts);
-  void on_check(link::CheckResult result);
-  void done();
+  void on_go(const link::MessageParts& parts, const SwitchFacts& facts);
+  SwitchStep on_check(link::CheckResult result);
+  SwitchStep done();
+  // The checked switch link becomes the session link; the old one closes.
+  void move_session_link(std::shared_ptr<link::Link> link, std::uint32_t number);
   void set_stage(SwitchStage stage);
   bool stale(SessionNumber session, const SwitchCancel& of_switch) const;
 
   Session& session_;
-  Host& host_;
   FastSetting setting_;
   std::optional<Attempt> attempt_;
   bool offered_ = false;

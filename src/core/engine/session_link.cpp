@@ -18,7 +18,10 @@ std::string_view field_of(const link::MessageParts& parts, std::size_t index) {
 }  // namespace
 
 void Engine::on_link(link::LinkMessage message) {
-  if (fast_switch_.on_link(message)) return;
+  if (std::optional<SwitchStep> step = fast_switch_.on_link(message)) {
+    carry_out(std::move(*step));
+    return;
+  }
   if (connecting_.on_link(message)) return;
   if (session_.link() && message.link == session_.link()->number) {
     if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
@@ -42,8 +45,8 @@ void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint3
                                  link::Role role, const std::string& peer) {
   const bool returning = session_.keys().established;
   if (returning) {
-    fast_switch_.abandon(std::nullopt, "FAST: the phone came back on a new link; abandoned the switch",
-                         AfterAbandon::keep_link);
+    carry_out(fast_switch_.abandon(std::nullopt, "FAST: the phone came back on a new link; abandoned the switch",
+                                   AfterAbandon::keep_link));
   }
   session_.keys().established = true;
   if (role == link::Role::showing && !returning) link::send_new_session_key(session_.keys(), *checked);
@@ -71,7 +74,7 @@ void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint3
       link::Keyword::HELLO, {app_version, protocol_number, description, pairing_role, space_text}));
 
   // The phone learns once per session whether this PC can switch.
-  if (!returning) fast_switch_.offer();
+  if (!returning) fast_switch_.offer(switch_facts());
 
   session_.set_phase(Phase::Connected);
   session_.set_status_line({});
@@ -104,8 +107,8 @@ void Engine::on_session_message(const link::MessageIn& message) {
     on_phone_hello(message.text);
   } else if (on_batch_message(message)) {
     return;
-  } else if (fast_switch_.on_message(message)) {
-    return;
+  } else if (std::optional<SwitchStep> step = fast_switch_.on_message(message, switch_facts())) {
+    carry_out(std::move(*step));
   } else if (keyword == "BYE") {
     on_bye();
   } else if (keyword == "BYEOK") {
@@ -118,8 +121,7 @@ void Engine::on_session_message(const link::MessageIn& message) {
 }
 
 void Engine::on_session_closed(const std::string& reason) {
-  if (fast_switch_.old_link_closed(reason)) return;
-  session_link_lost(reason);
+  carry_out(fast_switch_.old_link_closed(reason));
 }
 
 void Engine::on_phone_hello(const std::string& message) {
