@@ -74,17 +74,17 @@ TEST_F(ReceivingTest, SavesEachFileAndAsksForTheNextOfferOnlyOnceTheBatchHasEnde
 }
 
 TEST_F(ReceivingTest, TheProgressLineNamesTheFileItCounts) {
-  take_batch(3);
-  details(11, 0);
+  EXPECT_EQ(take_batch(3), NextStep::none);
+  EXPECT_EQ(details(11, 0), NextStep::none);
   EXPECT_EQ(receiving.status(clock.now(), false)->item_name, "f0.txt");
   EXPECT_EQ(receiving.status(clock.now(), false)->item_number, 1u);
-  arrives(11);
+  EXPECT_EQ(arrives(11), NextStep::none);
   // File 1 is saved and file 2 not yet announced: "file 2" with no name, not file 1's.
   EXPECT_EQ(receiving.status(clock.now(), false)->item_number, 2u);
   EXPECT_EQ(receiving.status(clock.now(), false)->item_name, "");
-  details(12, 1);
-  details(13, 2);
-  arrives(12);
+  EXPECT_EQ(details(12, 1), NextStep::none);
+  EXPECT_EQ(details(13, 2), NextStep::none);
+  EXPECT_EQ(arrives(12), NextStep::none);
   // Two were on their way: the one still coming is named.
   EXPECT_EQ(receiving.status(clock.now(), false)->item_number, 3u);
   EXPECT_EQ(receiving.status(clock.now(), false)->item_name, "f2.txt");
