@@ -24,9 +24,10 @@ class Text {
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;
   ~Text() { WindowsDeleteString(value_); }
-  void set(HSTRING value) {
+  HRESULT set(HSTRING value) {
     WindowsDeleteString(value_);
-    WindowsDuplicateString(value, &value_);
+    value_ = nullptr;
+    return WindowsDuplicateString(value, &value_);
   }
   HRESULT get(HSTRING* out) const { return WindowsDuplicateString(value_, out); }
   HSTRING raw() const { return value_; }
@@ -38,11 +39,11 @@ class Text {
 class PasswordCredential final : public RuntimeObject<IPasswordCredential> {
  public:
   HRESULT STDMETHODCALLTYPE get_Resource(HSTRING* value) override { return resource_.get(value); }
-  HRESULT STDMETHODCALLTYPE put_Resource(HSTRING value) override { return resource_.set(value), S_OK; }
+  HRESULT STDMETHODCALLTYPE put_Resource(HSTRING value) override { return resource_.set(value); }
   HRESULT STDMETHODCALLTYPE get_UserName(HSTRING* value) override { return user_.get(value); }
-  HRESULT STDMETHODCALLTYPE put_UserName(HSTRING value) override { return user_.set(value), S_OK; }
+  HRESULT STDMETHODCALLTYPE put_UserName(HSTRING value) override { return user_.set(value); }
   HRESULT STDMETHODCALLTYPE get_Password(HSTRING* value) override { return password_.get(value); }
-  HRESULT STDMETHODCALLTYPE put_Password(HSTRING value) override { return password_.set(value), S_OK; }
+  HRESULT STDMETHODCALLTYPE put_Password(HSTRING value) override { return password_.set(value); }
 
  protected:
   void* interface_for(REFIID iid) override {
@@ -61,7 +62,7 @@ class LegacySettings final : public RuntimeObject<IWiFiDirectLegacySettings> {
   HRESULT STDMETHODCALLTYPE get_IsEnabled(boolean* value) override { return *value = enabled_, S_OK; }
   HRESULT STDMETHODCALLTYPE put_IsEnabled(boolean value) override { return enabled_ = value, S_OK; }
   HRESULT STDMETHODCALLTYPE get_Ssid(HSTRING* value) override { return ssid_.get(value); }
-  HRESULT STDMETHODCALLTYPE put_Ssid(HSTRING value) override { return ssid_.set(value), S_OK; }
+  HRESULT STDMETHODCALLTYPE put_Ssid(HSTRING value) override { return ssid_.set(value); }
   HRESULT STDMETHODCALLTYPE get_Passphrase(IPasswordCredential** value) override {
     if (passphrase_) passphrase_->AddRef();
     *value = passphrase_;
