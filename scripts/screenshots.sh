@@ -8,14 +8,16 @@
 # English and Arabic. The QR code in each qr-code picture must read, with zbarimg, as the exact
 # code link the scene gave; the script fails when it does not.
 # Then, from the real program meeting the scripted phone (the phone test, held at its moments):
-# live-home-connected, live-progress-sending, live-progress-done and live-arrived, in English
-# and Arabic at 96 DPI.
+# live-home-connected, live-progress-sending, live-progress-done and live-arrived, and
+# live-qr-code (the code "Show code" shows over the stand-in Wi-Fi Direct network, which must
+# read as the link the phone read from the screen), in English and Arabic at 96 DPI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out="$root/build/screenshots"
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target scenes quillimar_program standin_wlanapi test_win_program_meets_phone
+cmake --build --preset windows --target scenes quillimar_program standin_wlanapi standin_wifi_direct \
+  test_win_program_meets_phone
 bash scripts/wine-prefix.sh
 rm -rf "$out"
 mkdir -p "$out"
@@ -59,7 +61,8 @@ for dpi in 96 144; do
 done
 
 # The real program meeting the scripted phone, held at moments of the run for their pictures:
-# Home connected, the progress window mid-batch and at "Done.", and the balloon of what arrived.
+# Home connected, the progress window mid-batch and at "Done.", the balloon of what arrived, and
+# the QR code screen with the code the phone joins by.
 live='
   language=$1 out=$2 test=$3 program=$4
   source "$pictures_lib"
@@ -67,11 +70,11 @@ live='
   use_script_fonts "$language"
   wineserver -k 2>/dev/null || true
   take_pictures "$out" "$language-96" wine "$test" "$program" --gtest_brief=1 \
-    --gtest_filter="*TakesItsBatch*" --language="$language" --pictures
-  ((driver_status == 0 && pictures == 4))'
+    --gtest_filter="*TakesItsBatch*:*ShowsItsCode*" --language="$language" --pictures
+  ((driver_status == 0 && pictures == 5 && codes_read == 1 && wrong_codes == 0))'
 phone="$root/build/windows/tests/win/phone"
 for language in en ar; do
   QUILLIMAR_WINEPREFIX="$QUILLIMAR_GUI_WINEPREFIX" bash tests/win/phone/run_with_phone_network.sh scripts \
-    "$phone/wlanapi.dll" bash -c "$live" live "$language" "$out" "$phone/test_win_program_meets_phone.exe" \
+    "$phone" bash -c "$live" live "$language" "$out" "$phone/test_win_program_meets_phone.exe" \
     "$root/build/windows/src/cli/Quillimar.exe"
 done

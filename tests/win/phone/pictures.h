@@ -14,6 +14,11 @@ namespace quillimar::testing {
 
 inline bool pictures_wanted = false;
 
+// Before a picture of a QR code: the link it must read as.
+inline void expect_code_in_picture(std::string_view name, std::string_view link) {
+  if (pictures_wanted) std::cout << "code " << name << ' ' << link << std::endl;
+}
+
 inline void hold_for_picture(std::string_view name, HWND window) {
   if (!pictures_wanted || window == nullptr) return;
   // Another process paints it: a moment for its last paint to reach the screen.

@@ -1,7 +1,8 @@
 // The shipped Quillimar.exe meets a phone: started with the phone's code link, it joins the
 // phone's network (the stand-in Native Wifi library of this test's Wine prefix), connects to
 // the scripted phone, passes the pairing check, takes a batch into its download folder and
-// says goodbye when it quits.
+// says goodbye when it quits. Showing its own code, it makes a Wi-Fi Direct network (the
+// stand-in runtime classes of the prefix) that the phone joins and connects over.
 #include <fstream>
 #include <functional>
 
@@ -11,6 +12,7 @@
 #include "core/qr/code_link.h"
 #include "core/text/utf16.h"
 #include "phone/pictures.h"
+#include "phone/shown_code.h"
 #include "program/program_driver.h"
 #include "support/cutting_relay.h"
 #include "support/files.h"
@@ -47,11 +49,13 @@ fs::path system_folder() {
 }
 const fs::path network_file = system_folder() / L"wlanapi-phone-network.txt";
 const fs::path journal_file = system_folder() / L"wlanapi-journal.txt";
+const fs::path hosting_journal_file = system_folder() / L"wifi-direct-journal.txt";
 
 void describe_the_network() {
   std::ofstream(network_file, std::ios::binary | std::ios::trunc)
       << "ssid=" << phone_ssid << "\npassphrase=" << phone_passphrase << "\nadapter_address=" << pc_address << "\nhome_profile=Home\n";
   fs::remove(journal_file);
+  fs::remove(hosting_journal_file);
 }
 
 // The program's language, from the test's command line.
@@ -111,6 +115,17 @@ std::string why_no_phone(std::size_t log_from) {
            "the program's log says:\n" +
            log_text().substr(log_from);
   return "the stand-in's journal:\n" + journal() + "the program's log:\n" + log_text().substr(log_from);
+}
+
+std::string hosting_journal() { return fs::exists(hosting_journal_file) ? read_file(hosting_journal_file) : ""; }
+
+// Why the phone found no code or no network, from the program's log and the stand-in's journal.
+std::string why_no_code(std::size_t log_from) {
+  if (!fs::exists(hosting_journal_file))
+    return "the stand-in Wi-Fi Direct classes never ran (are they registered in this prefix?); the program's log "
+           "says:\n" +
+           log_text().substr(log_from);
+  return "the stand-in's journal:\n" + hosting_journal() + "the program's log:\n" + log_text().substr(log_from);
 }
 
 // The program's connection, or nothing once it has reported a problem or the limit passed.
@@ -355,6 +370,68 @@ TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   EXPECT_NE(notes.find("WlanSetProfile " + profile + ": the phone's network, its passphrase"), std::string::npos) << notes;
   EXPECT_NE(notes.find("WlanDeleteProfile " + profile + ": deleted"), std::string::npos) << notes;
   EXPECT_NE(notes.find("WlanConnect \"Home\": 0"), std::string::npos) << notes;
+}
+
+// Show code: the program makes its Wi-Fi Direct network and shows its code; the phone reads the
+// code from the screen, joins that network and connects to the program at the group owner's
+// address, its gateway there, passes the check and sends a file.
+TEST_F(ProgramMeetsPhone, ShowsItsCodeAndThePhoneJoinsItsNetworkAndSendsAFile) {
+  program.emplace(start(L""));
+  HWND home = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (home = program_window_titled("Quillimar\u2122")) != nullptr; }));
+  HWND panel = FindWindowExW(home, nullptr, L"QuillimarWindow", nullptr);
+  PostMessageW(panel, WM_COMMAND, MAKEWPARAM(10, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(panel, 10)));
+  const auto settled = [&] {
+    return log_count("QR network up", log_before) + log_count("QR: couldn't make the network", log_before) > 0;
+  };
+  ASSERT_TRUE(wait_until(settled)) << why_no_code(log_before);
+  ASSERT_EQ(log_count("QR network up", log_before), 1u) << why_no_code(log_before);
+  std::optional<std::string> link;
+  ASSERT_TRUE(wait_until([&] {
+    HWND screen = FindWindowExW(home, nullptr, L"QuillimarWindow", nullptr);
+    return (link = shown_code(GetDlgItem(screen, 102))).has_value();
+  })) << "no QR code could be read from the screen; " << why_no_code(log_before);
+  const std::optional<qr::CodeInfo> shown = qr::parse_code_link(*link);
+  ASSERT_TRUE(shown) << *link;
+  expect_code_in_picture("live-qr-code", *link);
+  hold_for_picture("live-qr-code", home);
+  // The network the code names is the one the program made.
+  EXPECT_NE(hosting_journal().find("Start: group owner, discoverability 1, legacy network \"" + shown->network_name +
+                                   "\", passphrase \"" + shown->passphrase + "\""),
+            std::string::npos)
+      << why_no_code(log_before);
+
+  os::SocketResult dialled = os::Socket::connect(std::string(pc_address), shown->port, 10s);
+  ASSERT_TRUE(dialled.ok()) << "the program's port " << shown->port << " took no connection; " << why_no_code(log_before);
+  ScriptedPeer phone(std::move(dialled.socket),
+                     ScriptedPeer::Options{link::Role::scanning, shown->code_secret, "Pixel", folder.path() / "phone", 903});
+  const link::CheckResult check = phone.run_check(20s);
+  ASSERT_EQ(check.kind, link::CheckResult::Kind::passed) << check.reason << "; " << why_no_code(log_before);
+  greet(phone);
+
+  const SentFile sent{"", "\xC3\x9C" "ber das Netz \xE2\x86\x92.bin", pseudo_random_content(400'000, 30)};
+  const fs::path source = folder.path() / "phone-files" / "sent";
+  write_file(source, sent.content);
+  const std::string batch = "d1rec701";
+  const auto go = phone.offer(batch, "1", std::to_string(sent.content.size()), std::to_string(sent.content.size()),
+                              "0", 20s);
+  ASSERT_TRUE(go);
+  ASSERT_EQ(go->keyword, Keyword::GO) << go->field(1);
+  phone.send_file_announced_as(40, 0, source, sent.content.size(), "", sent.name);
+  const auto done = phone.batch_end(batch, 30s);
+  ASSERT_TRUE(done) << why_no_code(log_before);
+  EXPECT_EQ(done->field(3), "success");
+  EXPECT_EQ(digest_of(downloads / text::path_from_utf8(sent.name)), digest_of(source));
+
+  quit_and_part(phone);
+
+  const std::string log = log_text().substr(log_before);
+  for (const std::string& line : {"Wi-Fi Direct network \"" + shown->network_name + "\" is up",
+                                 std::string("Wi-Fi Direct: accepted \"WiFiDirect#stand-in-phone\""),
+                                 std::string("Batch finished: 1 saved, 0")})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nin the log:\n" << log;
+  EXPECT_NE(hosting_journal().find("FromIdAsync \"WiFiDirect#stand-in-phone\": the phone, connected"), std::string::npos)
+      << hosting_journal();
 }
 
 // The link drops in the middle of the phone's second file: the program comes back on a new

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs the phone test in a Wine prefix of its own, inside a network namespace of its own:
-#   run_with_phone_network.sh SCRIPTS_FOLDER STAND_IN_LIBRARY COMMAND...
+#   run_with_phone_network.sh SCRIPTS_FOLDER STAND_INS_FOLDER COMMAND...
 # The namespace's loopback carries the phone's network: this PC's address 10.1.2.3 and the
 # phone's 10.1.2.1, which is also the gateway of the default route, so Wine's own IP Helper
 # shows the phone as the gateway, as Windows does on a phone's network. The stand-in Native
 # Wifi library goes into this prefix's system folder, and only Quillimar.exe is told to load
-# it (an application's DLL override); every other prefix and program keeps Wine's own.
+# it (an application's DLL override); every other prefix and program keeps Wine's own. The
+# stand-in Wi-Fi Direct runtime classes are registered in this prefix alone.
 set -euo pipefail
-scripts=$(realpath "$1") standin=$(realpath "$2")
+scripts=$(realpath "$1") standins=$(realpath "$2") here=$(dirname "$(realpath "$0")")
 shift 2
 base="${QUILLIMAR_WINEPREFIX:-$scripts/../build/wineprefix}"
 [[ -f "$base/.quillimar-fonts-3" ]] || QUILLIMAR_WINEPREFIX="$base" bash "$scripts/wine-prefix.sh"
@@ -18,9 +19,10 @@ if [[ ! -f "$WINEPREFIX/.quillimar-fonts-3" ]]; then
   WINEPREFIX="$base" wineserver -k 2>/dev/null || true  # its registry is written out when it ends
   cp -a "$base" "$WINEPREFIX"
 fi
+wine reg import "Z:$here/standins/wifi_direct.reg" >/dev/null
 # Wine's services must start inside the namespace, where they see its addresses.
 wineserver -k 2>/dev/null || true
-cp "$standin" "$WINEPREFIX/drive_c/windows/system32/wlanapi.dll"
+cp "$standins/wlanapi.dll" "$standins/standin_wifi_direct.dll" "$WINEPREFIX/drive_c/windows/system32/"
 
 if ! unshare -n true 2>/dev/null; then
   echo "the phone test needs a network namespace of its own (unshare -n), which this machine refuses" >&2
