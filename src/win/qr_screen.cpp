@@ -87,7 +87,7 @@ void update_qr_screen(UiState& state, Toolkit& toolkit) {
     show_typed_code_controls(qr, changes);
   }
   if (status.phase == engine::Phase::ShowingCode) {
-    const std::string line = status_line(status);
+    const std::string& line = status.status_line;
     if (line != qr.status_text) {
       qr.status_text = line;
       changes.push_back(ControlChange(id::status).with_text(line).with_shown(!line.empty()));

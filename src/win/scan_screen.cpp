@@ -216,7 +216,7 @@ void on_picture_picked(UiState& state, Toolkit& toolkit, const std::filesystem::
 
 void update_scan_screen(UiState& state, Toolkit& toolkit) {
   if (state.status.phase != engine::Phase::Joining) return;
-  const std::string status = status_line(state.status);
+  const std::string& status = state.status.status_line;
   if (status == state.connect.scan.status_text) return;
   state.connect.scan.status_text = status;
   toolkit.update_screen({line(id::status, status)}, true);

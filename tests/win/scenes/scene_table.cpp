@@ -76,6 +76,7 @@ engine::StatusSnapshot showing_code() {
   s.phase = Phase::ShowingCode;
   s.code_link = pc_code_link();
   s.typed_code = qr::show_typed_code(pc_typed_code);
+  s.status_line = i18n::text_for("core_status_waiting_scan");
   return s;
 }
 
@@ -83,6 +84,7 @@ engine::StatusSnapshot joining() {
   engine::StatusSnapshot s;
   s.phase = Phase::Joining;
   s.peer_name = phone;
+  s.status_line = i18n::filled_text_for("core_status_joining", {{"name", phone}});
   return s;
 }
 

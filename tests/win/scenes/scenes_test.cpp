@@ -126,7 +126,7 @@ const Case cases[] = {
      [](Scenes& t) {
        EXPECT_TRUE(t.state.connect.scan.joining);
        EXPECT_EQ(t.picture_text(), "Joining Nadia's Wi-Fi network…");
-       EXPECT_EQ(t.toolkit.text_of(id::status), "Joining Nadia…");
+       EXPECT_EQ(t.toolkit.text_of(id::status), "Joining Nadia's Wi-Fi network…");
        EXPECT_TRUE(t.shows(id::status));
        EXPECT_FALSE(t.toolkit.screen.at(id::type_code).enabled);
      }},

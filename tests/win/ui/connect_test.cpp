@@ -203,8 +203,11 @@ TEST_F(ConnectScreens, APastedLinkIsUsedAtOnceTrimmed) {
 TEST_F(ConnectScreens, ProblemWhileJoiningRestartsTheCameraAndFreesTheInputs) {
   command(win::ids::scan);
   camera_reads(code_link());
-  status(snapshot(Phase::Joining));
-  EXPECT_EQ(toolkit.text_of(id::status), "Joining Pixel…");
+  auto joining = snapshot(Phase::Joining);
+  joining.status_line = "Joining Pixel's Wi-Fi network…";
+  status(joining);
+  // The engine's own line, not the tray's shorter one.
+  EXPECT_EQ(toolkit.text_of(id::status), "Joining Pixel's Wi-Fi network…");
   engine_says(engine::event::Problem{"The phone's network wasn't found."});
   EXPECT_EQ(toolkit.text_of(id::problem), "The phone's network wasn't found.");
   EXPECT_FALSE(toolkit.shown(id::status));
@@ -316,6 +319,7 @@ TEST_F(ConnectScreens, QrScreenFromShowingCodeToConnected) {
   auto showing = snapshot(Phase::ShowingCode);
   showing.code_link = code_link();
   showing.typed_code = "ACDE-3479";
+  showing.status_line = "Waiting for the phone to scan the code…";
   status(showing);
   ASSERT_TRUE(toolkit.picture);
   EXPECT_TRUE(toolkit.picture_crisp);
@@ -324,7 +328,7 @@ TEST_F(ConnectScreens, QrScreenFromShowingCodeToConnected) {
   EXPECT_EQ(scan::read_code_from_frame(enlarged(*toolkit.picture, 4)), code_link());
   EXPECT_TRUE(toolkit.shown(id::show_typed_code));
   EXPECT_FALSE(toolkit.shown(id::typed_code));
-  EXPECT_EQ(toolkit.text_of(id::status), "Showing a QR code…");
+  EXPECT_EQ(toolkit.text_of(id::status), "Waiting for the phone to scan the code…");
 
   command(id::show_typed_code);
   EXPECT_FALSE(toolkit.shown(id::show_typed_code));
