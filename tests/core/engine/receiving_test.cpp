@@ -15,10 +15,6 @@ namespace fs = std::filesystem;
 using link::Keyword;
 using ::testing::ElementsAre;
 
-link::Message message(Keyword keyword, std::initializer_list<std::string_view> fields) {
-  return *link::read_message(link::make_message(keyword, fields));
-}
-
 class ReceivingTest : public SessionTest {
  protected:
   // Batch "b1" from the phone: `files` files of 5 bytes each, no texts.

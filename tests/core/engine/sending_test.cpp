@@ -15,10 +15,6 @@ namespace fs = std::filesystem;
 using link::Keyword;
 using ::testing::ElementsAre;
 
-link::Message message(Keyword keyword, std::initializer_list<std::string_view> fields) {
-  return *link::read_message(link::make_message(keyword, fields));
-}
-
 class SendingTest : public SessionTest {
  protected:
   SendingTest() {

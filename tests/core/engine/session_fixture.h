@@ -11,12 +11,18 @@
 #include <vector>
 
 #include "core/engine/session.h"
+#include "core/link/message.h"
 #include "support/fake_link.h"
 #include "support/fake_platform.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
 
 namespace quillimar::engine {
+
+// A message as the phone's link would hand it over.
+inline link::Message message(link::Keyword keyword, std::initializer_list<std::string_view> fields) {
+  return *link::read_message(link::make_message(keyword, fields));
+}
 
 class SessionTest : public ::testing::Test {
  protected:

@@ -492,11 +492,6 @@ int main(int argc, char** argv) {
     if (argument.starts_with("--language=")) language = argument.substr(11);
   }
   i18n::choose_language(language);
-  if (argc > 1) {
-    std::string path = argv[1];
-    for (char& c : path)
-      if (c == '/') c = '\\';
-    program_path = L"Z:" + std::wstring(path.begin(), path.end());
-  }
+  if (argc > 1) program_path = wine_path(argv[1]);
   return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/scan/reader.h"
+#include "dc_pixels.h"
 #include "win/os/windows.h"
 
 namespace quillimar::testing {
@@ -12,22 +13,8 @@ namespace quillimar::testing {
 inline scan::Frame screen_pixels(HWND window) {
   RECT r{};
   GetWindowRect(window, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
   HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  scan::Frame frame{width, height, {}};
-  const auto* bytes = static_cast<const std::uint8_t*>(bits);
-  frame.bgra.assign(bytes, bytes + static_cast<std::size_t>(width) * height * 4);
-  for (std::size_t i = 3; i < frame.bgra.size(); i += 4) frame.bgra[i] = 255;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  scan::Frame frame = dc_pixels(screen, r.left, r.top, r.right - r.left, r.bottom - r.top);
   ReleaseDC(nullptr, screen);
   return frame;
 }

@@ -6,6 +6,7 @@
 
 #include "core/qrcode/qrcode.h"
 #include "core/scan/reader.h"
+#include "dc_pixels.h"
 #include "win/connect_screens.h"
 #include "win/os/program.h"
 
@@ -26,22 +27,8 @@ void let_windows_paint() {
 scan::Frame screen_pixels(HWND control) {
   RECT r;
   GetClientRect(control, &r);
-  const int width = r.right, height = r.bottom;
   HDC window_dc = GetDC(control);
-  HDC memory = CreateCompatibleDC(window_dc);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, window_dc, 0, 0, SRCCOPY);
-  scan::Frame frame{width, height, {}};
-  const auto* bytes = static_cast<const std::uint8_t*>(bits);
-  frame.bgra.assign(bytes, bytes + static_cast<std::size_t>(width) * height * 4);
-  for (std::size_t i = 3; i < frame.bgra.size(); i += 4) frame.bgra[i] = 255;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  scan::Frame frame = testing::dc_pixels(window_dc, 0, 0, r.right, r.bottom);
   ReleaseDC(control, window_dc);
   return frame;
 }

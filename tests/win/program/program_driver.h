@@ -16,6 +16,13 @@ namespace quillimar::testing {
 // Quillimar.exe, as Wine sees it.
 inline std::wstring program_path;
 
+// A Linux path of the cross build, seen through Wine's Z: drive.
+inline std::wstring wine_path(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return L"Z:" + std::wstring(path.begin(), path.end());
+}
+
 // Polls until ready() or the limit; a bounded wait, not a timing check.
 template <typename Ready>
 bool wait_until(Ready ready, std::chrono::seconds limit = std::chrono::seconds(30)) {

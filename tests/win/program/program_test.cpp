@@ -82,12 +82,6 @@ TEST(Program, StartsHandsOverOpensItsMenuAndQuits) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc > 1) {
-    // A Linux path of the cross build, seen through Wine's Z: drive.
-    std::string path = argv[1];
-    for (char& c : path)
-      if (c == '/') c = '\\';
-    program_path = L"Z:" + std::wstring(path.begin(), path.end());
-  }
+  if (argc > 1) program_path = wine_path(argv[1]);
   return RUN_ALL_TESTS();
 }
