@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "core/engine/reconnecting.h"
 #include "core/i18n/i18n.h"
 #include "core/qr/code_link.h"
 #include "core/qr/own_code.h"
@@ -35,6 +36,18 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 std::string text(std::string_view key) { return std::string(i18n::text_for(key)); }
 
+ConnectStep problem(std::string text) {
+  ConnectStep step;
+  step.problem = std::move(text);
+  return step;
+}
+
+ConnectStep retry_after(Duration wait) {
+  ConnectStep step;
+  step.retry_after = wait;
+  return step;
+}
+
 }  // namespace
 
 
@@ -48,15 +61,12 @@ void Connecting::show_code() {
   session_.workers().start_listener(session_.number(), listener_stop_);
 }
 
-void Connecting::on_listening(result::Listening listening) {
-  if (listening.session != session_.number() || session_.phase() != Phase::ShowingCode || !listener_stop_) return;
+ConnectStep Connecting::on_listening(result::Listening listening) {
+  if (listening.session != session_.number() || session_.phase() != Phase::ShowingCode || !listener_stop_) return {};
   if (!listening.typed_ports_refused.empty()) {
     session_.log("QR: port(s) for typed codes not available here: " + joined(listening.typed_ports_refused, ", "));
   }
-  if (listening.port == 0) {
-    host_.report_problem(i18n::filled_text_for("core_problem_listen", {{"e", listening.error}}));
-    return;
-  }
+  if (listening.port == 0) return problem(i18n::filled_text_for("core_problem_listen", {{"e", listening.error}}));
   listening_port_ = listening.port;
 
   qr::OwnNetwork own = qr::choose_own_network(listening_port_);
@@ -74,6 +84,7 @@ void Connecting::on_listening(result::Listening listening) {
   session_.log("QR: making a Wi-Fi network \"" + own.network_name + "\"; listening on port " +
                std::to_string(listening_port_));
   session_.workers().start_hosting(session_.number(), own.network_name, own.passphrase);
+  return {};
 }
 
 void Connecting::stop_listening() {
@@ -82,15 +93,14 @@ void Connecting::stop_listening() {
   listener_stop_.reset();
 }
 
-void Connecting::on_hosted(result::Hosted hosted) {
+ConnectStep Connecting::on_hosted(result::Hosted hosted) {
   if (hosted.session != session_.number() || session_.phase() != Phase::ShowingCode || !shown_) {
     if (hosted.ok) session_.workers().take_down_hosting();
-    return;
+    return {};
   }
   if (!hosted.ok) {
     session_.log("QR: couldn't make the network: " + hosted.error);
-    host_.report_problem(problem_from(hosted.error, "core_problem_host", {{"e", hosted.error}}));
-    return;
+    return problem(problem_from(hosted.error, "core_problem_host", {{"e", hosted.error}}));
   }
   shown_->network_up = true;
   if (session_.announces_own_address() && hosted.own_address &&
@@ -102,21 +112,24 @@ void Connecting::on_hosted(result::Hosted hosted) {
   const std::string own =
       hosted.own_address ? " (this PC is " + qr::ipv4_text(*hosted.own_address) + ")" : std::string();
   session_.log("QR network up" + own + "; code shown, waiting for a phone");
+  return {};
 }
 
-void Connecting::on_incoming(result::Incoming incoming) {
+ConnectStep Connecting::on_incoming(result::Incoming incoming) {
   if (incoming.session != session_.number() || !listener_stop_ || !hosting_) {
     incoming.socket.close();
-    return;
+    return {};
   }
   if ((session_.link() != nullptr) && !session_.keys().established) {
     session_.log("QR: turned away a second connection (already connected)");
     incoming.socket.shutdown_both();
     incoming.socket.close();
-    return;
+    return {};
   }
   if (pending_.size() >= max_pending_checks) make_room_for_a_check();
-  open_link(std::move(incoming.socket), link::Role::showing);
+  if (!open_link(std::move(incoming.socket), link::Role::showing)) return {};
+  PendingLink& opened = pending_.back();
+  return apply_check_result(opened.number, opened.check.begin(*opened.link));
 }
 
 void Connecting::make_room_for_a_check() {
@@ -171,64 +184,64 @@ void Connecting::start_join_timer() {
   join_limit_seconds_ = session_.start().platform->join_time_limit();
 }
 
-void Connecting::on_joined(result::Joined joined) {
-  if (joined.session == session_.number()) reconnecting_.join_returned();
+ConnectStep Connecting::on_joined(result::Joined joined) {
+  ConnectStep step;
+  step.join_returned = joined.session == session_.number();
   if (joined.session != session_.number() || hosting_ || session_.phase() == Phase::Idle || !join_in_progress_) {
     if (joined.phone_address) {
       session_.log("QR: a join that was given up on finished after all; leaving that network");
       session_.workers().leave_network();
     }
-    return;
+    return step;
   }
   join_in_progress_ = false;
   const std::string name = session_.peer_name_or_default();
   if (!joined.phone_address) {
     session_.log("QR: couldn't join: " + joined.error);
-    if (reconnecting_.active()) {
-      reconnecting_.attempt_failed(attempt_after_failed_join);
-      return;
+    if (reconnecting()) {
+      step.retry_after = attempt_after_failed_join;
+    } else {
+      step.problem = problem_from(joined.error, "core_problem_join", {{"name", name}, {"e", joined.error}});
     }
-    host_.report_problem(
-        problem_from(joined.error, "core_problem_join", {{"name", name}, {"e", joined.error}}));
-    return;
+    return step;
   }
   joined_address_ = qr::ipv4_text(*joined.phone_address);
   const std::string where = joined.port ? joined_address_ + " port " + std::to_string(*joined.port) : joined_address_;
   session_.log("QR: joined the network; " + name + " is at " + where);
-  if (!reconnecting_.active()) {
-    session_.set_status_line(i18n::filled_text_for("core_status_connecting", {{"name", name}}));
-  }
+  if (!reconnecting()) session_.set_status_line(i18n::filled_text_for("core_status_connecting", {{"name", name}}));
   // A port the join found out is the one: a typed code need not go round the others.
   session_.workers().start_connect(session_.number(), joined_address_, joined.port.value_or(join_target_->port),
                                    typed_code_ && !joined.port);
+  return step;
 }
 
-void Connecting::on_connected(result::Connected connected) {
+ConnectStep Connecting::on_connected(result::Connected connected) {
   if (connected.session != session_.number() || hosting_ ||
-      (session_.phase() != Phase::Joining && !reconnecting_.active()) || !pending_.empty()) {
+      (session_.phase() != Phase::Joining && !reconnecting()) || !pending_.empty()) {
     connected.socket.close();
-    return;
+    return {};
   }
-  reconnecting_.connect_returned();
+  ConnectStep step;
+  step.connect_returned = true;
   connected_port_ = connected.port;
   if (!connected.socket.valid()) {
     session_.log("QR: couldn't connect: " + connected.error);
-    if (reconnecting_.active()) {
-      reconnecting_.rejoin_now();
-      rejoin();
-      return;
+    if (reconnecting()) {
+      step.rejoin = true;
+    } else {
+      step.problem = i18n::filled_text_for("core_problem_reach", {{"name", session_.peer_name_or_default()}});
     }
-    host_.report_problem(i18n::filled_text_for("core_problem_reach", {{"name", session_.peer_name_or_default()}}));
-    return;
+    return step;
   }
   if (!open_link(std::move(connected.socket), link::Role::scanning)) {
-    if (reconnecting_.active()) {
-      reconnecting_.attempt_failed(attempt_after_early_close);
-      return;
+    if (reconnecting()) {
+      step.retry_after = attempt_after_early_close;
+    } else {
+      // Nothing else would move this session on.
+      step.problem = i18n::filled_text_for("core_problem_reach", {{"name", session_.peer_name_or_default()}});
     }
-    // Nothing else would move this session on.
-    host_.report_problem(i18n::filled_text_for("core_problem_reach", {{"name", session_.peer_name_or_default()}}));
   }
+  return step;
 }
 
 bool Connecting::open_link(os::Socket socket, link::Role role) {
@@ -245,28 +258,23 @@ bool Connecting::open_link(os::Socket socket, link::Role role) {
   pending_.push_back(PendingLink{started.link, number,
                                  link::PairingCheck(role, secret, session_.start().pc_name, text("core_the_phone")),
                                  session_.now(), peer});
-  if (session_.phase() != Phase::Connected && !reconnecting_.active()) {
-    session_.set_status_line(text("core_status_checking"));
-  }
-  if (role == link::Role::showing) {
-    PendingLink& opened = pending_.back();
-    apply_check_result(number, opened.check.begin(*opened.link));
-  }
+  if (session_.phase() != Phase::Connected && !reconnecting()) session_.set_status_line(text("core_status_checking"));
   return true;
 }
 
-void Connecting::apply_check_result(std::uint32_t number, link::CheckResult result) {
+ConnectStep Connecting::apply_check_result(std::uint32_t number, link::CheckResult result) {
   if (!result.log_line.empty()) session_.log(result.log_line);
   switch (result.kind) {
     case link::CheckResult::Kind::pending:
-      return;
+      return {};
     case link::CheckResult::Kind::passed: {
       const auto found = pending_link(number);
       PendingLink passed = std::move(*found);
       pending_.erase(found);
-      host_.check_passed(std::move(passed.link), passed.number, std::move(result.peer_name), passed.check.role(),
-                         passed.peer);
-      return;
+      ConnectStep step;
+      step.passed = ConnectStep::Passed{std::move(passed.link), passed.number, std::move(result.peer_name),
+                                        passed.check.role(), std::move(passed.peer)};
+      return step;
     }
     case link::CheckResult::Kind::close: {
       const auto closing = pending_link(number);
@@ -274,26 +282,26 @@ void Connecting::apply_check_result(std::uint32_t number, link::CheckResult resu
       pending_.erase(closing);
       link->close_link(result.reason);
       if (result.phone_failed && session_.phase() == Phase::Joining) {
-        host_.report_problem(
-            i18n::filled_text_for("core_problem_check_failed", {{"name", session_.peer_name_or_default()}}));
-        return;
+        const std::string name = session_.peer_name_or_default();
+        return problem(i18n::filled_text_for("core_problem_check_failed", {{"name", name}}));
       }
-      after_pending_closed(result.reason);
-      return;
+      return after_pending_closed(result.reason);
     }
   }
+  return {};
 }
 
-void Connecting::after_pending_closed(const std::string& reason) {
+ConnectStep Connecting::after_pending_closed(const std::string& reason) {
   session_.log("QR: link closed before the check finished (" + reason + ")");
-  if (reconnecting_.active()) {
-    if (!hosting_) reconnecting_.attempt_failed(attempt_after_early_close);
+  if (reconnecting()) {
+    if (!hosting_) return retry_after(attempt_after_early_close);
   } else if (session_.phase() == Phase::ShowingCode) {
     if (shown_ && shown_->network_up) session_.set_status_line(text("core_status_waiting_scan"));
   } else if (session_.phase() == Phase::Joining && !try_next_typed_port()) {
-    host_.report_problem(i18n::filled_text_for("core_problem_closed_before_ready",
-                                               {{"name", session_.peer_name_or_default()}, {"reason", reason}}));
+    return problem(i18n::filled_text_for("core_problem_closed_before_ready",
+                                         {{"name", session_.peer_name_or_default()}, {"reason", reason}}));
   }
+  return {};
 }
 
 bool Connecting::try_next_typed_port() {
@@ -313,16 +321,17 @@ bool Connecting::try_next_typed_port() {
   return true;
 }
 
-bool Connecting::on_link(const link::LinkMessage& message) {
+std::optional<ConnectStep> Connecting::on_link(const link::LinkMessage& message) {
   const auto pending = pending_link(message.link);
-  if (pending == pending_.end()) return false;
+  if (pending == pending_.end()) return std::nullopt;
   if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
-    apply_check_result(message.link, pending->check.handle(*in, *pending->link, session_.keys()));
-  } else if (auto* closed = std::get_if<link::Closed>(&message.report)) {
-    pending_.erase(pending);
-    after_pending_closed(closed->reason);
+    return apply_check_result(message.link, pending->check.handle(*in, *pending->link, session_.keys()));
   }
-  return true;
+  if (auto* closed = std::get_if<link::Closed>(&message.report)) {
+    pending_.erase(pending);
+    return after_pending_closed(closed->reason);
+  }
+  return ConnectStep{};
 }
 
 void Connecting::moved_to(const qr::CodeInfo& phone) {
@@ -377,7 +386,8 @@ Deadline Connecting::next_deadline() const {
   return due;
 }
 
-void Connecting::check_timers(Instant at) {
+ConnectStep Connecting::check_timers(Instant at) {
+  ConnectStep step;
   if (firewall_hint_may_come()) {
     device_join_asked_ = at;
     const std::optional<Instant> joined = session_.start().platform->last_device_joined();
@@ -394,11 +404,12 @@ void Connecting::check_timers(Instant at) {
     join_in_progress_ = false;
     session_.log("QR: joining the phone's network didn't finish in " + std::to_string(join_limit_seconds_) +
                  " s; gave up on it");
-    if (reconnecting_.active()) {
-      reconnecting_.attempt_failed(attempt_after_failed_join);
+    if (reconnecting()) {
+      step.retry_after = attempt_after_failed_join;
     } else if (session_.phase() == Phase::Joining) {
-      host_.report_problem(i18n::filled_text_for("core_problem_join", {{"name", session_.peer_name_or_default()},
-                                                                       {"e", text("win_phone_network_not_found")}}));
+      step.problem = i18n::filled_text_for("core_problem_join", {{"name", session_.peer_name_or_default()},
+                                                                 {"e", text("win_phone_network_not_found")}});
+      return step;
     }
   }
   std::vector<std::uint32_t> late;
@@ -406,8 +417,17 @@ void Connecting::check_timers(Instant at) {
     if (at - p.opened > check_time_limit) late.push_back(p.number);
   for (const std::uint32_t number : late) {
     session_.log("QR: the other side didn't finish the check in time");
-    apply_check_result(number, link::CheckResult{link::CheckResult::Kind::close, {}, "check timed out", {}, false});
+    ConnectStep closed = apply_check_result(
+        number, link::CheckResult{link::CheckResult::Kind::close, {}, "check timed out", {}, false});
+    // Each failed attempt sets the next one's time: the last one counts.
+    if (closed.retry_after) step.retry_after = closed.retry_after;
+    if (closed.problem) {
+      // The session ends with it, and the checks left with the session.
+      step.problem = std::move(closed.problem);
+      return step;
+    }
   }
+  return step;
 }
 
 }  // namespace quillimar::engine

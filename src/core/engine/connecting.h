@@ -14,7 +14,6 @@
 #include "core/engine/deadline.h"
 #include "core/engine/session.h"
 #include "core/engine/workers.h"
-#include "core/engine/reconnecting.h"
 #include "core/link/link.h"
 #include "core/link/pairing.h"
 #include "core/qr/code_info.h"
@@ -30,21 +29,31 @@ inline constexpr std::chrono::seconds device_join_recheck{4};
 // Connections checked at the same time while this PC shows a code.
 inline constexpr std::size_t max_pending_checks = 4;
 
+// What connecting asks of the engine once it has handled something, carried out in this order.
+struct [[nodiscard]] ConnectStep {
+  struct Passed {
+    std::shared_ptr<link::Link> link;
+    std::uint32_t number = 0;
+    std::string peer_name;
+    link::Role role = link::Role::showing;
+    std::string peer;  // "address:port"
+  };
+  // For the reconnect: a join or a connect of this session came back.
+  bool join_returned = false;
+  bool connect_returned = false;
+  // The reconnect's attempt failed; the next one waits this long.
+  std::optional<Duration> retry_after;
+  // The reconnect's connect failed: it joins the phone's network again at once.
+  bool rejoin = false;
+  // A check passed: the link becomes the session link.
+  std::optional<Passed> passed;
+  // The session ends with this problem shown to the person.
+  std::optional<std::string> problem;
+};
+
 class Connecting {
  public:
-  // What connecting needs of the session beyond the shared session.
-  class Host {
-   public:
-    virtual ~Host() = default;
-    // Ends the session with a problem shown to the person.
-    virtual void report_problem(const std::string& text) = 0;
-    // A check passed: the link becomes the session link.
-    virtual void check_passed(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name,
-                              link::Role role, const std::string& peer) = 0;
-  };
-
-  Connecting(Session& session, Host& host, Reconnecting& reconnecting)
-      : session_(session), host_(host), reconnecting_(reconnecting) {}
+  explicit Connecting(Session& session) : session_(session) {}
 
   // The engine has entered ShowingCode under a new session number.
   void show_code();
@@ -52,16 +61,16 @@ class Connecting {
   void use_code(const qr::UsableCode& code);
   // Joins the phone's network again to get a lost phone back.
   void rejoin();
-  void on_listening(result::Listening listening);
-  void on_hosted(result::Hosted hosted);
-  void on_incoming(result::Incoming incoming);
-  void on_joined(result::Joined joined);
-  void on_connected(result::Connected connected);
-  // A report of a link under check; false when the report is another link's.
-  bool on_link(const link::LinkMessage& message);
+  ConnectStep on_listening(result::Listening listening);
+  ConnectStep on_hosted(result::Hosted hosted);
+  ConnectStep on_incoming(result::Incoming incoming);
+  ConnectStep on_joined(result::Joined joined);
+  ConnectStep on_connected(result::Connected connected);
+  // A report of a link under check; none when the report is another link's.
+  std::optional<ConnectStep> on_link(const link::LinkMessage& message);
   // A link's check passed: no join is under way any more.
   void check_passed() { join_in_progress_ = false; }
-  void check_timers(Instant now);
+  ConnectStep check_timers(Instant now);
   Deadline next_deadline() const;
   // The session moved to the phone's faster network: this PC no longer shows a code.
   void moved_to(const qr::CodeInfo& phone);
@@ -102,9 +111,11 @@ class Connecting {
   void start_join_timer();
   bool open_link(os::Socket socket, link::Role role);
   // `number` names the pending link the result is for.
-  void apply_check_result(std::uint32_t number, link::CheckResult result);
+  ConnectStep apply_check_result(std::uint32_t number, link::CheckResult result);
   std::vector<PendingLink>::iterator pending_link(std::uint32_t number);
-  void after_pending_closed(const std::string& reason);
+  ConnectStep after_pending_closed(const std::string& reason);
+  // Getting a lost phone back.
+  bool reconnecting() const { return session_.phase() == Phase::Reconnecting; }
   // A typed code turned away by another program's listener: the code may be shown on a
   // later typed-code port of that computer. False once every port had its turn.
   bool try_next_typed_port();
@@ -113,8 +124,6 @@ class Connecting {
   void make_room_for_a_check();
 
   Session& session_;
-  Host& host_;
-  Reconnecting& reconnecting_;
   bool hosting_ = false;
 
   // Showing a code.

@@ -87,11 +87,11 @@ void Engine::handle(EngineMessage message) {
   std::visit(Overloaded{
                  [&](EngineCommand& c) { on_command(std::move(c)); },
                  [&](link::LinkMessage& m) { on_link(std::move(m)); },
-                 [&](result::Listening& r) { connecting_.on_listening(std::move(r)); },
-                 [&](result::Incoming& r) { connecting_.on_incoming(std::move(r)); },
-                 [&](result::Hosted& r) { connecting_.on_hosted(std::move(r)); },
-                 [&](result::Joined& r) { connecting_.on_joined(std::move(r)); },
-                 [&](result::Connected& r) { connecting_.on_connected(std::move(r)); },
+                 [&](result::Listening& r) { carry_out(connecting_.on_listening(std::move(r))); },
+                 [&](result::Incoming& r) { carry_out(connecting_.on_incoming(std::move(r))); },
+                 [&](result::Hosted& r) { carry_out(connecting_.on_hosted(std::move(r))); },
+                 [&](result::Joined& r) { carry_out(connecting_.on_joined(std::move(r))); },
+                 [&](result::Connected& r) { carry_out(connecting_.on_connected(std::move(r))); },
                  [&](result::FastChecked& r) { carry_out(fast_switch_.on_checked(std::move(r))); },
                  [&](result::FastJoined& r) { carry_out(fast_switch_.on_joined(std::move(r))); },
                  [&](result::FastLinkOpened& r) { carry_out(fast_switch_.on_link_opened(std::move(r))); },
@@ -102,7 +102,7 @@ void Engine::handle(EngineMessage message) {
 }
 
 void Engine::check_timers(Instant now) {
-  connecting_.check_timers(now);
+  carry_out(connecting_.check_timers(now));
   check_reconnecting(now);
   carry_out(fast_switch_.check_timers(now, switch_facts()));
   carry_out(sending_.check_timers(now));

@@ -39,7 +39,7 @@ inline constexpr const char* app_version = "1.0";
 inline constexpr const char* protocol_number = "12";
 inline constexpr const char* pairing_role = "PAIR";
 
-class Engine : private Connecting::Host {
+class Engine {
  public:
   Engine(StartRecord record, EngineParts parts = {});
   ~Engine();
@@ -103,18 +103,13 @@ class Engine : private Connecting::Host {
 
   // Ending.
   void end_session(std::optional<std::string> notification);
-  void report_problem(const std::string& text) override;
+  void report_problem(const std::string& text);
 
   Instant now() const { return session_.now(); }
   void log(std::string line) const { session_.log(std::move(line)); }
   void emit(EngineEvent event) const { session_.emit(std::move(event)); }
   std::string with_name(std::string_view key) const { return session_.with_name(key); }
 
-  // What connecting reaches of the session.
-  void check_passed(std::shared_ptr<link::Link> link, std::uint32_t number, std::string peer_name, link::Role role,
-                    const std::string& peer) override {
-    attach_checked_link(std::move(link), number, std::move(peer_name), role, peer);
-  }
   // What the fast switch is told of the rest of the session.
   SwitchFacts switch_facts() const;
   // This PC's queue as its next batch, when nothing of the session or the switch stands in the way.
@@ -122,6 +117,7 @@ class Engine : private Connecting::Host {
   // What a part asked for once it handled something.
   void carry_out(NextStep step);
   void carry_out(SwitchStep step);
+  void carry_out(ConnectStep step);
   // The session link is up, nobody is leaving and nothing is coming in.
   bool may_offer() const;
 
@@ -144,7 +140,7 @@ class Engine : private Connecting::Host {
 
   FastSwitch fast_switch_{session_, {start_.fast, start_.fast_failures, start_.fast_skip_until}};
   Reconnecting reconnecting_{session_};
-  Connecting connecting_{session_, *this, reconnecting_};
+  Connecting connecting_{session_};
   Receiving receiving_{session_};
   Sending sending_{session_};
 

@@ -22,7 +22,10 @@ void Engine::on_link(link::LinkMessage message) {
     carry_out(std::move(*step));
     return;
   }
-  if (connecting_.on_link(message)) return;
+  if (std::optional<ConnectStep> step = connecting_.on_link(message)) {
+    carry_out(std::move(*step));
+    return;
+  }
   if (session_.link() && message.link == session_.link()->number) {
     if (auto* in = std::get_if<link::MessageIn>(&message.report)) {
       if (!in->sealed) {
