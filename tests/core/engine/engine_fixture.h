@@ -11,23 +11,12 @@
 #include "core/engine/engine.h"
 #include "core/qr/classify.h"
 #include "core/qr/code_link.h"
+#include "loopback_pair.h"
 #include "support/fake_platform.h"
 #include "support/fault_proxy.h"
 #include "support/temp_dir.h"
 
 namespace quillimar::engine {
-
-struct SocketPair {
-  os::Socket engine_side;
-  os::Socket peer_side;
-};
-
-inline SocketPair loopback_pair() {
-  os::SocketResult listening = os::Socket::listen_ipv4(0);
-  os::Socket client = testing::connect_loopback(listening.socket.local_port());
-  os::Socket server = testing::accept_one(listening.socket);
-  return {std::move(server), std::move(client)};
-}
 
 class EngineTest : public ::testing::Test {
  protected:
