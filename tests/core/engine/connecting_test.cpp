@@ -2,6 +2,7 @@
 // its timers and what it tells a reconnect under way.
 #include "core/engine/connecting.h"
 
+#include <functional>
 #include <future>
 
 #include "core/engine/reconnecting.h"
