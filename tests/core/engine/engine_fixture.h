@@ -11,6 +11,7 @@
 #include "core/engine/engine.h"
 #include "core/qr/classify.h"
 #include "core/qr/code_link.h"
+#include "events_of.h"
 #include "loopback_pair.h"
 #include "support/fake_platform.h"
 #include "support/fault_proxy.h"
@@ -124,10 +125,7 @@ class EngineTest : public ::testing::Test {
   }
   template <typename T>
   std::vector<T> events_of() const {
-    std::vector<T> out;
-    for (const auto& e : events)
-      if (auto* t = std::get_if<T>(&e)) out.push_back(*t);
-    return out;
+    return engine::events_of<T>(events);
   }
 
   testing::TempDir folder;

@@ -12,6 +12,7 @@
 
 #include "core/engine/session.h"
 #include "core/link/message.h"
+#include "events_of.h"
 #include "support/fake_link.h"
 #include "support/fake_platform.h"
 #include "support/manual_clock.h"
@@ -47,10 +48,7 @@ class SessionTest : public ::testing::Test {
 
   template <typename T>
   std::vector<T> events_of() const {
-    std::vector<T> out;
-    for (const auto& e : events)
-      if (auto* t = std::get_if<T>(&e)) out.push_back(*t);
-    return out;
+    return engine::events_of<T>(events);
   }
 
   StartRecord start_record() {
