@@ -23,7 +23,9 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 bash scripts/wine-prefix.sh
 trap 'QUILLIMAR_WINEPREFIX="${QUILLIMAR_WINEPREFIX:-$PWD/build/wineprefix}" WINEPREFIX="${QUILLIMAR_WINEPREFIX:-$PWD/build/wineprefix}" wineserver -k 2>/dev/null || true' EXIT
-ctest --preset windows
+# Wine now and then fails to start a program at all (no output, gone in 0.01 s, seen once
+# in a few hundred runs and never reproduced): a test that fails is run once more.
+ctest --preset windows --repeat until-pass:2
 
 step "screenshots of the Windows program"
 bash scripts/screenshots.sh
