@@ -1,6 +1,7 @@
 // The camera classes of the Windows runtime behind the camera loop's interface.
 #include <span>
 
+#include "win/os/desktop_vocabulary.h"
 #include "win/os/connect_system_win32.h"
 #include "win/os/winrt_support.h"
 

@@ -2,7 +2,8 @@
 // The threads behind the connect screens, on Windows.
 #include <memory>
 
-#include "win/connect_screens.h"
+#include "win/os/desktop_vocabulary.h"
+#include "desktop/screens/connect_screens.h"
 
 namespace quillimar::win::os {
 

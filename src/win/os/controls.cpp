@@ -5,7 +5,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
-#include "win/reading_order.h"
+#include "desktop/tray/reading_order.h"
 
 namespace quillimar::win::os {
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "win/layout.h"
+#include "win/os/desktop_vocabulary.h"
+#include "desktop/layout/layout.h"
 #include "win/os/windows.h"
 #include "win/os/windows_text.h"
 

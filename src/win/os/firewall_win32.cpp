@@ -8,7 +8,7 @@
 
 #include "core/os/com_apartment.h"
 #include "core/text/utf16.h"
-#include "win/arguments.h"
+#include "desktop/arguments.h"
 #include "win/os/own_program.h"
 #include "win/os/wifi_bindings.h"
 #include "win/os/windows_text.h"

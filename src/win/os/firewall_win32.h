@@ -2,8 +2,9 @@
 // Windows Firewall through its COM objects, and the elevated copy that changes it.
 #include <string>
 
-#include "win/firewall.h"
-#include "win/log_sink.h"
+#include "win/os/desktop_vocabulary.h"
+#include "desktop/firewall/firewall.h"
+#include "desktop/log_sink.h"
 
 namespace quillimar::win::os {
 

@@ -11,7 +11,7 @@
 #define WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY 4
 #endif
 
-namespace quillimar::win::update {
+namespace quillimar::desktop::update {
 namespace {
 
 struct Handle {
@@ -102,4 +102,4 @@ HttpResult winhttp_get(std::string_view address, std::uint64_t limit, const Prog
   return http_get(session, address, limit, progress);
 }
 
-}  // namespace quillimar::win::update
+}  // namespace quillimar::desktop::update

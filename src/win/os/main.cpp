@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "win/os/desktop_vocabulary.h"
 #include "app/log/failure_hook.h"
 #include "app/log/log_file.h"
 #include "app/log/system_description.h"
@@ -14,7 +15,7 @@
 #include "quillimar/build_settings.h"
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
-#include "win/arguments.h"
+#include "desktop/arguments.h"
 #include "win/os/connect_system_win32.h"
 #include "win/os/firewall_win32.h"
 #include "win/os/own_program.h"
@@ -23,9 +24,9 @@
 #include "win/os/shell.h"
 #include "win/os/update_system.h"
 #include "win/os/wifi_bindings.h"
-#include "win/start_line.h"
-#include "win/update_runner.h"
-#include "win/update_threads.h"
+#include "desktop/screens/start_line.h"
+#include "desktop/updates/update_runner.h"
+#include "desktop/updates/update_threads.h"
 #include "win/wifi/forget_profiles.h"
 
 namespace quillimar::win::os {

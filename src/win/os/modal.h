@@ -2,8 +2,9 @@
 // What the pump runs outside the window procedures: the tray menu and the file dialogs.
 #include <optional>
 
+#include "win/os/desktop_vocabulary.h"
 #include "win/os/windows.h"
-#include "win/ui_event.h"
+#include "desktop/ui_event.h"
 
 namespace quillimar::win::os {
 

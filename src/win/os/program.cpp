@@ -1,10 +1,10 @@
 #include "win/os/program.h"
 
-#include "win/arguments.h"
+#include "desktop/arguments.h"
 #include "win/os/controls.h"
 #include "win/os/modal.h"
 #include "win/os/picture_control.h"
-#include "win/settings_screen.h"
+#include "desktop/screens/settings_screen.h"
 
 namespace quillimar::win::os {
 

@@ -3,10 +3,11 @@
 // message loop. Only the UI thread touches any of it.
 #include <memory>
 
+#include "win/os/desktop_vocabulary.h"
 #include "win/os/windows.h"
 #include "win/os/windows_toolkit.h"
-#include "win/ui_pump.h"
-#include "win/ui_state.h"
+#include "desktop/ui_pump.h"
+#include "desktop/ui_state.h"
 
 namespace quillimar::win::os {
 

@@ -7,9 +7,9 @@
 #include "win/os/controls.h"
 #include "win/os/picture_control.h"
 #include "win/os/program.h"
-#include "win/reading_order.h"
-#include "win/screen_layouts.h"
-#include "win/settings_screen.h"
+#include "desktop/tray/reading_order.h"
+#include "desktop/screens/screen_layouts.h"
+#include "desktop/screens/settings_screen.h"
 
 namespace quillimar::win::os {
 

@@ -3,9 +3,10 @@
 // out by the screen's kind, changed in place and read back.
 #include <map>
 
+#include "win/os/desktop_vocabulary.h"
 #include "win/os/drawing.h"
 #include "win/os/windows.h"
-#include "win/screen_view.h"
+#include "desktop/screens/screen_view.h"
 
 namespace quillimar::win::os {
 

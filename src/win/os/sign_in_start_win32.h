@@ -3,7 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "win/sign_in_start.h"
+#include "win/os/desktop_vocabulary.h"
+#include "desktop/startup/sign_in_start.h"
 
 namespace quillimar::win::os {
 

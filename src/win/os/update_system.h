@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <string_view>
 
-#include "win/update/http.h"
-#include "win/update/system.h"
+#include "desktop/updates/http.h"
+#include "desktop/updates/system.h"
 
-namespace quillimar::win::update {
+namespace quillimar::desktop::update {
 
 // http_get through WinHTTP.
 HttpResult winhttp_get(std::string_view address, std::uint64_t limit, const Progress& progress);
 
 UpdateSystem& windows_update_system();
 
-}  // namespace quillimar::win::update
+}  // namespace quillimar::desktop::update

@@ -6,7 +6,7 @@
 #include "win/os/update_system.h"
 #include "win/os/windows_text.h"
 
-namespace quillimar::win::update {
+namespace quillimar::desktop::update {
 namespace {
 
 std::string last_error_text() {
@@ -69,4 +69,4 @@ UpdateSystem& windows_update_system() {
   return system;
 }
 
-}  // namespace quillimar::win::update
+}  // namespace quillimar::desktop::update

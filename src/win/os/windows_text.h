@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "win/update/http.h"
+#include "desktop/updates/http.h"
 
 namespace quillimar::win::os {
 
@@ -13,10 +13,10 @@ std::wstring wide(std::string_view text);
 
 }  // namespace quillimar::win::os
 
-namespace quillimar::win::update {
+namespace quillimar::desktop::update {
 
 // The system's message for a Win32 error (also looked up in WinHTTP's messages); nothing when
 // it has none.
 std::optional<std::string> system_message(WinError error);
 
-}  // namespace quillimar::win::update
+}  // namespace quillimar::desktop::update

@@ -13,7 +13,7 @@ std::wstring wide(std::string_view text) {
 
 }  // namespace quillimar::win::os
 
-namespace quillimar::win::update {
+namespace quillimar::desktop::update {
 
 std::optional<std::string> system_message(WinError error) {
   wchar_t* buffer = nullptr;
@@ -28,4 +28,4 @@ std::optional<std::string> system_message(WinError error) {
   return message;
 }
 
-}  // namespace quillimar::win::update
+}  // namespace quillimar::desktop::update

@@ -3,13 +3,13 @@
 #include "app/settings/settings.h"
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
-#include "win/ids.h"
-#include "win/layout.h"
+#include "desktop/ids.h"
+#include "desktop/layout/layout.h"
 #include "win/os/controls.h"
 #include "win/os/picture_control.h"
 #include "win/os/program.h"
 #include "win/os/shell.h"
-#include "win/settings_screen.h"
+#include "desktop/screens/settings_screen.h"
 
 namespace quillimar::win::os {
 

@@ -4,10 +4,11 @@
 #include <map>
 #include <memory>
 
+#include "win/os/desktop_vocabulary.h"
 #include "win/os/drawing.h"
 #include "win/os/screen_panel.h"
 #include "win/os/windows.h"
-#include "win/toolkit.h"
+#include "desktop/toolkit.h"
 
 namespace quillimar::win::os {
 

@@ -11,18 +11,18 @@
 
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
-#include "win/connect_actions.h"
-#include "win/ids.h"
+#include "desktop/screens/connect_actions.h"
+#include "desktop/ids.h"
 #include "win/os/connect_system_win32.h"
 #include "win/os/firewall_win32.h"
 #include "win/os/own_program.h"
 #include "win/os/sign_in_start_win32.h"
-#include "win/ui/ui_fixture.h"
+#include "desktop/ui/ui_fixture.h"
 
 namespace quillimar::testing {
 namespace {
 
-namespace id = win::connect_ids;
+namespace id = desktop::connect_ids;
 
 // The pictures were made on the build machine; Wine shows its root as drive Z:.
 std::filesystem::path picture(const char* name) {
@@ -43,7 +43,7 @@ class ConnectBindings : public UiFixture {
   bool pump_until(Done done, std::chrono::seconds limit = std::chrono::seconds(120)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-      handle(win::ui_event::CameraNews{});
+      handle(desktop::ui_event::CameraNews{});
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -58,13 +58,13 @@ class ConnectBindings : public UiFixture {
   }
 
   void pick(const std::filesystem::path& path) {
-    handle(win::ui_event::Picked{win::PickKind::picture, {path}});
+    handle(desktop::ui_event::Picked{desktop::PickKind::picture, {path}});
   }
 };
 
 TEST_F(ConnectBindings, ACodeLinkInAPngOrJpegReachesTheEngine) {
   for (const char* name : {"code.png", "code.jpg", "dark_mode.png", "small_code.jpg"}) {
-    handle(win::ui_event::Command{RecordingToolkit::main, win::ids::scan});
+    handle(desktop::ui_event::Command{RecordingToolkit::main, desktop::ids::scan});
     pick(picture(name));
     std::vector<std::string> used;
     ASSERT_TRUE(pump_until([&] {
@@ -72,12 +72,12 @@ TEST_F(ConnectBindings, ACodeLinkInAPngOrJpegReachesTheEngine) {
       return !used.empty();
     })) << name << ": " << toolkit.text_of(id::problem);
     EXPECT_EQ(used, std::vector<std::string>{drawn_link()}) << name;
-    handle(win::ui_event::Command{RecordingToolkit::main, id::close});
+    handle(desktop::ui_event::Command{RecordingToolkit::main, id::close});
   }
 }
 
 TEST_F(ConnectBindings, PicturesWithoutAReadableCodeAreAnsweredAsSuch) {
-  handle(win::ui_event::Command{RecordingToolkit::main, win::ids::scan});
+  handle(desktop::ui_event::Command{RecordingToolkit::main, desktop::ids::scan});
   for (const char* name : {"no_code.png", "truncated.png", "empty.png", "huge.png", "missing.png"}) {
     EXPECT_EQ(std::filesystem::exists(picture(name)), std::string_view(name) != "missing.png") << name;
     toolkit.screen.at(id::problem).text.clear();
@@ -89,7 +89,7 @@ TEST_F(ConnectBindings, PicturesWithoutAReadableCodeAreAnsweredAsSuch) {
 }
 
 TEST_F(ConnectBindings, WithoutACameraTheScanScreenSaysSo) {
-  handle(win::ui_event::Command{RecordingToolkit::main, win::ids::scan});
+  handle(desktop::ui_event::Command{RecordingToolkit::main, desktop::ids::scan});
   ASSERT_TRUE(pump_until([&] { return toolkit.shown(id::retry_camera); }));
   EXPECT_EQ(toolkit.picture_text, "No camera found.");
 }
@@ -117,11 +117,11 @@ TEST(SignInStart, SetAndClearedShowInTheRegistry) {
   const auto system = win::os::windows_startup_system();
   const auto describe = [](std::uint32_t code) { return std::to_string(code); };
   const std::string program = text::path_text(win::os::own_program_path());
-  ASSERT_EQ(win::sign_in::set_startup(*system, false, true, program, describe), std::nullopt);
-  EXPECT_TRUE(win::sign_in::startup_enabled(*system, false));
+  ASSERT_EQ(desktop::sign_in::set_startup(*system, false, true, program, describe), std::nullopt);
+  EXPECT_TRUE(desktop::sign_in::startup_enabled(*system, false));
   EXPECT_TRUE(run_value_listed());
-  ASSERT_EQ(win::sign_in::set_startup(*system, false, false, program, describe), std::nullopt);
-  EXPECT_FALSE(win::sign_in::startup_enabled(*system, false));
+  ASSERT_EQ(desktop::sign_in::set_startup(*system, false, false, program, describe), std::nullopt);
+  EXPECT_FALSE(desktop::sign_in::startup_enabled(*system, false));
   EXPECT_FALSE(run_value_listed());
 }
 
@@ -129,7 +129,7 @@ TEST(Firewall, TheCheckAndTheChangeAnswer) {
   auto check = std::async(std::launch::async, [] { return win::os::check_firewall_now(); });
   ASSERT_EQ(check.wait_for(std::chrono::seconds(120)), std::future_status::ready);
   const auto state = check.get();
-  if (state.kind == win::firewall::StateKind::undetermined) {
+  if (state.kind == desktop::firewall::StateKind::undetermined) {
     EXPECT_FALSE(state.error.empty());
   }
 
@@ -139,7 +139,7 @@ TEST(Firewall, TheCheckAndTheChangeAnswer) {
   });
   ASSERT_EQ(change.wait_for(std::chrono::seconds(120)), std::future_status::ready);
   const int code = change.get();
-  EXPECT_TRUE(code == win::firewall::exit_changed || code == win::firewall::exit_not_changed) << code;
+  EXPECT_TRUE(code == desktop::firewall::exit_changed || code == desktop::firewall::exit_not_changed) << code;
   EXPECT_EQ(logs.size(), 1u);
 }
 

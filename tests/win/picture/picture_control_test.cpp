@@ -7,7 +7,7 @@
 #include "core/qrcode/qrcode.h"
 #include "core/scan/reader.h"
 #include "dc_pixels.h"
-#include "win/connect_screens.h"
+#include "desktop/screens/connect_screens.h"
 #include "win/os/program.h"
 
 namespace quillimar::win::os {

@@ -3,9 +3,9 @@
 #include "core/i18n/i18n.h"
 #include "core/qr/code_link.h"
 #include "core/qr/typed_code.h"
-#include "win/connect_screens.h"
-#include "win/ids.h"
-#include "win/settings_screen.h"
+#include "desktop/screens/connect_screens.h"
+#include "desktop/ids.h"
+#include "desktop/screens/settings_screen.h"
 
 namespace quillimar::scenes {
 
@@ -15,9 +15,9 @@ using engine::Phase;
 constexpr const char* phone = "Nadia";
 constexpr const char* pc_typed_code = "7KQ4M3XC";  // a code of this PC's own
 
-Step open_home() { return win::UiEvent{win::ui_event::TrayIcon{win::tray_select, 0, 0}}; }
-Step menu(int id) { return win::UiEvent{win::ui_event::MenuChosen{id}}; }
-Step press(int id) { return win::UiEvent{win::ui_event::Command{0, id}}; }
+Step open_home() { return desktop::UiEvent{desktop::ui_event::TrayIcon{desktop::tray_select, 0, 0}}; }
+Step menu(int id) { return desktop::UiEvent{desktop::ui_event::MenuChosen{id}}; }
+Step press(int id) { return desktop::UiEvent{desktop::ui_event::Command{0, id}}; }
 
 Step status(engine::StatusSnapshot snapshot) { return engine::EngineEvent{engine::event::Status{std::move(snapshot)}}; }
 
@@ -88,27 +88,27 @@ engine::StatusSnapshot joining() {
   return s;
 }
 
-Step camera_ended(win::camera::Outcome outcome) {
-  win::camera::CameraNews news;
-  news.kind = win::camera::NewsKind::camera_ended;
+Step camera_ended(desktop::camera::Outcome outcome) {
+  desktop::camera::CameraNews news;
+  news.kind = desktop::camera::NewsKind::camera_ended;
   news.ending.outcome = outcome;
   return news;
 }
 
 Step camera_read(std::string text) {
-  win::camera::CameraNews news;
-  news.kind = win::camera::NewsKind::code_text;
+  desktop::camera::CameraNews news;
+  news.kind = desktop::camera::NewsKind::code_text;
   news.text = std::move(text);
   return news;
 }
 
 Step firewall_blocks_public_networks() {
-  namespace firewall = win::firewall;
+  namespace firewall = desktop::firewall;
   return firewall::FirewallNews{{firewall::StateKind::blocked, {"public"}, {}}, std::nullopt};
 }
 
-win::update::Manifest newer_build() {
-  win::update::Manifest m;
+desktop::update::Manifest newer_build() {
+  desktop::update::Manifest m;
   m.version = "1.1";
   m.build = 6;
   m.url = "https://quillimar.example/windows/Quillimar-build6.exe";
@@ -120,8 +120,8 @@ win::update::Manifest newer_build() {
 
 // The person asks for a check on the Settings screen and it finds the newer build.
 std::vector<Step> update_found() {
-  return {menu(win::ids::menu_settings), press(win::settings_ids::update_button),
-          win::update::UpdateNews{win::update::CheckFinished{newer_build()}}};
+  return {menu(desktop::ids::menu_settings), press(desktop::settings_ids::update_button),
+          desktop::update::UpdateNews{desktop::update::CheckFinished{newer_build()}}};
 }
 
 // The newer one, shown first, is a link.
@@ -144,10 +144,10 @@ std::vector<Step> then(std::vector<Step> steps, std::initializer_list<Step> more
 }
 
 std::vector<Scene> make_scenes() {
-  namespace cid = win::connect_ids;
-  namespace sid = win::settings_ids;
-  const std::vector<Step> qr = {menu(win::ids::show_code), status(showing_code())};
-  const std::vector<Step> scan = {menu(win::ids::scan), camera_ended(win::camera::Outcome::no_camera)};
+  namespace cid = desktop::connect_ids;
+  namespace sid = desktop::settings_ids;
+  const std::vector<Step> qr = {menu(desktop::ids::show_code), status(showing_code())};
+  const std::vector<Step> scan = {menu(desktop::ids::scan), camera_ended(desktop::camera::Outcome::no_camera)};
   return {
       {"home-idle", {open_home()}, Picture::main_window},
       {"home-connected", {status(two_files_queued()), open_home()}, Picture::main_window},
@@ -157,21 +157,21 @@ std::vector<Scene> make_scenes() {
       {"qr-code", qr, Picture::main_window, pc_code_link()},
       {"qr-code-typed", then(qr, {press(cid::show_typed_code)})},
       {"qr-firewall", then(qr, {firewall_blocks_public_networks()})},
-      {"qr-code-failed", {menu(win::ids::show_code), problem("core_problem_host", "error 0x80070005")}},
+      {"qr-code-failed", {menu(desktop::ids::show_code), problem("core_problem_host", "error 0x80070005")}},
       {"scan-no-camera", scan},
       {"scan-join-failed",
        then(scan, {press(cid::type_code), Typed{cid::code_box, "HJ4W-N7QA"},
                    problem("core_problem_join", "error 1168")})},
       {"scan-typing", then(scan, {press(cid::type_code), Typed{cid::code_box, "7KQ4-M"}})},
-      {"scan-joining", {menu(win::ids::scan), camera_read(phone_code_link()), status(joining())}},
-      {"settings-default", {menu(win::ids::menu_settings)}},
-      {"settings-language", {open_home(), press(win::ids::language_button)}},
+      {"scan-joining", {menu(desktop::ids::scan), camera_read(phone_code_link()), status(joining())}},
+      {"settings-default", {menu(desktop::ids::menu_settings)}},
+      {"settings-language", {open_home(), press(desktop::ids::language_button)}},
       {"settings-update-available", update_found()},
       {"settings-downloading",
-       then(update_found(), {press(sid::update_button), win::update::UpdateNews{win::update::DownloadProgress{45}}})},
+       then(update_found(), {press(sid::update_button), desktop::update::UpdateNews{desktop::update::DownloadProgress{45}}})},
       {"settings-check-failed",
-       {menu(win::ids::menu_settings), press(sid::update_button),
-        win::update::UpdateNews{win::update::CheckFailed{"quillimar.example answered 503"}}}},
+       {menu(desktop::ids::menu_settings), press(sid::update_button),
+        desktop::update::UpdateNews{desktop::update::CheckFailed{"quillimar.example answered 503"}}}},
       {"messages", {two_messages_arrive()}},
   };
 }
@@ -189,30 +189,30 @@ const Scene* find_scene(std::string_view name) {
   return nullptr;
 }
 
-win::UiEvent deliver(const Step& step, win::UiState& state, win::Toolkit& toolkit) {
+desktop::UiEvent deliver(const Step& step, desktop::UiState& state, desktop::Toolkit& toolkit) {
   struct Deliver {
-    win::UiState& state;
-    win::Toolkit& toolkit;
-    win::UiEvent operator()(const engine::EngineEvent& e) const {
+    desktop::UiState& state;
+    desktop::Toolkit& toolkit;
+    desktop::UiEvent operator()(const engine::EngineEvent& e) const {
       state.engine_events->push(e);
-      return win::ui_event::EngineEvents{};
+      return desktop::ui_event::EngineEvents{};
     }
-    win::UiEvent operator()(const win::UiEvent& e) const { return e; }
-    win::UiEvent operator()(const win::camera::CameraNews& news) const {
+    desktop::UiEvent operator()(const desktop::UiEvent& e) const { return e; }
+    desktop::UiEvent operator()(const desktop::camera::CameraNews& news) const {
       state.connect.camera_news->push(news);
-      return win::ui_event::CameraNews{};
+      return desktop::ui_event::CameraNews{};
     }
-    win::UiEvent operator()(const win::firewall::FirewallNews& news) const {
+    desktop::UiEvent operator()(const desktop::firewall::FirewallNews& news) const {
       state.connect.firewall_news->push(news);
-      return win::ui_event::FirewallNews{};
+      return desktop::ui_event::FirewallNews{};
     }
-    win::UiEvent operator()(const win::update::UpdateNews& news) const {
+    desktop::UiEvent operator()(const desktop::update::UpdateNews& news) const {
       state.update.news->push(news);
-      return win::ui_event::UpdateNews{};
+      return desktop::ui_event::UpdateNews{};
     }
-    win::UiEvent operator()(const Typed& typed) const {
+    desktop::UiEvent operator()(const Typed& typed) const {
       toolkit.set_text_with_caret(typed.control, typed.text, typed.text.size());
-      return win::ui_event::CodeEdited{};
+      return desktop::ui_event::CodeEdited{};
     }
   };
   return std::visit(Deliver{state, toolkit}, step);

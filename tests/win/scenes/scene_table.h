@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/engine/types.h"
-#include "win/camera/camera.h"
-#include "win/firewall.h"
-#include "win/toolkit.h"
-#include "win/ui_event.h"
-#include "win/ui_state.h"
-#include "win/update/news.h"
+#include "desktop/camera/camera.h"
+#include "desktop/firewall/firewall.h"
+#include "desktop/toolkit.h"
+#include "desktop/ui_event.h"
+#include "desktop/ui_state.h"
+#include "desktop/updates/news.h"
 
 namespace quillimar::scenes {
 
@@ -30,8 +30,8 @@ struct Typed {
   std::string text;
 };
 
-using Step = std::variant<engine::EngineEvent, win::UiEvent, win::camera::CameraNews, win::firewall::FirewallNews,
-                          win::update::UpdateNews, Typed>;
+using Step = std::variant<engine::EngineEvent, desktop::UiEvent, desktop::camera::CameraNews, desktop::firewall::FirewallNews,
+                          desktop::update::UpdateNews, Typed>;
 
 struct Scene {
   std::string_view name;
@@ -48,6 +48,6 @@ const Scene* find_scene(std::string_view name);
 
 // Hands a step over as the engine, the program's threads and its windows would: an event or
 // news into its queue, typing into its box. Gives the event the UI thread then handles.
-win::UiEvent deliver(const Step& step, win::UiState& state, win::Toolkit& toolkit);
+desktop::UiEvent deliver(const Step& step, desktop::UiState& state, desktop::Toolkit& toolkit);
 
 }  // namespace quillimar::scenes

@@ -4,17 +4,17 @@
 
 #include "core/qr/code_link.h"
 #include "scene_table.h"
-#include "win/connect_screens.h"
-#include "win/ids.h"
-#include "win/messages_screen.h"
-#include "win/settings_screen.h"
-#include "win/ui/ui_fixture.h"
+#include "desktop/screens/connect_screens.h"
+#include "desktop/ids.h"
+#include "desktop/screens/messages_screen.h"
+#include "desktop/screens/settings_screen.h"
+#include "desktop/ui/ui_fixture.h"
 
 namespace quillimar::testing {
 namespace {
 
-namespace id = win::connect_ids;
-namespace sid = win::settings_ids;
+namespace id = desktop::connect_ids;
+namespace sid = desktop::settings_ids;
 
 class Scenes;
 struct Case {
@@ -30,38 +30,38 @@ class Scenes : public UiFixture, public ::testing::WithParamInterface<Case> {
   void play(const scenes::Scene& scene) {
     for (const scenes::Step& step : scene.steps) handle(scenes::deliver(step, state, toolkit));
   }
-  const win::ControlView& control(int id) {
+  const desktop::ControlView& control(int id) {
     for (const auto& c : toolkit.home)
       if (c.id == id) return c;
     throw std::out_of_range("no such control");
   }
   bool shows(int id) const { return toolkit.shown(id); }
   const std::string& picture_text() const { return toolkit.picture_text; }
-  const win::ScreenControl& screen(int id) const { return toolkit.screen.at(id); }
-  const win::ProgressView& progress() const { return toolkit.progress_view; }
-  std::vector<win::MenuItem> menu() {
-    const win::AfterAction after = handle(win::ui_event::TrayIcon{win::tray_context_menu, 0, 0});
-    return std::get<win::after::PopupMenu>(after).items;
+  const desktop::ScreenControl& screen(int id) const { return toolkit.screen.at(id); }
+  const desktop::ProgressView& progress() const { return toolkit.progress_view; }
+  std::vector<desktop::MenuItem> menu() {
+    const desktop::AfterAction after = handle(desktop::ui_event::TrayIcon{desktop::tray_context_menu, 0, 0});
+    return std::get<desktop::after::PopupMenu>(after).items;
   }
 };
 
 const Case cases[] = {
     {"home-idle",
      [](Scenes& t) {
-       EXPECT_EQ(t.control(win::ids::status_line).text, "Not connected");
-       EXPECT_TRUE(t.control(win::ids::show_code).shown);
+       EXPECT_EQ(t.control(desktop::ids::status_line).text, "Not connected");
+       EXPECT_TRUE(t.control(desktop::ids::show_code).shown);
      }},
     {"home-connected",
      [](Scenes& t) {
-       EXPECT_EQ(t.control(win::ids::status_line).text, "Connected to Nadia");
-       EXPECT_TRUE(t.control(win::ids::send_files).shown);
-       EXPECT_TRUE(t.control(win::ids::send_queue).shown);
-       EXPECT_NE(t.control(win::ids::queue_text).text.find("2 files"), std::string::npos);
+       EXPECT_EQ(t.control(desktop::ids::status_line).text, "Connected to Nadia");
+       EXPECT_TRUE(t.control(desktop::ids::send_files).shown);
+       EXPECT_TRUE(t.control(desktop::ids::send_queue).shown);
+       EXPECT_NE(t.control(desktop::ids::queue_text).text.find("2 files"), std::string::npos);
      }},
     {"tray-menu",
      [](Scenes& t) {
        const auto items = t.menu();
-       EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const win::MenuItem& i) { return i.id == win::ids::send_queue; }));
+       EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const desktop::MenuItem& i) { return i.id == desktop::ids::send_queue; }));
      }},
     {"progress-sending",
      [](Scenes& t) {
@@ -71,7 +71,7 @@ const Case cases[] = {
     {"progress-done",
      [](Scenes& t) {
        EXPECT_EQ(t.progress().file_line, "Done.");
-       EXPECT_EQ(t.progress().bar, win::progress_bar_full);
+       EXPECT_EQ(t.progress().bar, desktop::progress_bar_full);
        EXPECT_FALSE(t.progress().cancel_shown);
      }},
     {"qr-code",
@@ -159,10 +159,10 @@ const Case cases[] = {
      }},
     {"messages",
      [](Scenes& t) {
-       EXPECT_EQ(t.screen(win::messages_ids::count).text, "2 of 2");
-       EXPECT_TRUE(t.screen(win::messages_ids::count).shown);
-       EXPECT_TRUE(t.screen(win::messages_ids::open_link).shown);
-       EXPECT_TRUE(t.screen(win::messages_ids::older).enabled);
+       EXPECT_EQ(t.screen(desktop::messages_ids::count).text, "2 of 2");
+       EXPECT_TRUE(t.screen(desktop::messages_ids::count).shown);
+       EXPECT_TRUE(t.screen(desktop::messages_ids::open_link).shown);
+       EXPECT_TRUE(t.screen(desktop::messages_ids::older).enabled);
      }},
 };
 

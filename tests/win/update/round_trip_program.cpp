@@ -17,7 +17,7 @@
 #include "win/os/windows.h"
 // The certificate store, which the lean Windows header leaves out.
 #include <wincrypt.h>
-#include "win/update_threads.h"
+#include "desktop/updates/update_threads.h"
 
 namespace {
 
@@ -33,17 +33,17 @@ void report(const std::string& line) {
 // The news as the UI thread would take it, one item at a time.
 class NewsWaiter {
  public:
-  win::update::NewsSink sink() {
-    return [this](win::update::UpdateNews item) {
+  desktop::update::NewsSink sink() {
+    return [this](desktop::update::UpdateNews item) {
       std::lock_guard lock(mutex_);
       items_.push_back(std::move(item));
       ready_.notify_one();
     };
   }
-  std::optional<win::update::UpdateNews> next() {
+  std::optional<desktop::update::UpdateNews> next() {
     std::unique_lock lock(mutex_);
     if (!ready_.wait_for(lock, std::chrono::seconds(120), [&] { return !items_.empty(); })) return std::nullopt;
-    win::update::UpdateNews item = std::move(items_.front());
+    desktop::update::UpdateNews item = std::move(items_.front());
     items_.pop_front();
     return item;
   }
@@ -51,11 +51,11 @@ class NewsWaiter {
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<win::update::UpdateNews> items_;
+  std::deque<desktop::update::UpdateNews> items_;
 };
 
-std::shared_ptr<win::UpdateWorkers> workers(const std::string& host, const std::string& key, NewsWaiter& news) {
-  return win::make_update_threads({win::update::winhttp_get, &win::update::windows_update_system(), win::os::own_program_path(),
+std::shared_ptr<desktop::UpdateWorkers> workers(const std::string& host, const std::string& key, NewsWaiter& news) {
+  return desktop::make_update_threads({desktop::update::winhttp_get, &desktop::update::windows_update_system(), win::os::own_program_path(),
                                    beside("data") / "update", host, key, news.sink(),
                                    [](std::string_view line) { report(std::string(line)); }});
 }
@@ -78,19 +78,19 @@ int update_over_itself(const std::string& host, const std::string& key) {
   run->start_check();
   const auto checked = news.next();
   if (!checked) return report("no news"), 1;
-  if (const auto* failed = std::get_if<win::update::CheckFailed>(&*checked)) return report("Update check failed: " + failed->text), 0;
-  const auto& finished = std::get<win::update::CheckFinished>(*checked);
+  if (const auto* failed = std::get_if<desktop::update::CheckFailed>(&*checked)) return report("Update check failed: " + failed->text), 0;
+  const auto& finished = std::get<desktop::update::CheckFinished>(*checked);
   if (!finished.newer) return report("no newer build"), 0;
   report("newer " + std::to_string(finished.newer->build));
   run->start_download(*finished.newer);
   while (const auto item = news.next()) {
-    if (const auto* progress = std::get_if<win::update::DownloadProgress>(&*item)) {
+    if (const auto* progress = std::get_if<desktop::update::DownloadProgress>(&*item)) {
       report("progress " + std::to_string(progress->percent));
-    } else if (const auto* downloaded = std::get_if<win::update::Downloaded>(&*item)) {
-      if (const auto failure = run->install(downloaded->file)) return report(win::update::failure_log_line(*failure)), 0;
+    } else if (const auto* downloaded = std::get_if<desktop::update::Downloaded>(&*item)) {
+      if (const auto failure = run->install(downloaded->file)) return report(desktop::update::failure_log_line(*failure)), 0;
       return 0;  // the new copy carries on
-    } else if (const auto* failed = std::get_if<win::update::InstallFailed>(&*item)) {
-      return report(win::update::failure_log_line(failed->failure)), 0;
+    } else if (const auto* failed = std::get_if<desktop::update::InstallFailed>(&*item)) {
+      return report(desktop::update::failure_log_line(failed->failure)), 0;
     }
   }
   return report("no news"), 1;
@@ -100,7 +100,7 @@ int clean_up() {
   report("updated");
   NewsWaiter unused;
   workers("", "", unused)->start_clean_up();
-  const fs::path old = win::update::previous_program_path(win::os::own_program_path());
+  const fs::path old = desktop::update::previous_program_path(win::os::own_program_path());
   for (int i = 0; i < 400; ++i) {
     if (!fs::exists(old) && !fs::exists(beside("data") / "update")) return report("cleaned"), 0;
     Sleep(100);

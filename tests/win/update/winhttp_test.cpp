@@ -4,7 +4,7 @@
 #include "core/os/socket.h"
 #include "win/os/update_system.h"
 
-namespace quillimar::win::update {
+namespace quillimar::desktop::update {
 namespace {
 
 std::uint16_t closed_port() {
@@ -29,4 +29,4 @@ TEST(WinHttp, RefusesPlainHttpBeforeAnyNetworkCall) {
 }
 
 }  // namespace
-}  // namespace quillimar::win::update
+}  // namespace quillimar::desktop::update

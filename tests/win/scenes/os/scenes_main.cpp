@@ -51,15 +51,15 @@ constexpr auto paint_settle = std::chrono::milliseconds(400);
 DWORD ui_thread = 0;
 
 // Checks and downloads start nothing: their news comes from the scenes.
-class NoUpdateWorkers final : public win::UpdateWorkers {
+class NoUpdateWorkers final : public desktop::UpdateWorkers {
  public:
   void start_check() override {}
-  void start_download(const win::update::Manifest&) override {}
-  std::optional<win::update::Failure> install(const std::filesystem::path&) override { return std::nullopt; }
+  void start_download(const desktop::update::Manifest&) override {}
+  std::optional<desktop::update::Failure> install(const std::filesystem::path&) override { return std::nullopt; }
   void start_clean_up() override {}
 };
 
-class StartAtLoginOff final : public win::StartAtLogin {
+class StartAtLoginOff final : public desktop::StartAtLogin {
  public:
   bool is_on() override { return false; }
   std::optional<std::string> set(bool) override { return std::nullopt; }
@@ -80,14 +80,14 @@ Result on_ui(std::function<Result()> task) {
 void reset(Program& p) {
   p.toolkit->destroy_main_window();
   p.toolkit->close_progress();
-  win::UiState fresh;
+  desktop::UiState fresh;
   fresh.commands = p.state.commands;
   fresh.engine_events = p.state.engine_events;
   fresh.log = p.state.log;
   fresh.settings = p.state.settings;
   fresh.start_at_login = std::make_shared<StartAtLoginOff>();
   fresh.update.workers = std::make_shared<NoUpdateWorkers>();
-  fresh.update.news = std::make_shared<win::UpdateNewsQueue>();
+  fresh.update.news = std::make_shared<desktop::UpdateNewsQueue>();
   fresh.update.clock = &scene_clock();
   p.state = std::move(fresh);
   p.state.engine_events->take_all();
@@ -128,7 +128,7 @@ RECT open_tray_menu() {
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const int x = work.right - 8, y = work.bottom;
   // Posted, not pumped: the menu's own loop runs once this task has returned.
-  on_ui<void>([x, y] { win::os::post_ui_event(win::ui_event::TrayIcon{win::tray_context_menu, x, y}); });
+  on_ui<void>([x, y] { win::os::post_ui_event(desktop::ui_event::TrayIcon{desktop::tray_context_menu, x, y}); });
   RECT r{};
   if (!wait_for([] { return open_menu_window() != nullptr; })) return r;
   std::this_thread::sleep_for(paint_settle);
@@ -179,7 +179,7 @@ void run_loop() {
       continue;
     }
     const bool progress_timer = message.message == WM_TIMER && message.hwnd == program().tray &&
-                                message.wParam == static_cast<WPARAM>(win::TimerId::close_progress);
+                                message.wParam == static_cast<WPARAM>(desktop::TimerId::close_progress);
     if (progress_timer) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
@@ -212,11 +212,11 @@ int run(int argc, char** argv) {
   p.state.commands = commands;
   HWND tray = p.tray;
   p.state.engine_events =
-      std::make_shared<win::EngineEventQueue>([tray] { PostMessageW(tray, win::os::wm_engine_events, 0, 0); });
+      std::make_shared<desktop::EngineEventQueue>([tray] { PostMessageW(tray, win::os::wm_engine_events, 0, 0); });
   p.state.log = [](std::string) {};
   p.state.settings = app::default_settings();
   p.state.settings.name = pc_name;
-  win::add_tray_icon(p.state, *p.toolkit);
+  desktop::add_tray_icon(p.state, *p.toolkit);
 
   ui_thread = GetCurrentThreadId();
   MSG queue_made;
