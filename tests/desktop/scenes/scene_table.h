@@ -1,5 +1,5 @@
 #pragma once
-// Named scenes of the Windows program for its screenshots: each a scripted sequence of engine
+// Named scenes of the desktop program for its screenshots: each a scripted sequence of engine
 // events, window events and news from the program's own threads that a fresh UI is fed, and
 // the window its picture shows. Screens added later add their scenes here.
 #include <optional>
