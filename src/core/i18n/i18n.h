@@ -18,6 +18,9 @@ namespace quillimar::i18n {
 // Gives the catalogue text of a tag; the text must outlive every lookup.
 using CatalogueSource = std::function<std::optional<std::string_view>(std::string_view tag)>;
 
+// The catalogue a source gives for a tag; empty when it gives none or a malformed one.
+Catalogue catalogue_of(const CatalogueSource& source, std::string_view tag);
+
 // The English catalogue and the current language, shared by all threads.
 // The program uses one, over the built-in texts (the free functions below);
 // tests make their own over texts of their choosing.
