@@ -31,7 +31,8 @@ struct SessionLink {
 class Session {
  public:
   // Both are held, not copied: the engine changes the start values with commands.
-  Session(const StartRecord& start, const EngineParts& parts) : start_(start), parts_(parts) {}
+  Session(const StartRecord& start, const EngineParts& parts)
+      : start_(start), parts_(parts), wording_(parts.own_wording) {}
 
   Instant now() const { return parts_.clock->now(); }
   std::uint64_t unix_seconds() const { return parts_.clock->unix_seconds(); }

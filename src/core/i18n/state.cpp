@@ -39,7 +39,6 @@ const Catalogue& CatalogueState::english() const {
 }
 
 CatalogueState::Found CatalogueState::find(std::string_view key) const {
-  if (auto it = edition_.find(key); it != edition_.end()) return {&it->second, rule_};
   if (!current_.empty()) {
     if (auto it = current_.find(key); it != current_.end()) return {&it->second, rule_};
   }
@@ -124,21 +123,12 @@ std::string_view CatalogueState::choose_language(std::optional<std::string_view>
   // missing or malformed translation leaves the map empty: English shows.
   Catalogue map = language->tag != "en" ? catalogue_of(source_, language->tag) : Catalogue{};
   std::unique_lock lock(lock_);
-  Catalogue edition = catalogue_of(edition_source_, language->tag);
   tag_ = language->tag;
   rule_ = language->plural_rule;
   current_.swap(map);
-  edition_.swap(edition);
   layout_ = layout_for(language->tag);
   lock.unlock();
-  return language->tag;  // the old maps are dropped here, outside the lock
-}
-
-void CatalogueState::set_edition_texts(CatalogueSource edition) {
-  std::unique_lock lock(lock_);
-  edition_source_ = std::move(edition);
-  Catalogue texts = catalogue_of(edition_source_, tag_);
-  edition_.swap(texts);
+  return language->tag;  // the old map is dropped here, outside the lock
 }
 
 std::string_view CatalogueState::language() const {
@@ -176,7 +166,6 @@ std::string_view choose_language(std::optional<std::string_view> chosen, std::sp
   return catalogue_state().choose_language(chosen, preferred);
 }
 std::string_view current_language() { return catalogue_state().language(); }
-void set_edition_texts(CatalogueSource edition) { catalogue_state().set_edition_texts(std::move(edition)); }
 LanguageLayout current_layout() { return catalogue_state().layout(); }
 
 }  // namespace quillimar::i18n
