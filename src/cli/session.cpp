@@ -8,6 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/console_platform.h"
+#include "cli/console_wording.h"
 #include "cli/os/console.h"
 #include "cli/os/interrupts.h"
 #include "cli/progress_text.h"
@@ -235,6 +236,7 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
                              [](std::string line) { app::write_log_line(line); }};
   engine::EngineParts parts;
   parts.announce_own_address = showing;
+  parts.own_wording = console_texts;
   parts.log_salt = Bytes(app::process_log().salt().begin(), app::process_log().salt().end());
   std::thread thread = engine::start_engine_thread(std::move(record), std::move(parts));
 

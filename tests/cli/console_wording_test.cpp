@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "cli/console_wording.h"
+#include "core/engine/wording.h"
 #include "core/i18n/builtin.h"
 #include "core/i18n/i18n.h"
 #include "support/catalogue_entries.h"
@@ -39,18 +40,16 @@ TEST(ConsoleWording, SpeaksOfNoTrayNoWifiAndNoPhone) {
 
 TEST(ConsoleWording, ReplacesTheCatalogueInEnglishAndLeavesOtherLanguages) {
   const std::string catalogue_english(i18n::catalogue_state().text_for("core_status_waiting_scan"));
-  i18n::set_edition_texts(console_texts);
+  const engine::Wording console(console_texts);
   i18n::choose_language("en");
-  EXPECT_EQ(i18n::text_for("core_status_waiting_scan"), "Waiting for the other device to use the code…");
-  EXPECT_EQ(i18n::plural_text_for("core_queued", 2, {{"size", "3 KB"}}), "2 files (3 KB) will be sent once connected");
-  EXPECT_EQ(i18n::text_for("core_connected_title"), "Connected to {name}") << "an entry the console keeps";
+  EXPECT_EQ(console.waiting_for_scan(), "Waiting for the other device to use the code…");
+  EXPECT_EQ(console.queued(2, 3'000), "2 files (3 KB) will be sent once connected");
+  EXPECT_EQ(console.connected_title("Ana"), "Connected to Ana") << "an entry the console keeps";
   i18n::choose_language("de");
   const i18n::Catalogue german = parsed(i18n::builtin_catalogue("de").value());
-  EXPECT_EQ(i18n::text_for("core_status_waiting_scan"),
-            std::get<std::string_view>(german.at("core_status_waiting_scan")));
-  i18n::set_edition_texts(nullptr);
+  EXPECT_EQ(console.waiting_for_scan(), std::get<std::string_view>(german.at("core_status_waiting_scan")));
   i18n::choose_language("en");
-  EXPECT_EQ(i18n::text_for("core_status_waiting_scan"), catalogue_english) << "without the edition, the catalogue";
+  EXPECT_EQ(engine::Wording().waiting_for_scan(), catalogue_english) << "without the edition, the catalogue";
 }
 
 }  // namespace

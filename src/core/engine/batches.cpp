@@ -1,7 +1,6 @@
 // The engine's side of batches: which one goes first when both sides offer, and each
 // message to the batch it is for.
 #include "core/engine/engine.h"
-#include "core/i18n/i18n.h"
 #include "core/link/message.h"
 
 namespace quillimar::engine {
@@ -100,7 +99,8 @@ void Engine::on_cancel(const link::Message& m) {
   if (!theirs && !sending_.owns(id)) return;
   log("\"" + session_.peer_name_or_default() + "\" stopped batch " + id + " (" + std::string(m.field(1)) + ")");
   if (theirs) {
-    carry_out(receiving_.stop(reason::canceled_by_other_phone, with_name("core_stop_peer_canceled_sending"), false));
+    carry_out(receiving_.stop(reason::canceled_by_other_phone,
+                              words().peer_canceled_sending(session_.peer_name_or_default()), false));
     return;
   }
   carry_out(sending_.on_cancel(m));

@@ -4,7 +4,6 @@
 #include <variant>
 
 #include "core/engine/reconnecting.h"
-#include "core/i18n/i18n.h"
 #include "core/qr/code_link.h"
 #include "core/qr/own_code.h"
 #include "core/qr/typed_code.h"
@@ -18,13 +17,6 @@ bool is_typed_code_port(std::uint16_t port) {
          qr::typed_code_ports.end();
 }
 
-// A platform error: "!" and a whole sentence, or a short reason for the engine's sentence.
-std::string problem_from(const std::string& error, std::string_view key,
-                         std::initializer_list<i18n::Placeholder> pairs) {
-  if (!error.empty() && error.front() == '!') return error.substr(1);
-  return i18n::filled_text_for(key, pairs);
-}
-
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
   std::string out;
   for (const auto& part : parts) {
@@ -33,8 +25,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
   }
   return out;
 }
-
-std::string text(std::string_view key) { return std::string(i18n::text_for(key)); }
 
 ConnectStep problem(std::string text) {
   ConnectStep step;
@@ -55,7 +45,7 @@ void Connecting::show_code() {
   hosting_ = true;
   connection_arrived_ = false;
   firewall_hint_given_ = false;
-  session_.set_status_line(text("core_status_making_network"));
+  session_.set_status_line(session_.wording().making_network());
   session_.workers().finish_stopped_listeners();
   listener_stop_ = std::make_shared<os::StopSignal>();
   session_.workers().start_listener(session_.number(), listener_stop_);
@@ -66,7 +56,7 @@ ConnectStep Connecting::on_listening(result::Listening listening) {
   if (!listening.typed_ports_refused.empty()) {
     session_.log("QR: port(s) for typed codes not available here: " + joined(listening.typed_ports_refused, ", "));
   }
-  if (listening.port == 0) return problem(i18n::filled_text_for("core_problem_listen", {{"e", listening.error}}));
+  if (listening.port == 0) return problem(session_.wording().couldnt_listen(listening.error));
   listening_port_ = listening.port;
 
   qr::OwnNetwork own = qr::choose_own_network(listening_port_);
@@ -100,7 +90,7 @@ ConnectStep Connecting::on_hosted(result::Hosted hosted) {
   }
   if (!hosted.ok) {
     session_.log("QR: couldn't make the network: " + hosted.error);
-    return problem(problem_from(hosted.error, "core_problem_host", {{"e", hosted.error}}));
+    return problem(session_.wording().couldnt_host(hosted.error));
   }
   shown_->network_up = true;
   if (session_.announces_own_address() && hosted.own_address &&
@@ -108,7 +98,7 @@ ConnectStep Connecting::on_hosted(result::Hosted hosted) {
     shown_->info.phone_address = hosted.own_address;
     shown_->link = qr::build_code_link(shown_->info);
   }
-  session_.set_status_line(text("core_status_waiting_scan"));
+  session_.set_status_line(session_.wording().waiting_for_scan());
   const std::string own =
       hosted.own_address ? " (this PC is " + qr::ipv4_text(*hosted.own_address) + ")" : std::string();
   session_.log("QR network up" + own + "; code shown, waiting for a phone");
@@ -163,7 +153,7 @@ void Connecting::use_code(const qr::UsableCode& code) {
   session_.set_name_in_code(join_target_->name);
   ports_turned_away_.clear();
   const std::string name = session_.peer_name_or_default();
-  session_.set_status_line(i18n::filled_text_for("core_status_joining", {{"name", name}}));
+  session_.set_status_line(session_.wording().joining(name));
   if (typed_code_) {
     session_.log("QR: a typed code");
   } else {
@@ -201,14 +191,14 @@ ConnectStep Connecting::on_joined(result::Joined joined) {
     if (reconnecting()) {
       step.retry_after = attempt_after_failed_join;
     } else {
-      step.problem = problem_from(joined.error, "core_problem_join", {{"name", name}, {"e", joined.error}});
+      step.problem = session_.wording().couldnt_join(name, joined.error);
     }
     return step;
   }
   joined_address_ = qr::ipv4_text(*joined.phone_address);
   const std::string where = joined.port ? joined_address_ + " port " + std::to_string(*joined.port) : joined_address_;
   session_.log("QR: joined the network; " + name + " is at " + where);
-  if (!reconnecting()) session_.set_status_line(i18n::filled_text_for("core_status_connecting", {{"name", name}}));
+  if (!reconnecting()) session_.set_status_line(session_.wording().connecting(name));
   // A port the join found out is the one: a typed code need not go round the others.
   session_.workers().start_connect(session_.number(), joined_address_, joined.port.value_or(join_target_->port),
                                    typed_code_ && !joined.port);
@@ -229,7 +219,7 @@ ConnectStep Connecting::on_connected(result::Connected connected) {
     if (reconnecting()) {
       step.rejoin = true;
     } else {
-      step.problem = i18n::filled_text_for("core_problem_reach", {{"name", session_.peer_name_or_default()}});
+      step.problem = session_.wording().couldnt_reach(session_.peer_name_or_default());
     }
     return step;
   }
@@ -238,7 +228,7 @@ ConnectStep Connecting::on_connected(result::Connected connected) {
       step.retry_after = attempt_after_early_close;
     } else {
       // Nothing else would move this session on.
-      step.problem = i18n::filled_text_for("core_problem_reach", {{"name", session_.peer_name_or_default()}});
+      step.problem = session_.wording().couldnt_reach(session_.peer_name_or_default());
     }
   }
   return step;
@@ -255,10 +245,9 @@ bool Connecting::open_link(os::Socket socket, link::Role role) {
   session_.log("QR: link " + std::to_string(number) + " open (" + peer + "); checking the code's secret");
   connection_arrived_ = true;
   const std::string& secret = role == link::Role::showing ? shown_->info.code_secret : join_target_->code_secret;
-  pending_.push_back(PendingLink{started.link, number,
-                                 link::PairingCheck(role, secret, session_.start().pc_name, text("core_the_phone")),
-                                 session_.now(), peer});
-  if (session_.phase() != Phase::Connected && !reconnecting()) session_.set_status_line(text("core_status_checking"));
+  link::PairingCheck check(role, secret, session_.start().pc_name, session_.wording().the_phone());
+  pending_.push_back(PendingLink{started.link, number, std::move(check), session_.now(), peer});
+  if (session_.phase() != Phase::Connected && !reconnecting()) session_.set_status_line(session_.wording().checking());
   return true;
 }
 
@@ -282,8 +271,7 @@ ConnectStep Connecting::apply_check_result(std::uint32_t number, link::CheckResu
       pending_.erase(closing);
       link->close_link(result.reason);
       if (result.phone_failed && session_.phase() == Phase::Joining) {
-        const std::string name = session_.peer_name_or_default();
-        return problem(i18n::filled_text_for("core_problem_check_failed", {{"name", name}}));
+        return problem(session_.wording().failed_check(session_.peer_name_or_default()));
       }
       return after_pending_closed(result.reason);
     }
@@ -296,10 +284,9 @@ ConnectStep Connecting::after_pending_closed(const std::string& reason) {
   if (reconnecting()) {
     if (!hosting_) return retry_after(attempt_after_early_close);
   } else if (session_.phase() == Phase::ShowingCode) {
-    if (shown_ && shown_->network_up) session_.set_status_line(text("core_status_waiting_scan"));
+    if (shown_ && shown_->network_up) session_.set_status_line(session_.wording().waiting_for_scan());
   } else if (session_.phase() == Phase::Joining && !try_next_typed_port()) {
-    return problem(i18n::filled_text_for("core_problem_closed_before_ready",
-                                         {{"name", session_.peer_name_or_default()}, {"reason", reason}}));
+    return problem(session_.wording().closed_before_ready(session_.peer_name_or_default(), reason));
   }
   return {};
 }
@@ -396,7 +383,7 @@ ConnectStep Connecting::check_timers(Instant at) {
       session_.log("A device joined this PC's Wi-Fi network " + std::to_string(seconds) +
                    "s ago, but nothing reached Quillimar (port " + std::to_string(listening_port_) +
                    "): a firewall on this PC is probably blocking it");
-      session_.set_status_line(text("core_status_nothing_arrived"));
+      session_.set_status_line(session_.wording().nothing_arrived());
       firewall_hint_given_ = true;
     }
   }
@@ -407,8 +394,7 @@ ConnectStep Connecting::check_timers(Instant at) {
     if (reconnecting()) {
       step.retry_after = attempt_after_failed_join;
     } else if (session_.phase() == Phase::Joining) {
-      step.problem = i18n::filled_text_for("core_problem_join", {{"name", session_.peer_name_or_default()},
-                                                                 {"e", text("win_phone_network_not_found")}});
+      step.problem = session_.wording().join_took_too_long(session_.peer_name_or_default());
       return step;
     }
   }

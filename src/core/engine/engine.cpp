@@ -3,7 +3,6 @@
 #include <type_traits>
 
 #include "core/anon/anon.h"
-#include "core/i18n/i18n.h"
 #include "core/link/message.h"
 #include "core/overloaded.h"
 #include "core/os/thread_name.h"
@@ -13,32 +12,11 @@
 
 namespace quillimar::engine {
 
-namespace {
-
-// The link's closing sentences in the current language.
-link::CloseTexts close_texts() {
-  link::CloseTexts texts;
-  texts.silent = [](int seconds) {
-    const std::string n = std::to_string(seconds);
-    return i18n::plural_text_for("core_reason_silent", static_cast<std::uint64_t>(seconds), {{"n", n}});
-  };
-  texts.closed = [] { return std::string(i18n::text_for("core_reason_closed")); };
-  texts.broke_receiving = [](std::string_view e) {
-    return i18n::filled_text_for("core_reason_broke_receiving", {{"e", e}});
-  };
-  texts.broke_sending = [](std::string_view e) {
-    return i18n::filled_text_for("core_reason_broke_sending", {{"e", e}});
-  };
-  return texts;
-}
-
-}  // namespace
-
 Engine::Engine(StartRecord record, EngineParts parts) : start_(std::move(record)), parts_(std::move(parts)) {
   if (parts_.clock == nullptr) parts_.clock = &system_clock();
   if (parts_.net == nullptr) parts_.net = &system_net();
   if (!parts_.workers) parts_.workers = std::make_unique<ThreadWorkers>(start_.platform, start_.sender, *parts_.net);
-  parts_.link_options.texts = close_texts();
+  parts_.link_options.texts = words().close_texts();
   parts_.link_options.only_accepted_files = true;
 }
 
@@ -108,7 +86,7 @@ void Engine::check_timers(Instant now) {
   carry_out(sending_.check_timers(now));
   carry_out(receiving_.check_timers(now));
   if (goodbye_at_ && now - *goodbye_at_ > goodbye_time_limit) {
-    end_session(text("core_you_disconnected"));
+    end_session(words().you_disconnected());
   }
   std::erase_if(lingering_, [&](auto& entry) {
     if (now < entry.second && !entry.first->closed()) return false;
@@ -138,8 +116,8 @@ void Engine::on_command(EngineCommand command) {
                  [&](command::ClearQueue&) { sending_.clear_queue(); },
                  [&](command::SendQueue&) { carry_out(sending_.send_queue()); },
                  [&](command::CancelTransfer&) {
-                   sending_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), false);
-                   carry_out(receiving_.stop(reason::canceled_by_user, with_name("core_stop_you_canceled"), true));
+                   sending_.stop(reason::canceled_by_user, words().you_canceled(), false);
+                   carry_out(receiving_.stop(reason::canceled_by_user, words().you_canceled(), true));
                  },
                  [&](command::SetName& c) { set_name(c.name); },
                  [&](command::SetDownloadFolder& c) {
@@ -165,7 +143,7 @@ void Engine::use_code(const std::string& given) {
   std::optional<qr::UsableCode> code = qr::usable_code_from_text(given);
   if (!code) {
     log("QR: that isn't a Quillimar code");
-    emit(event::Problem{text("core_not_a_code")});
+    emit(event::Problem{words().not_a_code()});
     return;
   }
   if (session_.phase() != Phase::Idle) end_session(std::nullopt);
@@ -189,19 +167,19 @@ void Engine::disconnect() {
                                      moved ? AfterAbandon::session_ending : AfterAbandon::lose_link));
       // Off its own network this PC cannot say goodbye on the old link.
       if (moved) {
-        end_session(text("core_you_disconnected"));
+        end_session(words().you_disconnected());
         return;
       }
     }
     goodbye_at_ = now();
     sending_.drop_at_goodbye();
-    carry_out(receiving_.stop(reason::disconnected_by_user, with_name("core_stop_you_canceled"), true));
+    carry_out(receiving_.stop(reason::disconnected_by_user, words().you_canceled(), true));
     session_.link()->link->send_message(link::make_message(link::Keyword::BYE, {}));
     return;
   }
   if (session_.phase() == Phase::Idle) return;
   log("User disconnected");
-  end_session(text("core_you_disconnected"));
+  end_session(words().you_disconnected());
 }
 
 void Engine::set_name(const std::string& name) {
@@ -222,8 +200,6 @@ void Engine::quit() {
 void Engine::carry_out(NextStep step) {
   if (step == NextStep::offer_next_batch) offer_next_batch();
 }
-
-std::string Engine::text(std::string_view key) const { return std::string(i18n::text_for(key)); }
 
 bool Engine::may_offer() const {
   return session_.phase() == Phase::Connected && session_.link() && !goodbye_at_ && !peer_leaving_ &&

@@ -108,7 +108,7 @@ class Engine {
   Instant now() const { return session_.now(); }
   void log(std::string line) const { session_.log(std::move(line)); }
   void emit(EngineEvent event) const { session_.emit(std::move(event)); }
-  std::string with_name(std::string_view key) const { return session_.with_name(key); }
+  const Wording& words() const { return session_.wording(); }
 
   // What the fast switch is told of the rest of the session.
   SwitchFacts switch_facts() const;
@@ -120,8 +120,6 @@ class Engine {
   void carry_out(ConnectStep step);
   // The session link is up, nobody is leaving and nothing is coming in.
   bool may_offer() const;
-
-  std::string text(std::string_view key) const;
 
   // What the engine was started with, held once; the name, the folder and the fast-switch
   // values change with commands.

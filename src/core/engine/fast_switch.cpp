@@ -230,7 +230,7 @@ SwitchStep FastSwitch::on_link_opened(result::FastLinkOpened opened) {
   session_.log("FAST: switch link " + std::to_string(number) + " open (" + peer + "); checking it");
   // On the phone's network the phone's code is the one in use: this PC proves it, and the session key.
   attempt_->check.emplace(link::Role::scanning, attempt_->phone.code_secret, session_.start().pc_name,
-                          std::string(i18n::text_for("core_the_phone")));
+                          session_.wording().the_phone());
   set_stage(SwitchStage::checking);
   return {};
 }

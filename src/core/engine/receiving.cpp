@@ -6,7 +6,6 @@
 
 #include "core/engine/free_target.h"
 #include "core/engine/safe_name.h"
-#include "core/i18n/i18n.h"
 #include "core/link/message.h"
 #include "core/text/shown.h"
 #include "core/text/utf16.h"
@@ -70,10 +69,8 @@ NextStep Receiving::take_offer(const std::string& id, std::int64_t number, std::
                  std::to_string(*free) + ". Said no space");
     session_.send(link::make_message(link::Keyword::BUSY,
                                      {id, reason::no_space, std::to_string(needed), std::to_string(*free)}));
-    session_.emit(event::Notify{
-        session_.with_name("core_notice_no_space_here",
-                           {{"total", i18n::format_size(total)}, {"free", i18n::format_size(*free)}}),
-        {}, ClickAction::none});
+    session_.emit(event::Notify{session_.wording().no_space_here(session_.peer_name_or_default(), total, *free), {},
+                                ClickAction::none});
     return NextStep::none;
   }
   Batch batch;
@@ -135,7 +132,7 @@ NextStep Receiving::on_text_piece(const link::Message& m) {
 
 NextStep Receiving::stop_over_bound(const std::string& what) {
   session_.log("Receiving: " + what + " went past what this PC takes");
-  return stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
+  return stop(reason::transfer_failed, session_.wording().file_failed(), true);
 }
 
 void Receiving::on_dir(const link::Message& m) {
@@ -184,7 +181,7 @@ NextStep Receiving::on_file_header(const link::Message& m) {
     const auto offset = m.unsigned_field(6);
     if (offset && *offset > 0) {
       wire.cancel_file(*id);
-      return stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
+      return stop(reason::transfer_failed, session_.wording().file_failed(), true);
     }
   }
   if (r.files.size() >= max_files_arriving) {
@@ -338,13 +335,14 @@ NextStep Receiving::on_file_in(const link::FileIn& report) {
     case link::FileKind::Failed: {
       const std::optional<std::uint64_t> free = session_.start().platform->free_space(session_.start().download_folder);
       if (free && *free < low_space_during) {
-        return stop(reason::no_space_during, session_.with_name("core_stop_no_space_receiving"), true);
+        return stop(reason::no_space_during, session_.wording().no_space_receiving(), true);
       }
       if (!session_.link_open()) return NextStep::none;
-      return stop(reason::transfer_failed, session_.with_name("core_stop_file_failed"), true);
+      return stop(reason::transfer_failed, session_.wording().file_failed(), true);
     }
     case link::FileKind::Canceled:
-      return stop(reason::transfer_canceled, session_.with_name("core_stop_peer_canceled_sending"), false);
+      return stop(reason::transfer_canceled,
+                  session_.wording().peer_canceled_sending(session_.peer_name_or_default()), false);
   }
   return NextStep::none;
 }
@@ -468,46 +466,9 @@ NextStep Receiving::finish() {
     session_.emit(event::Arrived{r.saved_count == 1 ? *r.first_saved : session_.start().download_folder});
   }
 
-  const std::string name = r.sender;
-  const std::uint64_t n = r.file_count;
-  const std::string saved = std::to_string(r.saved_count);
-  auto fill = [&](std::string_view key, std::uint64_t count, std::initializer_list<i18n::Placeholder> more) {
-    std::vector<i18n::Placeholder> all{{"name", name}};
-    const std::string count_text = std::to_string(count);
-    all.emplace_back("n", count_text);
-    all.insert(all.end(), more.begin(), more.end());
-    return i18n::plural_text_for(key, count, std::span<const i18n::Placeholder>(all));
-  };
-  const std::string folder = text::path_text(session_.start().download_folder);
-  const std::string body = fill("core_received_body", 0, {{"folder", folder}});
-  event::Notify notice;
-  if (r.stop) {
-    if (r.saved_count > 0) {
-      notice = {fill("core_receive_stopped_after", n, {{"saved", saved}, {"why", r.stop->second}}), {},
-                ClickAction::open_download_folder};
-    } else {
-      notice = {fill("core_receive_stopped", 0, {{"why", r.stop->second}}), {}, ClickAction::none};
-    }
-  } else if (r.failed > 0) {
-    notice = {fill("core_received_with_problems", n, {{"saved", saved}}), body, ClickAction::open_download_folder};
-  } else if (r.saved_count > 0) {
-    const std::string title =
-        texts.empty()
-            ? fill("core_received_title_files", r.saved_count, {})
-            : fill("core_received_title_both", 0,
-                   {{"files", i18n::plural_text_for("core_files", r.saved_count, {{"n", saved}})},
-                    {"messages", i18n::plural_text_for("core_messages", texts.size(),
-                                                       {{"n", std::to_string(texts.size())}})}});
-    notice = {title, body, ClickAction::open_download_folder};
-  } else if (!texts.empty()) {
-    notice = {texts.size() == 1 ? fill("core_received_title_message", 1, {})
-                                : fill("core_received_title_messages", texts.size(), {}),
-              {}, ClickAction::open_messages};
-  } else {
-    // Every file was skipped by the phone: nothing arrived to speak of.
-    notice = {fill("core_received_title_files", 0, {}), {}, ClickAction::none};
-  }
-  session_.emit(std::move(notice));
+  session_.emit(session_.wording().received(ReceivedFacts{r.sender, text::path_text(session_.start().download_folder),
+                                                          r.file_count, r.saved_count, r.failed, texts.size(),
+                                                          r.stop ? std::optional(r.stop->second) : std::nullopt}));
   clean_incoming_folder();
   return NextStep::offer_next_batch;
 }
@@ -517,10 +478,10 @@ NextStep Receiving::check_timers(Instant at) {
   const Batch& r = *batch_;
   if (r.paused) {
     if (r.resume_wait_since && at - *r.resume_wait_since > resume_time_limit) {
-      return stop(reason::disconnected, session_.with_name("core_stop_couldnt_carry_on"), true);
+      return stop(reason::disconnected, session_.wording().couldnt_carry_on(session_.peer_name_or_default()), true);
     }
   } else if (at - r.last_data > stall_time_limit) {
-    return stop(reason::stalled, session_.with_name("core_stop_stalled"), true);
+    return stop(reason::stalled, session_.wording().stalled(), true);
   }
   return NextStep::none;
 }
@@ -542,7 +503,7 @@ std::optional<TransferStatus> Receiving::status(Instant at, bool reconnecting) c
   TransferStatus t;
   t.peer_name = r.sender;
   t.direction = Direction::receiving;
-  if (reconnecting) t.note = session_.with_name("core_reconnecting");
+  if (reconnecting) t.note = session_.wording().reconnecting(session_.peer_name_or_default());
   // Shown counts stop at what the status holds; the batch itself counts in 64 bits.
   const std::uint64_t shown_count = std::min<std::uint64_t>(r.file_count, std::numeric_limits<std::uint32_t>::max());
   t.item_count = static_cast<std::uint32_t>(shown_count);
@@ -560,7 +521,7 @@ void Receiving::clean_incoming_folder() {
 }
 
 NextStep Receiving::session_ended() {
-  const NextStep next = stop(reason::disconnected, session_.with_name("core_stop_disconnected"), false);
+  const NextStep next = stop(reason::disconnected, session_.wording().disconnected(), false);
   // A later session's RESUME must not be answered from this one's batches.
   last_finished_.reset();
   return next;

@@ -43,18 +43,17 @@ NextStep Sending::queue_paths(const std::vector<std::filesystem::path>& paths) {
   const std::size_t added = engine::queue_paths(paths, queue_);
   if (added == 0 && queue_.empty_folders.size() == folders_before) {
     session_.log("Queued nothing: no file or folder found");
-    session_.emit(event::Notify{std::string(i18n::text_for("core_not_found")), {}, ClickAction::none});
+    session_.emit(event::Notify{session_.wording().not_found(), {}, ClickAction::none});
     return NextStep::none;
   }
   queue_.paused = false;
   session_.log("Queued " + std::to_string(added) + " file(s)");
-  return queued(session_.plural_with_name("core_queued", added,
-                                   {{"size", i18n::format_size(queue_.total_bytes() - before)}}));
+  return queued(session_.wording().queued(added, queue_.total_bytes() - before));
 }
 
 NextStep Sending::queue_text(const std::string& given) {
   if (text::trim_white_space(given).empty()) {
-    session_.emit(event::Notify{std::string(i18n::text_for("core_nothing_to_send")), {}, ClickAction::none});
+    session_.emit(event::Notify{session_.wording().nothing_to_send(), {}, ClickAction::none});
     return NextStep::none;
   }
   // Text from the clipboard is UTF-8; anything else is cut by bytes.
@@ -62,7 +61,7 @@ NextStep Sending::queue_text(const std::string& given) {
                                 ? std::string(text::first_characters(given, max_queued_text_characters))
                                 : given.substr(0, max_queued_text_characters));
   queue_.paused = false;
-  return queued(std::string(i18n::text_for("core_queued_text")));
+  return queued(session_.wording().queued_text());
 }
 
 NextStep Sending::queued(std::string notice) {
@@ -137,20 +136,18 @@ NextStep Sending::on_go(const link::Message& m) {
 void Sending::on_busy(const link::Message& m) {
   if (!batch_ || batch_->id != m.field(0) || batch_->accepted) return;
   const std::string reason(m.field(1));
-  session_.log("\"" + session_.peer_name_or_default() + "\" said busy (" +
-               (reason.empty() ? std::string("?") : reason) + ")");
+  const std::string peer = session_.peer_name_or_default();
+  session_.log("\"" + peer + "\" said busy (" + (reason.empty() ? std::string("?") : reason) + ")");
+  const Wording& words = session_.wording();
   std::string sentence;
   if (reason == reason::leaving) {
-    sentence = session_.with_name("core_stop_peer_leaving");
+    sentence = words.peer_leaving(peer);
   } else if (reason == reason::receiving) {
-    sentence = session_.with_name("core_stop_busy_receiving");
+    sentence = words.peer_busy_receiving(peer);
   } else if (reason == reason::no_space) {
-    const std::uint64_t need = m.unsigned_field(2).value_or(0);
-    const std::uint64_t free = m.unsigned_field(3).value_or(0);
-    sentence = session_.with_name("core_stop_no_space_there",
-                                  {{"need", i18n::format_size(need)}, {"free", i18n::format_size(free)}});
+    sentence = words.no_space_there(peer, m.unsigned_field(2).value_or(0), m.unsigned_field(3).value_or(0));
   } else {
-    sentence = session_.with_name("core_stop_busy_sending");
+    sentence = words.peer_busy_sending(peer);
   }
   Batch batch = std::move(*batch_);
   batch_.reset();
@@ -162,7 +159,7 @@ void Sending::on_busy(const link::Message& m) {
     return;
   }
   queue_.paused = true;
-  session_.emit(event::Notify{sentence, session_.plural_with_name("core_queue_kept", files), ClickAction::none});
+  session_.emit(event::Notify{sentence, words.queue_kept(files), ClickAction::none});
 }
 
 bool Sending::make_way_for(const std::string& id, std::int64_t number) {
@@ -223,20 +220,9 @@ NextStep Sending::send_next_file() {
       const double seconds = seconds_between(b.began, session_.now());
       const double speed = seconds > 0 ? static_cast<double>(b.bytes_done) / 1'000'000.0 / seconds : 0;
       session_.log("All files handed over (" + one_decimal(seconds) + " s, " + one_decimal(speed) + " MB/s)");
-      std::string title;
       const std::size_t files = b.files.size();
-      const std::size_t texts = b.texts.size();
-      if (texts == 0) {
-        title = session_.plural_with_name("core_sent_title_files", files);
-      } else if (files == 0) {
-        title = session_.plural_with_name("core_sent_title_messages", texts);
-      } else {
-        title = session_.with_name(
-            "core_sent_title_both",
-            {{"files", i18n::plural_text_for("core_files", files, {{"n", std::to_string(files)}})},
-             {"messages", i18n::plural_text_for("core_messages", texts, {{"n", std::to_string(texts)}})}});
-      }
-      sent_titles_[b.id] = {std::move(title), files};
+      sent_titles_[b.id] = {session_.wording().sent_title(session_.peer_name_or_default(), files, b.texts.size()),
+                            files};
       const std::optional<link::Message> done = std::move(b.done_early);
       handed_over_ = HandedOver{std::move(b), session_.now()};
       batch_.reset();
@@ -298,14 +284,16 @@ NextStep Sending::on_file_out(const link::FileOut& report) {
       b.samples.add(session_.now(), b.bytes_done);
       ++b.current;
       return send_next_file();
-    case link::FileKind::Failed:
-      stop(reason::transfer_failed,
-           i18n::filled_text_for("core_stop_file_unreadable", {{"file", b.files[b.current].display_name()}}), true,
-           i18n::filled_text_for("core_stop_file_unreadable",
-                                 {{"file", session_.hidden(b.files[b.current].display_name(), false)}}));
+    case link::FileKind::Failed: {
+      const std::string name = b.files[b.current].display_name();
+      stop(reason::transfer_failed, session_.wording().file_unreadable(name), true,
+           session_.wording().file_unreadable(session_.hidden(name, false)));
       break;
+    }
     case link::FileKind::Canceled:
-      if (b.accepted) stop(reason::transfer_canceled, session_.with_name("core_stop_peer_canceled"), false);
+      if (b.accepted) {
+        stop(reason::transfer_canceled, session_.wording().peer_canceled(session_.peer_name_or_default()), false);
+      }
       break;
   }
   return NextStep::none;
@@ -334,8 +322,8 @@ void Sending::stop(const std::string& code, const std::string& sentence, bool ke
     put_back(batch, true);
     if (any) queue_.paused = true;
   }
-  session_.emit(event::Notify{sentence, kept > 0 ? session_.plural_with_name("core_queue_kept", kept) : std::string(),
-                              ClickAction::none});
+  session_.emit(
+      event::Notify{sentence, kept > 0 ? session_.wording().queue_kept(kept) : std::string(), ClickAction::none});
 }
 
 void Sending::drop_at_goodbye() {
@@ -370,16 +358,7 @@ NextStep Sending::sum_up(const link::Message& m) {
   if (title == sent_titles_.end()) return NextStep::none;
   if (handed_over_ && handed_over_->batch.id == id) handed_over_.reset();
   const std::size_t files = title->second.second;
-  std::string body;
-  if (result == "success" && failed == 0) {
-    body = saved == 0   ? session_.with_name("core_sent_got")
-           : saved == 1 ? session_.with_name("core_sent_saved_one")
-                        : session_.plural_with_name("core_sent_saved_all", saved);
-  } else if (result == "partial") {
-    body = session_.plural_with_name("core_sent_partial", files, {{"saved", std::to_string(saved)}});
-  } else {
-    body = session_.plural_with_name("core_sent_stopped", saved);
-  }
+  std::string body = session_.wording().sent_body(session_.peer_name_or_default(), files, saved, failed, result);
   session_.emit(event::Notify{title->second.first, std::move(body), ClickAction::none});
   sent_titles_.erase(title);
   return NextStep::offer_next_batch;
@@ -388,18 +367,20 @@ NextStep Sending::sum_up(const link::Message& m) {
 NextStep Sending::on_cancel(const link::Message& m) {
   const std::string id(m.field(0));
   const std::string why(m.field(1));
+  const std::string peer = session_.peer_name_or_default();
+  const Wording& words = session_.wording();
   std::string code = reason::canceled_by_other_phone;
-  std::string sentence = session_.with_name("core_stop_peer_canceled");
+  std::string sentence = words.peer_canceled(peer);
   bool keep = true;
   if (why == reason::stalled) {
     code = reason::stalled;
-    sentence = session_.with_name("core_stop_peer_stalled");
+    sentence = words.peer_stalled(peer);
   } else if (why.starts_with("no-space")) {
     code = reason::other_phone_no_space;
-    sentence = session_.with_name("core_stop_peer_no_space");
+    sentence = words.peer_no_space(peer);
   } else if (why == reason::transfer_failed) {
     code = reason::transfer_failed;
-    sentence = session_.with_name("core_stop_transfer_failed");
+    sentence = words.transfer_failed(peer);
   } else {
     keep = false;
   }
@@ -477,7 +458,7 @@ NextStep Sending::on_resume_no(const link::Message& m) {
     queue_.paused = false;
     return NextStep::offer_next_batch;
   }
-  stop(reason::resume_refused, session_.with_name("core_stop_couldnt_carry_on"), true);
+  stop(reason::resume_refused, session_.wording().couldnt_carry_on(session_.peer_name_or_default()), true);
   return NextStep::none;
 }
 
@@ -500,10 +481,10 @@ void Sending::session_ended() {
 NextStep Sending::check_timers(Instant at) {
   // A paused batch waits for the phone's answer to RESUME instead of its first offer's.
   if (batch_ && !batch_->paused && !batch_->accepted && at - batch_->offered > offer_time_limit) {
-    stop(reason::no_answer, session_.with_name("core_stop_no_answer"), true);
+    stop(reason::no_answer, session_.wording().no_answer(session_.peer_name_or_default()), true);
   }
   if (batch_ && batch_->resume_asked && at - *batch_->resume_asked > offer_time_limit) {
-    stop(reason::no_answer, session_.with_name("core_stop_no_answer"), true);
+    stop(reason::no_answer, session_.wording().no_answer(session_.peer_name_or_default()), true);
   }
   if (handed_over_ && at - handed_over_->at > done_time_limit) {
     handed_over_.reset();
@@ -534,9 +515,9 @@ std::optional<TransferStatus> Sending::status(Instant at, bool reconnecting) con
   t.peer_name = session_.peer_name_or_default();
   t.direction = Direction::sending;
   if (reconnecting) {
-    t.note = session_.with_name("core_reconnecting");
+    t.note = session_.wording().reconnecting(t.peer_name);
   } else if (!b.accepted) {
-    t.note = session_.with_name("core_asking");
+    t.note = session_.wording().asking(t.peer_name);
   }
   t.item_count = static_cast<std::uint32_t>(b.files.size());
   t.item_number = static_cast<std::uint32_t>(std::min(b.current + 1, b.files.size()));

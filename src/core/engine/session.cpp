@@ -1,11 +1,7 @@
 #include "core/engine/session.h"
 
-#include <vector>
-
 #include "core/anon/anon.h"
-#include "core/engine/named_text.h"
 #include "core/engine/receiving.h"
-#include "core/i18n/i18n.h"
 #include "core/text/shown.h"
 
 namespace quillimar::engine {
@@ -33,25 +29,11 @@ link::StartResult Session::start_link(os::Socket socket, std::uint32_t& number) 
 std::string Session::peer_name_or_default() const {
   if (!peer_name_.empty()) return peer_name_;
   if (name_in_code_ && !name_in_code_->empty()) return text::shown_line(*name_in_code_);
-  return std::string(i18n::text_for("core_the_phone"));
+  return wording_.the_phone();
 }
 
 std::string Session::hidden(std::string_view path, bool folder) const {
   return anon::hide_path(parts_.log_salt, path, folder ? anon::LastPart::folder : anon::LastPart::file);
-}
-
-std::string Session::with_name(std::string_view key, Pairs pairs) const {
-  return text_with_name(key, peer_name_or_default(), pairs);
-}
-
-std::string Session::plural_with_name(std::string_view key, std::uint64_t n, Pairs pairs) const {
-  std::vector<i18n::Placeholder> all;
-  const std::string name = peer_name_or_default();
-  const std::string count = std::to_string(n);
-  all.emplace_back("name", name);
-  all.emplace_back("n", count);
-  for (const auto& [k, v] : pairs) all.emplace_back(k, v);
-  return i18n::plural_text_for(key, n, std::span<const i18n::Placeholder>(all));
 }
 
 void Session::end() {

@@ -3,7 +3,6 @@
 // phone's name, and what every part uses (the clock, the log, events, the workers). The
 // parts read the start values; only the engine changes them.
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "core/engine/start_record.h"
 #include "core/engine/time_text.h"
 #include "core/engine/types.h"
+#include "core/engine/wording.h"
 #include "core/engine/workers.h"
 #include "core/link/link.h"
 #include "core/link/pairing.h"
@@ -31,7 +31,8 @@ struct SessionLink {
 class Session {
  public:
   // Both are held, not copied: the engine changes the start values with commands.
-  Session(const StartRecord& start, const EngineParts& parts) : start_(start), parts_(parts) {}
+  Session(const StartRecord& start, const EngineParts& parts)
+      : start_(start), parts_(parts), wording_(parts.own_wording) {}
 
   Instant now() const { return parts_.clock->now(); }
   std::uint64_t unix_seconds() const { return parts_.clock->unix_seconds(); }
@@ -39,6 +40,8 @@ class Session {
   void emit(EngineEvent event) const;
   Workers& workers() const { return *parts_.workers; }
   const StartRecord& start() const { return start_; }
+  // Every sentence the parts show.
+  const Wording& wording() const { return wording_; }
   // The code shown carries this PC's own address.
   bool announces_own_address() const { return parts_.announce_own_address; }
 
@@ -76,17 +79,13 @@ class Session {
   // A file or folder name as the engine's log lines hide it.
   std::string hidden(std::string_view path, bool folder) const;
 
-  // Catalogue texts that name the phone.
-  using Pairs = std::initializer_list<std::pair<std::string_view, std::string>>;
-  std::string with_name(std::string_view key, Pairs pairs = {}) const;
-  std::string plural_with_name(std::string_view key, std::uint64_t n, Pairs pairs = {}) const;
-
   // Back to Idle under a new number; the session link must be gone already.
   void end();
 
  private:
   const StartRecord& start_;
   const EngineParts& parts_;
+  Wording wording_;
   SessionNumber number_ = 0;
   Phase phase_ = Phase::Idle;
   std::string status_line_;

@@ -2,7 +2,6 @@
 #include <cstdlib>
 
 #include "core/engine/engine.h"
-#include "core/i18n/i18n.h"
 #include "core/link/message.h"
 #include "core/text/shown.h"
 #include "core/text/utf8.h"
@@ -87,12 +86,7 @@ void Engine::attach_checked_link(std::shared_ptr<link::Link> checked, std::uint3
     return;
   }
   log("QR CONNECTED to \"" + peer_name + "\" (encrypted: one-time P-256 keys, AES-256-GCM)");
-  const std::uint32_t queued_files = static_cast<std::uint32_t>(sending_.queued_files());
-  std::string body = queued_files > 0
-                         ? i18n::plural_text_for("core_connected_body_queue", queued_files,
-                                                 {{"n", std::to_string(queued_files)}})
-                         : text("core_connected_body");
-  emit(event::Notify{i18n::filled_text_for("core_connected_title", {{"name", peer_name}}), std::move(body),
+  emit(event::Notify{words().connected_title(peer_name), words().connected_body(sending_.queued_files()),
                      ClickAction::none});
   offer_next_batch();
 }
@@ -115,7 +109,7 @@ void Engine::on_session_message(const link::MessageIn& message) {
   } else if (keyword == "BYE") {
     on_bye();
   } else if (keyword == "BYEOK") {
-    if (goodbye_at_) end_session(text("core_you_disconnected"));
+    if (goodbye_at_) end_session(words().you_disconnected());
   } else if (link::find_keyword(keyword) == nullptr || keyword == "QRSESSION" || keyword == "QRSESSIONOK") {
     log("Unexpected message: " + std::string(text::first_characters(
                                      text::is_valid_utf8(message.text) ? std::string_view(message.text) : "?", 80)));
@@ -140,8 +134,7 @@ void Engine::on_phone_hello(const std::string& message) {
   log("\"" + name + "\": Quillimar " + version + ", protocol " + protocol + ", role " + role + ", " + description);
   if (parts.head.size() < 3 || protocol != protocol_number) {
     const std::string shown_version = parts.head.size() < 2 ? std::string("?") : text::shown_line(version);
-    emit(event::Notify{i18n::filled_text_for("core_version_mismatch", {{"name", name}, {"version", shown_version}}),
-                       {}, ClickAction::none});
+    emit(event::Notify{words().version_mismatch(name, shown_version), {}, ClickAction::none});
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/engine/platform.h"
 #include "core/engine/types.h"
 #include "core/engine/workers.h"
+#include "core/i18n/i18n.h"
 #include "core/link/link.h"
 
 namespace quillimar::engine {
@@ -40,6 +41,9 @@ struct EngineParts {
   bool announce_own_address = false;
   // The log's salt, for the hidden names of files and folders in the engine's own lines.
   Bytes log_salt;
+  // The console edition words some of the engine's sentences its own way (per language, in
+  // the catalogue's format): it shows no tray and the other side may be a computer.
+  i18n::CatalogueSource own_wording;
 };
 
 }  // namespace quillimar::engine

@@ -18,6 +18,9 @@ namespace quillimar::i18n {
 // Gives the catalogue text of a tag; the text must outlive every lookup.
 using CatalogueSource = std::function<std::optional<std::string_view>(std::string_view tag)>;
 
+// The catalogue a source gives for a tag; empty when it gives none or a malformed one.
+Catalogue catalogue_of(const CatalogueSource& source, std::string_view tag);
+
 // The English catalogue and the current language, shared by all threads.
 // The program uses one, over the built-in texts (the free functions below);
 // tests make their own over texts of their choosing.
@@ -44,10 +47,6 @@ class CatalogueState {
   // preferred locale names (best first); English when nothing maps.
   std::string_view choose_language(std::optional<std::string_view> chosen,
                                    std::span<const std::string> preferred = {});
-  // Texts of one edition of the program that words some entries its own way: a catalogue per
-  // language in the same format, nothing for a language it has none for. Entries it lacks,
-  // and languages it has no texts for, keep the built-in texts.
-  void set_edition_texts(CatalogueSource edition);
 
   // The current tag; "en" until a language was chosen.
   std::string_view language() const;
@@ -64,7 +63,6 @@ class CatalogueState {
   std::string_view decimal_separator() const;
 
   CatalogueSource source_;
-  CatalogueSource edition_source_;
   mutable std::once_flag english_once_;
   mutable Catalogue english_;
 
@@ -72,7 +70,6 @@ class CatalogueState {
   std::string_view tag_ = "en";
   PluralRule rule_ = PluralRule::one_other;
   Catalogue current_;  // empty for English
-  Catalogue edition_;  // the edition's texts in the current language
   LanguageLayout layout_;
 };
 
@@ -89,7 +86,6 @@ std::string format_speed(double bytes_per_second);
 std::string count_phrase(std::uint64_t files, std::uint64_t messages);
 std::string_view choose_language(std::optional<std::string_view> chosen, std::span<const std::string> preferred = {});
 std::string_view current_language();
-void set_edition_texts(CatalogueSource edition);
 LanguageLayout current_layout();
 
 }  // namespace quillimar::i18n

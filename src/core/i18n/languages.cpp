@@ -79,6 +79,19 @@ PluralCategory plural_category(PluralRule rule, std::uint64_t n) {
   return n == 1 ? PluralCategory::one : PluralCategory::other;
 }
 
+std::string_view entry_form(const Entry& entry, PluralRule rule, std::optional<std::uint64_t> n) {
+  if (const auto* text = std::get_if<std::string_view>(&entry)) return *text;
+  const auto& forms = std::get<std::vector<PluralForm>>(entry);
+  if (forms.empty()) return {};
+  const PluralCategory wanted = n ? plural_category(rule, *n) : PluralCategory::other;
+  const PluralForm* other = nullptr;
+  for (const auto& form : forms) {
+    if (form.category == wanted) return form.text;
+    if (other == nullptr && form.category == PluralCategory::other) other = &form;
+  }
+  return other != nullptr ? other->text : forms.front().text;
+}
+
 std::span<const Language> languages() { return table; }
 
 const Language* find_language(std::string_view tag) {

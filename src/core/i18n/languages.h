@@ -21,6 +21,10 @@ enum class PluralRule : std::uint8_t {
 
 PluralCategory plural_category(PluralRule rule, std::uint64_t n);
 
+// The text of an entry: of a plural one, the form the rule picks for n, else its "other"
+// form, else its first; with no n, its "other" form (else its first).
+std::string_view entry_form(const Entry& entry, PluralRule rule, std::optional<std::uint64_t> n);
+
 struct Language {
   std::string_view tag;
   std::string_view name;    // in the language itself

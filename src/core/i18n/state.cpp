@@ -9,28 +9,6 @@ namespace quillimar::i18n {
 
 namespace {
 
-std::string_view pick_form(const Entry& entry, PluralRule rule, std::optional<std::uint64_t> n) {
-  if (const auto* text = std::get_if<std::string_view>(&entry)) return *text;
-  const auto& forms = std::get<std::vector<PluralForm>>(entry);
-  if (forms.empty()) return {};
-  const PluralCategory wanted = n ? plural_category(rule, *n) : PluralCategory::other;
-  const PluralForm* other = nullptr;
-  for (const auto& form : forms) {
-    if (form.category == wanted) return form.text;
-    if (other == nullptr && form.category == PluralCategory::other) other = &form;
-  }
-  return other != nullptr ? other->text : forms.front().text;
-}
-
-// The catalogue a source gives for a tag; empty when it gives none or a malformed one.
-Catalogue catalogue_of(const CatalogueSource& source, std::string_view tag) {
-  if (!source) return {};
-  const auto text = source(tag);
-  if (!text) return {};
-  ParseResult parsed = parse_catalogue(*text);
-  return parsed.ok() ? std::move(parsed.catalogue) : Catalogue{};
-}
-
 [[noreturn]] void broken_english(const std::string& why) {
   std::fprintf(stderr, "quillimar: the built-in catalogue en.txt %s\n", why.c_str());
   std::fflush(stderr);
@@ -38,6 +16,14 @@ Catalogue catalogue_of(const CatalogueSource& source, std::string_view tag) {
 }
 
 }  // namespace
+
+Catalogue catalogue_of(const CatalogueSource& source, std::string_view tag) {
+  if (!source) return {};
+  const auto text = source(tag);
+  if (!text) return {};
+  ParseResult parsed = parse_catalogue(*text);
+  return parsed.ok() ? std::move(parsed.catalogue) : Catalogue{};
+}
 
 CatalogueState::CatalogueState(CatalogueSource source) : source_(std::move(source)) {}
 
@@ -53,7 +39,6 @@ const Catalogue& CatalogueState::english() const {
 }
 
 CatalogueState::Found CatalogueState::find(std::string_view key) const {
-  if (auto it = edition_.find(key); it != edition_.end()) return {&it->second, rule_};
   if (!current_.empty()) {
     if (auto it = current_.find(key); it != current_.end()) return {&it->second, rule_};
   }
@@ -66,7 +51,7 @@ std::string_view CatalogueState::text_for(std::string_view key) const {
   english();  // outside the lock: the first use parses
   std::shared_lock lock(lock_);
   const Found found = find(key);
-  return found.entry != nullptr ? pick_form(*found.entry, found.rule, std::nullopt) : std::string_view{};
+  return found.entry != nullptr ? entry_form(*found.entry, found.rule, std::nullopt) : std::string_view{};
 }
 
 std::string CatalogueState::plural_text_for(std::string_view key, std::uint64_t n,
@@ -76,7 +61,7 @@ std::string CatalogueState::plural_text_for(std::string_view key, std::uint64_t 
   {
     std::shared_lock lock(lock_);
     const Found found = find(key);
-    if (found.entry != nullptr) text = pick_form(*found.entry, found.rule, n);
+    if (found.entry != nullptr) text = entry_form(*found.entry, found.rule, n);
   }
   const std::string count = std::to_string(n);
   return fill_placeholders(text, Placeholder{"n", count}, pairs);
@@ -138,21 +123,12 @@ std::string_view CatalogueState::choose_language(std::optional<std::string_view>
   // missing or malformed translation leaves the map empty: English shows.
   Catalogue map = language->tag != "en" ? catalogue_of(source_, language->tag) : Catalogue{};
   std::unique_lock lock(lock_);
-  Catalogue edition = catalogue_of(edition_source_, language->tag);
   tag_ = language->tag;
   rule_ = language->plural_rule;
   current_.swap(map);
-  edition_.swap(edition);
   layout_ = layout_for(language->tag);
   lock.unlock();
-  return language->tag;  // the old maps are dropped here, outside the lock
-}
-
-void CatalogueState::set_edition_texts(CatalogueSource edition) {
-  std::unique_lock lock(lock_);
-  edition_source_ = std::move(edition);
-  Catalogue texts = catalogue_of(edition_source_, tag_);
-  edition_.swap(texts);
+  return language->tag;  // the old map is dropped here, outside the lock
 }
 
 std::string_view CatalogueState::language() const {
@@ -190,7 +166,6 @@ std::string_view choose_language(std::optional<std::string_view> chosen, std::sp
   return catalogue_state().choose_language(chosen, preferred);
 }
 std::string_view current_language() { return catalogue_state().language(); }
-void set_edition_texts(CatalogueSource edition) { catalogue_state().set_edition_texts(std::move(edition)); }
 LanguageLayout current_layout() { return catalogue_state().layout(); }
 
 }  // namespace quillimar::i18n

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/i18n/edition.h"
 #include "core/i18n/i18n.h"
 #include "support/wine.h"
 
@@ -86,24 +87,25 @@ TEST_F(CatalogueStateTest, TranslationUsesItsOwnRuleAndFallsBackToEnglish) {
   EXPECT_EQ(state.plural_text_for("core_messages", 21), "21 messages");
 }
 
-TEST_F(CatalogueStateTest, EditionTextsWordTheirEntriesInTheirLanguagesOnly) {
+TEST_F(CatalogueStateTest, EditionTextsStandOverTheStateInTheirLanguagesOnly) {
   // The edition words greeting and core_files in English, and only greeting in Russian.
-  state.set_edition_texts([](std::string_view tag) -> std::optional<std::string_view> {
+  const EditionTexts edition([](std::string_view tag) -> std::optional<std::string_view> {
     if (tag == "en") return "## greeting\nHi there, {name}\n## core_files (plural)\n[one] {n} item\n[other] {n} items\n";
     if (tag == "ru") return "## greeting\nZdravstvuj, {name}\n";
     return std::nullopt;
-  });
-  EXPECT_EQ(state.filled_text_for("greeting", {{"name", "Ana"}}), "Hi there, Ana");
-  EXPECT_EQ(state.plural_text_for("core_files", 1), "1 item");
-  EXPECT_EQ(state.text_for("english_only"), "only in English");
+  }, state);
+  EXPECT_EQ(edition.filled_text_for("greeting", {{"name", "Ana"}}), "Hi there, Ana");
+  EXPECT_EQ(edition.plural_text_for("core_files", 1), "1 item");
+  EXPECT_EQ(edition.text_for("english_only"), "only in English");
   state.choose_language("ru");
-  EXPECT_EQ(state.filled_text_for("greeting", {{"name", "Ana"}}), "Zdravstvuj, Ana");
-  EXPECT_EQ(state.plural_text_for("core_files", 22), "22 file-few");
+  EXPECT_EQ(edition.filled_text_for("greeting", {{"name", "Ana"}}), "Zdravstvuj, Ana");
+  EXPECT_EQ(edition.plural_text_for("core_files", 22), "22 file-few");
   // A language the edition has nothing for keeps the catalogue's texts.
   state.choose_language("de");
-  EXPECT_EQ(state.text_for("greeting"), "Hello, {name}");
+  EXPECT_EQ(edition.text_for("greeting"), "Hello, {name}");
   state.choose_language("en");
-  EXPECT_EQ(state.text_for("greeting"), "Hi there, {name}");
+  EXPECT_EQ(edition.text_for("greeting"), "Hi there, {name}");
+  EXPECT_EQ(state.text_for("greeting"), "Hello, {name}") << "the state itself keeps its texts";
 }
 
 struct SizeCase {
