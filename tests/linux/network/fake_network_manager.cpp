@@ -2,29 +2,9 @@
 
 #include <algorithm>
 
-#include "core/anon/anon.h"
-#include "core/bytes.h"
 #include "linux/network/connection_settings.h"
 
 namespace quillimar::linux_desktop::network::testing {
-
-NetworkLog LogLines::log() {
-  static const Bytes salt(16, 0x5A);
-  return {[this](std::string line) { lines.push_back(std::move(line)); },
-          [](std::string_view name) { return anon::hide_network_name(salt, name); }};
-}
-
-bool LogLines::has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-
-bool LogLines::any_contains(const std::string& part) const {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
-
-std::string LogLines::all() const {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
 
 FakeNetworkManager::FakeNetworkManager() {
   devices = {{device_path, "wlp2s0", device_state::activated,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "linux/network/network_log.h"
+#include "support/log_lines.h"
 #include "linux/network/network_manager.h"
 
 namespace quillimar::linux_desktop::network::testing {
@@ -14,12 +15,8 @@ namespace quillimar::linux_desktop::network::testing {
 inline constexpr const char* device_path = "/org/freedesktop/NetworkManager/Devices/1";
 inline constexpr const char* home_path = "/org/freedesktop/NetworkManager/Settings/1";
 
-struct LogLines {
-  std::vector<std::string> lines;
-  NetworkLog log();
-  bool has(const std::string& line) const;
-  bool any_contains(const std::string& part) const;
-  std::string all() const;
+struct LogLines : quillimar::testing::LogLines {
+  NetworkLog log() { return log_of<NetworkLog>(); }
 };
 
 class FakeNetworkManager final : public NetworkManager {
