@@ -14,6 +14,7 @@ packages=(
   fonts-noto-core fonts-noto-cjk fonts-lohit-deva
   nodejs npm
   socat python3 curl perl make iproute2 osslsigncode nsis
+  libsystemd-dev dbus python3-dbusmock  # Linux edition: NetworkManager over sd-bus, and its stand-in for tests
 )
 
 missing=()

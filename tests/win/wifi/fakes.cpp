@@ -6,24 +6,6 @@
 
 namespace quillimar::win::wifi::testing {
 
-WifiLog LogLines::log() {
-  static const Bytes salt(16, 0x5A);
-  return {[this](std::string line) { lines.push_back(std::move(line)); },
-          [](std::string_view name) { return anon::hide_network_name(salt, name); }};
-}
-
-bool LogLines::has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-
-bool LogLines::any_contains(const std::string& part) const {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
-
-std::string LogLines::all() const {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 WlanAnswer<WlanHandle> FakeWlan::open() {
   calls.push_back("open");
   if (open_code != 0) return {open_code, 0};

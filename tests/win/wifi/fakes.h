@@ -9,6 +9,7 @@
 
 #include "core/anon/anon.h"
 #include "core/bytes.h"
+#include "support/log_lines.h"
 #include "support/stepping_clock.h"
 #include "win/wifi/ip_helper.h"
 #include "win/wifi/wifi_direct.h"
@@ -19,12 +20,8 @@ namespace quillimar::win::wifi::testing {
 
 using quillimar::testing::SteppingClock;
 
-struct LogLines {
-  std::vector<std::string> lines;
-  WifiLog log();
-  bool has(const std::string& line) const;
-  bool any_contains(const std::string& part) const;
-  std::string all() const;
+struct LogLines : quillimar::testing::LogLines {
+  WifiLog log() { return log_of<WifiLog>(); }
 };
 
 inline Guid guid_of(std::uint32_t n) { return Guid{n, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}}; }

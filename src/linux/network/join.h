@@ -1,0 +1,66 @@
+#pragma once
+// Joining the phone's Wi-Fi network through NetworkManager, finding the phone's address on
+// it, and leaving it for the connection the device had before. The guarded join (for the fast
+// switch) never takes the device from another network.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/clock.h"
+#include "core/engine/platform.h"
+#include "core/qr/code_info.h"
+#include "linux/network/network_log.h"
+#include "linux/network/network_manager.h"
+
+namespace quillimar::linux_desktop::network {
+
+using namespace std::chrono_literals;
+
+inline constexpr auto first_listing_limit = 7s;
+inline constexpr auto later_listing_limit = 4s;
+inline constexpr int join_tries = 4;
+inline constexpr auto pause_after_refused_activation = 2s;
+inline constexpr auto connection_limit = 15s;
+inline constexpr auto listing_poll = 300ms;
+inline constexpr auto pause_when_nothing_listed = 1200ms;
+inline constexpr auto rescan_after = 2s;
+inline constexpr std::uint32_t usual_phone_address = 0xC0A83101;  // 192.168.49.1
+
+class PhoneNetwork {
+ public:
+  PhoneNetwork(std::shared_ptr<NetworkManager> nm, Clock& clock, NetworkLog log);
+  PhoneNetwork(const PhoneNetwork&) = delete;
+  PhoneNetwork& operator=(const PhoneNetwork&) = delete;
+
+  // Leaves first, then joins; the phone's address, or an error text. A join that fails
+  // leaves nothing of ours behind.
+  engine::AddressResult join(const qr::CodeInfo& phone);
+  engine::AddressResult join_guarded(const qr::CodeInfo& phone);
+  // Deletes our connection and puts the device back on the one it was on; never fails.
+  void leave();
+
+ private:
+  class Run;
+
+  struct JoinedNetwork {
+    ObjectPath connection;  // ours
+    ObjectPath device;
+    std::optional<ActiveConnection> previous;  // normal joins only
+  };
+
+  void store(JoinedNetwork joined);
+  // Whether the record still belongs to the join that added this connection.
+  bool still_joining(const ObjectPath& connection);
+  std::optional<JoinedNetwork> take_if(const ObjectPath& connection);
+  void leave(const JoinedNetwork& joined);
+
+  std::shared_ptr<NetworkManager> nm_;
+  Clock& clock_;
+  NetworkLog log_;
+  std::mutex lock_;
+  std::optional<JoinedNetwork> joined_;
+};
+
+}  // namespace quillimar::linux_desktop::network
