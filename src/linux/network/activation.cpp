@@ -24,7 +24,7 @@ Activation wait_for_activation(NetworkManager& nm, Clock& clock, const ObjectPat
   int disconnects = 0;
   std::uint32_t reason = 0;
   while (clock.now() < deadline) {
-    clock.sleep(activation_poll);
+    clock.sleep(connection_poll);
     if (wait.given_up && wait.given_up()) return {Activation::Outcome::given_up, {}, reason};
     const auto state = nm.device_state(device);
     if (!state.ok()) continue;

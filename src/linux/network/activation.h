@@ -7,15 +7,12 @@
 #include <optional>
 
 #include "core/clock.h"
+#include "desktop/wifi/joining_limits.h"
 #include "linux/network/network_manager.h"
 
 namespace quillimar::linux_desktop::network {
 
-using namespace std::chrono_literals;
-
-inline constexpr auto activation_poll = 400ms;
-inline constexpr auto early_give_up_after = 5s;
-inline constexpr int disconnects_before_giving_up = 3;
+using namespace desktop::joining;
 
 struct Activation {
   enum class Outcome { up, failed, given_up } outcome = Outcome::failed;

@@ -5,6 +5,7 @@
 #include "core/engine/time_text.h"
 #include "core/i18n/i18n.h"
 #include "core/qr/code_link.h"
+#include "desktop/wifi/joining_limits.h"
 #include "linux/network/activation.h"
 #include "linux/network/bus_errors.h"
 #include "linux/network/connection_settings.h"
@@ -96,7 +97,7 @@ class PhoneNetwork::Run {
         // Asking again changes neither polkit's mind nor NetworkManager's absence.
         if (says_not_allowed(*activated.error) || says_service_missing(*activated.error))
           return engine::AddressResult::failure(last_error);
-        owner_.clock_.sleep(pause_after_refused_activation);
+        owner_.clock_.sleep(pause_after_refused_connect);
         continue;
       }
       const Instant try_began = owner_.clock_.now();

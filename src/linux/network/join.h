@@ -16,18 +16,6 @@
 
 namespace quillimar::linux_desktop::network {
 
-using namespace std::chrono_literals;
-
-inline constexpr auto first_listing_limit = 7s;
-inline constexpr auto later_listing_limit = 4s;
-inline constexpr int join_tries = 4;
-inline constexpr auto pause_after_refused_activation = 2s;
-inline constexpr auto connection_limit = 15s;
-inline constexpr auto listing_poll = 300ms;
-inline constexpr auto pause_when_nothing_listed = 1200ms;
-inline constexpr auto rescan_after = 2s;
-inline constexpr std::uint32_t usual_phone_address = 0xC0A83101;  // 192.168.49.1
-
 class PhoneNetwork {
  public:
   PhoneNetwork(std::shared_ptr<NetworkManager> nm, Clock& clock, NetworkLog log);

@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "desktop/wifi/joining_limits.h"
 #include "linux/network/network_log.h"
 #include "linux/network/network_manager.h"
 
 namespace quillimar::linux_desktop::network {
 
-inline constexpr std::uint32_t five_ghz_above_mhz = 4900;
+using namespace desktop::joining;
 
 // The device to use, or the error text (a whole sentence when NetworkManager is missing).
 struct ChosenDevice {

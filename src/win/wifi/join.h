@@ -10,6 +10,7 @@
 
 #include "core/engine/platform.h"
 #include "core/qr/code_info.h"
+#include "desktop/wifi/joining_limits.h"
 #include "win/wifi/ip_helper.h"
 #include "core/clock.h"
 #include "win/wifi/wifi_log.h"
@@ -18,21 +19,7 @@
 
 namespace quillimar::win::wifi {
 
-using namespace std::chrono_literals;
-
-inline constexpr std::uint32_t five_ghz_above_mhz = 4900;
-inline constexpr auto first_listing_limit = 7s;
-inline constexpr auto later_listing_limit = 4s;
-inline constexpr int join_tries = 4;
-inline constexpr auto pause_after_refused_connect = 2s;
-inline constexpr auto connection_limit = 15s;
-inline constexpr auto connection_poll = 400ms;
-inline constexpr auto early_give_up_after = 5s;
-inline constexpr int disconnects_before_giving_up = 3;
-inline constexpr auto listing_poll = 300ms;
-inline constexpr auto pause_when_nothing_listed = 1200ms;
-inline constexpr auto rescan_after = 2s;
-inline constexpr std::uint32_t usual_phone_address = 0xC0A83101;  // 192.168.49.1
+using namespace desktop::joining;
 
 class PhoneNetwork {
  public:
