@@ -1,6 +1,6 @@
 #pragma once
-// How long joining the phone's network may take, and how often it looks: the
-// same on every edition, whatever the system's Wi-Fi service.
+// How long joining the phone's network may take, and how often it looks: the same on every
+// edition, whatever the system's Wi-Fi service.
 #include <chrono>
 #include <cstdint>
 
