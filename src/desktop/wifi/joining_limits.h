@@ -21,6 +21,6 @@ inline constexpr int disconnects_before_giving_up = 3;
 inline constexpr auto listing_poll = 300ms;
 inline constexpr auto pause_when_nothing_listed = 1200ms;
 inline constexpr auto rescan_after = 2s;
-inline constexpr std::uint32_t usual_phone_address = 0xC0A83101; // 192.168.49.1
+inline constexpr std::uint32_t usual_phone_address = 0xC0A83101;  // 192.168.49.1
 
-} // namespace quillimar::desktop::joining
+}  // namespace quillimar::desktop::joining
