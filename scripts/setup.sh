@@ -14,6 +14,7 @@ packages=(
   fonts-noto-core fonts-noto-cjk fonts-lohit-deva
   nodejs npm
   socat python3 curl perl make iproute2 osslsigncode nsis
+  qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins  # the Linux desktop edition: Qt 6 Widgets, camera, xcb and offscreen platforms
 )
 
 missing=()
