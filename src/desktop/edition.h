@@ -3,6 +3,6 @@
 namespace quillimar::desktop {
 
 // The desktop edition that runs: where the two differ, the decision reads this.
-enum class Edition { windows, linux };
+enum class Edition { windows, linux_desktop };
 
 }  // namespace quillimar::desktop

@@ -75,11 +75,11 @@ int run(QApplication& application) {
     if (one_copy->hand_over(arguments)) return 0;
   }
   app::install_failure_hook(app::process_log());
-  log_line(desktop::start_line(false, app::system_description(), language, desktop::Edition::linux));
+  log_line(desktop::start_line(false, app::system_description(), language, desktop::Edition::linux_desktop));
   if (!socket || !one_copy->listen()) log_line("Start: no hand-over socket, so a second copy starts on its own");
 
   desktop::UiState& state = p.state;
-  state.edition = desktop::Edition::linux;
+  state.edition = desktop::Edition::linux_desktop;
   state.engine_events = std::make_shared<desktop::EngineEventQueue>(p.waker(desktop::ui_event::EngineEvents{}));
   state.connect.system = qt_connect_system();
   state.connect.camera_news = std::make_shared<desktop::camera::NewsQueue>(p.waker(desktop::ui_event::CameraNews{}));

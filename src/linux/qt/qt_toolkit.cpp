@@ -50,7 +50,6 @@ std::vector<desktop::ScreenControl> home_screen_controls(const std::vector<deskt
       case ids::tray_note: kind = ControlKind::text; font = FontRole::small; break;
       case ids::tagline:
       case ids::how_text:
-      case ids::drop_hint:
       case ids::queue_text: kind = ControlKind::text; break;
       case ids::show_code: kind = ControlKind::default_button; break;
       default: break;
