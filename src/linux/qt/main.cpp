@@ -13,6 +13,7 @@
 #include "core/engine/engine.h"
 #include "core/i18n/i18n.h"
 #include "desktop/arguments.h"
+#include "desktop/engine_start.h"
 #include "desktop/screens/start_line.h"
 #include "desktop/startup/xdg_autostart.h"
 #include "linux/qt/connect_system_qt.h"
@@ -36,24 +37,13 @@ std::vector<std::string> command_line_arguments() {
 void log_line(std::string line) { app::write_log_line(line); }
 
 std::thread start_engine(desktop::UiState& state, const app::Settings& settings) {
-  auto [sender, receiver] = engine::make_channel<engine::EngineMessage>();
-  state.commands = sender;
-  auto events = state.engine_events;
-  engine::StartRecord record{std::move(sender),
-                             std::move(receiver),
-                             settings.name,
-                             settings.download_dir,
-                             settings.fast_skip_until,
-                             settings.fast_failures,
-                             settings.fast,
-                             std::make_shared<app::lan::LanPlatform>(std::nullopt, std::string(no_computer_answered)),
-                             [events](engine::EngineEvent e) { events->push(std::move(e)); },
-                             log_line};
   engine::EngineParts parts;
   // The code carries this computer's address, so the other side finds it on the network.
   parts.announce_own_address = true;
   parts.log_salt = Bytes(app::process_log().salt().begin(), app::process_log().salt().end());
-  return engine::start_engine_thread(std::move(record), std::move(parts));
+  return desktop::start_engine(state, settings,
+                               std::make_shared<app::lan::LanPlatform>(std::nullopt, std::string(no_computer_answered)),
+                               log_line, std::move(parts));
 }
 
 int run(QApplication& application) {
