@@ -15,6 +15,7 @@ packages=(
   nodejs npm
   socat python3 curl perl make iproute2 osslsigncode nsis
   libsystemd-dev dbus python3-dbusmock  # Linux edition: NetworkManager over sd-bus, and its stand-in for tests
+  qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins  # the Linux desktop edition: Qt 6 Widgets, camera, xcb and offscreen platforms
 )
 
 missing=()

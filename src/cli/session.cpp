@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "cli/command.h"
-#include "cli/console_platform.h"
 #include "cli/console_wording.h"
 #include "cli/os/console.h"
 #include "cli/os/interrupts.h"
@@ -16,6 +15,7 @@
 #include "cli/terminal_qr.h"
 #include "cli/typed_lines.h"
 #include "app/lan/discovery.h"
+#include "app/lan/lan_platform.h"
 #include "app/lan/offered_addresses.h"
 #include "app/log/log_file.h"
 #include "app/settings/settings.h"
@@ -29,6 +29,10 @@
 namespace quillimar::cli {
 
 namespace {
+
+constexpr std::string_view no_computer_answered =
+    "!No computer on this network answered for that code. If one shows it, give its address with "
+    "--peer ADDRESS (show-code prints the whole command).";
 
 // An event with the instant the engine gave it, so that speeds do not depend on when the
 // console got round to it.
@@ -231,7 +235,7 @@ int run_session(engine::EngineCommand first, std::optional<std::uint32_t> peer, 
                              settings.fast_skip_until,
                              settings.fast_failures,
                              settings.fast,
-                             std::make_shared<ConsolePlatform>(peer),
+                             std::make_shared<app::lan::LanPlatform>(peer, std::string(no_computer_answered)),
                              [&events](engine::EngineEvent e) { events.push(std::move(e)); },
                              [](std::string line) { app::write_log_line(line); }};
   engine::EngineParts parts;

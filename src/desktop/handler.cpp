@@ -54,7 +54,7 @@ AfterAction on_command(UiState& state, Toolkit& toolkit, const ui_event::Command
     return after::Nothing{};
   }
   switch (c.id) {
-    case ids::close_or_install: close_main_window(state, toolkit); return after::Nothing{};
+    case ids::close_or_install: close_main_window_by_hand(state, toolkit); return after::Nothing{};
     case ids::settings_or_messages: open_settings(state, toolkit, false); return after::Nothing{};
     case ids::language_button: open_settings(state, toolkit, true); return after::Nothing{};
     default: return run_shared_command(state, toolkit, c.id, toolkit.main_window());
@@ -81,7 +81,7 @@ AfterAction on_tray_icon(UiState& state, Toolkit& toolkit, const ui_event::TrayI
     case tray_select:
     case tray_key_select: open_home(state, toolkit, true); break;
     case tray_context_menu: {
-      const MenuFacts facts{state.update.ready.has_value(), state.update.installing, state.packaged, !state.messages.empty(),
+      const MenuFacts facts{state.update.ready.has_value(), state.update.installing, !updates_itself(state), !state.messages.empty(),
                             i18n::current_layout().right_to_left};
       return after::PopupMenu{tray_menu(state.status, facts), icon.x, icon.y, facts.right_to_left};
     }
@@ -117,7 +117,7 @@ void on_close(UiState& state, Toolkit& toolkit, WindowId window) {
   if (toolkit.is_progress_window(window)) {
     hide_progress(state, toolkit);
   } else {
-    close_main_window(state, toolkit);
+    close_main_window_by_hand(state, toolkit);
   }
 }
 

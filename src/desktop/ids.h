@@ -30,6 +30,7 @@ inline constexpr int tagline = 2001;
 inline constexpr int bytes_line = 2001;
 inline constexpr int how_text = 2002;
 inline constexpr int tray_note = 2003;
+inline constexpr int drop_hint = 2004;
 inline constexpr int title = 4001;
 inline constexpr int status_line = 4002;
 

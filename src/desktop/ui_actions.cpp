@@ -31,7 +31,7 @@ void notify(UiState& state, Toolkit& toolkit, std::string_view title, std::strin
 }
 
 std::vector<ControlView> home_controls(const UiState& state) {
-  return home_view(state.status, language_button_text(i18n::current_language()));
+  return home_view(state.status, language_button_text(i18n::current_language()), state.edition);
 }
 
 void open_home(UiState& state, Toolkit& toolkit, bool activate) {
@@ -50,6 +50,16 @@ void update_home(UiState& state, Toolkit& toolkit) {
   const bool relayout = home_needs_layout(*state.home_shows, state.status);
   toolkit.update_home(home_controls(state), relayout);
   state.home_shows = state.status;
+}
+
+bool updates_itself(const UiState& state) { return !state.packaged && state.edition == Edition::windows; }
+
+void close_main_window_by_hand(UiState& state, Toolkit& toolkit) {
+  close_main_window(state, toolkit);
+  // Without a taskbar button a closed window could look like a program that ended.
+  if (state.edition != Edition::linux_desktop || !connected_or_reconnecting(state.status.phase)) return;
+  notify(state, toolkit, i18n::text_for("lin_still_running_title"),
+         i18n::filled_text_for("lin_still_running_body", {{"name", state.status.peer_name}}), NotifyClick::nothing);
 }
 
 void close_main_window(UiState& state, Toolkit& toolkit) {

@@ -9,6 +9,11 @@ void update_tip(UiState& state, Toolkit& toolkit);
 std::vector<ControlView> home_controls(const UiState& state);
 void update_home(UiState& state, Toolkit& toolkit);
 void close_main_window(UiState& state, Toolkit& toolkit);
+// The person closed the main window (its close box, or Esc on Home).
+void close_main_window_by_hand(UiState& state, Toolkit& toolkit);
+// The program checks for and installs its own updates: not a packaged copy, whose store does,
+// nor the Linux edition, whose system's software manager does.
+bool updates_itself(const UiState& state);
 // A screen is shown in the main window.
 bool main_window_open(const UiState& state);
 // The main window's screen is about to be replaced.

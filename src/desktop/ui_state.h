@@ -11,6 +11,7 @@
 #include "core/engine/channel.h"
 #include "core/engine/types.h"
 #include "desktop/screens/connect_screens.h"
+#include "desktop/edition.h"
 #include "desktop/engine_events.h"
 #include "desktop/log_sink.h"
 #include "desktop/progress/progress_view.h"
@@ -43,6 +44,7 @@ struct MessagesScreenState {
 
 struct UiState {
   app::Settings settings;
+  Edition edition = Edition::windows;
   bool packaged = false;
   engine::Sender<engine::EngineMessage> commands;
   std::shared_ptr<EngineEventQueue> engine_events;

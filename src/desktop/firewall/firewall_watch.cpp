@@ -55,7 +55,8 @@ void refresh_firewall_line(UiState& state, Toolkit& toolkit) {
 
 void start_firewall_check(UiState& state) {
   FirewallWatch& watch = state.connect.firewall;
-  if (state.packaged || watch.check_running || watch.asking || !state.connect.system) return;
+  // Windows Firewall's, and only where the program may ask for its rule.
+  if (state.packaged || state.edition != Edition::windows || watch.check_running || watch.asking || !state.connect.system) return;
   watch.check_running = true;
   state.connect.system->check_firewall(state.connect.firewall_news);
 }

@@ -16,19 +16,22 @@ std::string language_button_text(std::string_view tag) {
   return std::string(language != nullptr ? language->name : i18n::find_language("en")->name);
 }
 
-std::vector<ControlView> home_view(const engine::StatusSnapshot& status, const std::string& language_name) {
+std::vector<ControlView> home_view(const engine::StatusSnapshot& status, const std::string& language_name,
+                                   Edition edition) {
   using engine::Phase;
   const Phase phase = status.phase;
   const bool idle = phase == Phase::Idle;
   const bool linked = connected_or_reconnecting(phase);
   const bool queued = !queue_empty(status);
   const std::string what = queue_phrase(status);
+  // The Linux edition's window takes files dropped on it: while connected its line says so.
+  const bool drop_hint = edition == Edition::linux_desktop && linked;
   return {
       {ids::app_icon, true, {}},
       {ids::title, true, product_name},
       {ids::tagline, true, text("win_home_tagline")},
       {ids::status_line, true, status_line(status)},
-      {ids::how_text, idle, text("win_home_how")},
+      {ids::how_text, idle || drop_hint, text(drop_hint ? "lin_home_drop" : "win_home_how")},
       {ids::show_code, below_connected(phase), text("win_home_create")},
       {ids::scan, below_connected(phase), text("win_home_scan")},
       {ids::send_files, linked, text("win_menu_send_files")},

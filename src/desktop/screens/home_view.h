@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/engine/types.h"
+#include "desktop/edition.h"
 
 namespace quillimar::desktop {
 
@@ -16,7 +17,8 @@ struct ControlView {
 
 // Every Home control in creation (and tab) order. language_name: the native name of the
 // language in use.
-std::vector<ControlView> home_view(const engine::StatusSnapshot& status, const std::string& language_name);
+std::vector<ControlView> home_view(const engine::StatusSnapshot& status, const std::string& language_name,
+                                   Edition edition = Edition::windows);
 
 // The native name of the language in use; "English" for a tag not in the table.
 std::string language_button_text(std::string_view tag);

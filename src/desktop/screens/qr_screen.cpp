@@ -13,7 +13,7 @@ namespace id = connect_ids;
 
 std::string text(const char* key) { return std::string(i18n::text_for(key)); }
 
-std::vector<ScreenControl> qr_controls() {
+std::vector<ScreenControl> qr_controls(Edition edition) {
   using K = ControlKind;
   using F = FontRole;
   return {
@@ -28,7 +28,7 @@ std::vector<ScreenControl> qr_controls() {
       control(id::firewall_line, K::text, F::body, {}, false),
       control(id::allow, K::button, F::body, text("win_firewall_allow"), false),
       control(id::label, K::text, F::body, {}, false),
-      control(id::note_qr, K::text, F::small, text("win_qr_note"), true),
+      control(id::note_qr, K::text, F::small, text(edition == Edition::linux_desktop ? "lin_qr_note" : "win_qr_note"), true),
       control(id::try_again, K::button, F::body, text("win_try_again"), false),
       control(id::close, K::button, F::body, text("win_cancel"), true),
   };
@@ -104,7 +104,7 @@ void open_qr_screen(UiState& state, Toolkit& toolkit) {
   }
   leave_connect_screen(state);
   connect.reused = toolkit.main_window_visible();
-  toolkit.show_screen({ScreenKind::qr_code, text("win_qr_window"), qr_controls()}, true);
+  toolkit.show_screen({ScreenKind::qr_code, text("win_qr_window"), qr_controls(state.edition)}, true);
   state.home_shows.reset();
   connect.shown = ConnectScreen::qr_code;
   connect.qr = {};

@@ -83,10 +83,10 @@ void say_not_ours(UiState& state, Toolkit& toolkit) {
   toolkit.update_screen({line(id::problem, text("win_scan_not_ours"))}, true);
 }
 
-std::string camera_ending_text(const camera::CameraEnding& ending) {
+std::string camera_ending_text(const camera::CameraEnding& ending, Edition edition) {
   switch (ending.outcome) {
     case camera::Outcome::no_camera: return text("win_scan_no_camera");
-    case camera::Outcome::blocked: return text("win_scan_blocked");
+    case camera::Outcome::blocked: return text(edition == Edition::linux_desktop ? "lin_scan_blocked" : "win_scan_blocked");
     case camera::Outcome::in_use: return text("win_scan_in_use");
     case camera::Outcome::failed: break;
   }
@@ -95,10 +95,12 @@ std::string camera_ending_text(const camera::CameraEnding& ending) {
 
 void camera_ended(UiState& state, Toolkit& toolkit, const camera::CameraEnding& ending) {
   stop_camera(state);
-  const std::string said = camera_ending_text(ending);
+  const std::string said = camera_ending_text(ending, state.edition);
+  // Only Windows has privacy settings for the camera to open.
+  const bool settings_shown = ending.outcome == camera::Outcome::blocked && state.edition == Edition::windows;
   state.log("Camera: " + said);
   toolkit.set_picture_text(said);
-  toolkit.update_screen({ControlChange(id::camera_settings).with_shown(ending.outcome == camera::Outcome::blocked),
+  toolkit.update_screen({ControlChange(id::camera_settings).with_shown(settings_shown),
                          ControlChange(id::retry_camera).with_shown(true)},
                         true);
 }

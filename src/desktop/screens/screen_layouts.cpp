@@ -59,6 +59,9 @@ WindowLayout layout_settings(int dpi, Measurer& measurer) {
     flow.place_text(sid::version, 4);
     flow.place_text(sid::update_status, 6);
     flow.place_button_row(std::to_array({sid::update_button}), Align::left, 16);
+  } else if (measurer.visible(sid::update_status)) {
+    flow.place_text(sid::version, 4);
+    flow.place_text(sid::update_status, 16);
   } else {
     flow.place_text(sid::version, 16);
   }

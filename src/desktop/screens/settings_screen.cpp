@@ -30,8 +30,8 @@ ScreenControl button(int id, std::string text) { return control(id, ControlKind:
 ScreenControl language_list(const UiState& state) {
   const std::string system_tag = system_language_tag(state.preferred_languages);
   ScreenControl list = control(sid::language, ControlKind::language_list, FontRole::body, {}, true);
-  list.items.push_back(
-      i18n::filled_text_for("win_language_system", {{"language", std::string(i18n::find_language(system_tag)->name)}}));
+  const char* key = state.edition == Edition::linux_desktop ? "lin_language_system" : "win_language_system";
+  list.items.push_back(i18n::filled_text_for(key, {{"language", std::string(i18n::find_language(system_tag)->name)}}));
   const auto table = i18n::languages();
   for (std::size_t row = 0; row < table.size(); ++row) {
     list.items.emplace_back(table[row].name);
@@ -40,16 +40,23 @@ ScreenControl language_list(const UiState& state) {
   return list;
 }
 
-std::string version_text() {
+// Linux: the version alone, as the system's package manager shows it.
+std::string version_text(Edition edition) {
+  if (edition == Edition::linux_desktop)
+    return i18n::filled_text_for("lin_settings_version", {{"version", std::string(build::app_version)}});
   return i18n::filled_text_for("win_settings_version",
                                {{"version", std::string(build::app_version) + " (" + std::to_string(build_number) + ")"}});
 }
 
+// The update status and button where the program updates itself; on Linux a note that the
+// system's software manager does.
 std::vector<ScreenControl> update_area(const UiState& state) {
   const UpdateState& u = state.update;
-  const bool shown = !state.packaged;
-  const std::string said = u.status.text();
-  ScreenControl status = control(sid::update_status, ControlKind::text, FontRole::small, said, shown && !said.empty());
+  const bool shown = updates_itself(state);
+  const bool on_linux = state.edition == Edition::linux_desktop;
+  const std::string said = on_linux ? text("lin_settings_updates") : u.status.text();
+  ScreenControl status =
+      control(sid::update_status, ControlKind::text, FontRole::small, said, (shown || on_linux) && !said.empty());
   ScreenControl action = button(sid::update_button, text(u.ready ? "win_menu_install_update" : "win_settings_check_update"));
   action.shown = shown;
   action.enabled = !u.checking && !u.installing;
@@ -103,7 +110,7 @@ void save(UiState& state, Toolkit& toolkit) {
     s.fast = form.fast;
     send(state, engine::command::SetFast{form.fast});
   }
-  if (!state.packaged) s.auto_update = form.auto_update;
+  if (updates_itself(state)) s.auto_update = form.auto_update;
   toolkit.save_settings(s);
   if (!switch_start_at_login(state, toolkit, form.start_at_login)) return;
 
@@ -141,11 +148,11 @@ std::vector<ScreenControl> settings_controls(const UiState& state, const std::fi
       checkbox(sid::start_at_login, "win_settings_startup", login_known && state.start_at_login->is_on(), login_known),
       checkbox(sid::open_folder, "win_settings_open_folder", s.open_folder_on_receive),
       checkbox(sid::fast, "win_settings_fast", s.fast),
-      checkbox(sid::auto_update, "win_settings_auto_update", s.auto_update, !state.packaged),
+      checkbox(sid::auto_update, "win_settings_auto_update", s.auto_update, updates_itself(state)),
       control(sid::refused, ControlKind::text, FontRole::body, {}, false),
       button(sid::privacy, text("win_settings_privacy")),
       button(sid::log_file, text("win_settings_log")),
-      control(sid::version, ControlKind::text, FontRole::small, version_text(), true),
+      control(sid::version, ControlKind::text, FontRole::small, version_text(state.edition), true),
   };
   for (auto& c : update_area(state)) controls.push_back(std::move(c));
   controls.push_back(control(sid::save, ControlKind::default_button, FontRole::body, text("win_save"), true));
@@ -189,7 +196,7 @@ void settings_folder_picked(UiState& state, Toolkit& toolkit, const std::vector<
 }
 
 void refresh_update_area(UiState& state, Toolkit& toolkit) {
-  if (!state.settings_screen || state.packaged) return;
+  if (!state.settings_screen || !updates_itself(state)) return;
   toolkit.update_screen(whole(update_area(state)), true);
 }
 

@@ -4,8 +4,10 @@
 
 namespace quillimar::desktop {
 
-std::string start_line(bool packaged, std::string_view system_description, std::string_view language) {
-  return "---- Quillimar for Windows " + std::string(engine::app_version) + " (build " + std::to_string(build_number) +
+std::string start_line(bool packaged, std::string_view system_description, std::string_view language,
+                       Edition edition) {
+  const char* system = edition == Edition::linux_desktop ? "Linux" : "Windows";
+  return "---- Quillimar for " + std::string(system) + " " + std::string(engine::app_version) + " (build " + std::to_string(build_number) +
          (packaged ? ", Microsoft Store" : "") + ") started (" + std::string(system_description) + ", language " +
          std::string(language) + ")";
 }

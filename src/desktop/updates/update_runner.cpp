@@ -82,7 +82,7 @@ void react(UiState& state, Toolkit& toolkit, const update::UpdateNews& news) {
       news);
 }
 
-bool updates_run_here(const UiState& state) { return !state.packaged && state.update.workers != nullptr; }
+bool updates_run_here(const UiState& state) { return updates_itself(state) && state.update.workers != nullptr; }
 
 }  // namespace
 
@@ -103,7 +103,7 @@ void start_update_check(UiState& state, Toolkit& toolkit, bool asked) {
 }
 
 void update_timer_fired(UiState& state, Toolkit& toolkit) {
-  if (!state.packaged && state.settings.auto_update && !state.quitting &&
+  if (updates_itself(state) && state.settings.auto_update && !state.quitting &&
       state.update.clock->unix_seconds() >= state.settings.last_update_check + update_check_interval_seconds)
     start_update_check(state, toolkit, false);
   toolkit.set_timer(TimerId::update_check, update_check_every);

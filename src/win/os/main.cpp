@@ -16,6 +16,7 @@
 #include "core/i18n/i18n.h"
 #include "core/text/utf16.h"
 #include "desktop/arguments.h"
+#include "desktop/engine_start.h"
 #include "win/os/connect_system_win32.h"
 #include "win/os/firewall_win32.h"
 #include "win/os/own_program.h"
@@ -82,20 +83,7 @@ bool packaged() {
 void log_line(std::string line) { app::write_log_line(line); }
 
 std::thread start_engine(UiState& state, const app::Settings& settings, wifi::WifiBindings wifi) {
-  auto [sender, receiver] = engine::make_channel<engine::EngineMessage>();
-  state.commands = sender;
-  auto events = state.engine_events;
-  engine::StartRecord record{std::move(sender),
-                             std::move(receiver),
-                             settings.name,
-                             settings.download_dir,
-                             settings.fast_skip_until,
-                             settings.fast_failures,
-                             settings.fast,
-                             wifi::make_windows_platform(std::move(wifi)),
-                             [events](engine::EngineEvent e) { events->push(std::move(e)); },
-                             log_line};
-  return engine::start_engine_thread(std::move(record));
+  return desktop::start_engine(state, settings, wifi::make_windows_platform(std::move(wifi)), log_line);
 }
 
 // A store copy is updated by the store and gets no workers.

@@ -222,11 +222,13 @@ struct CameraEndCase {
   desktop::camera::CameraEnding ending;
   std::string says;
   bool settings_button;
+  desktop::Edition edition = desktop::Edition::windows;
 };
 
 class CameraEnds : public ConnectScreens, public ::testing::WithParamInterface<CameraEndCase> {};
 
 TEST_P(CameraEnds, EachOutcomeHasItsSentenceAndButtons) {
+  state.edition = GetParam().edition;
   command(desktop::ids::scan);
   camera_says({desktop::camera::NewsKind::camera_ended, std::nullopt, 0, GetParam().ending});
   EXPECT_EQ(toolkit.picture_text, GetParam().says);
@@ -246,6 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {desktop::camera::Outcome::blocked, {}},
                       "Windows is blocking the camera. Allow camera access in the privacy settings.",
                       true},
+        CameraEndCase{"blocked_on_linux",
+                      {desktop::camera::Outcome::blocked, {}},
+                      "Quillimar isn't allowed to use the camera.",
+                      false,
+                      desktop::Edition::linux_desktop},
         CameraEndCase{"in_use", {desktop::camera::Outcome::in_use, {}}, "Another program is using the camera.", false},
         CameraEndCase{"failed", {desktop::camera::Outcome::failed, "broken (0x80004005)"},
                       "The camera didn't start: broken (0x80004005)", false}),

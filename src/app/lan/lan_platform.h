@@ -1,18 +1,21 @@
 #pragma once
-// The console edition's platform: it joins and hosts no Wi-Fi. Both machines are already on
-// one network (or one machine talks to itself over loopback); a code without an address is
-// looked for on the local network.
+// A platform that joins and hosts no Wi-Fi: both machines are already on one network (or one
+// machine talks to itself over loopback); a code without an address is looked for on the
+// local network. The console edition's, and the Linux desktop edition's until it has Wi-Fi.
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "core/engine/platform.h"
 
-namespace quillimar::cli {
+namespace quillimar::app::lan {
 
-class ConsolePlatform final : public engine::Platform {
+class LanPlatform final : public engine::Platform {
  public:
-  // peer: where to connect whatever the code says (host order).
-  explicit ConsolePlatform(std::optional<std::uint32_t> peer = std::nullopt) : peer_(peer) {}
+  // peer: where to connect whatever the code says (host order). not_found: the problem shown
+  // when no computer on the network answers for a code ("!" first: shown as it is).
+  LanPlatform(std::optional<std::uint32_t> peer, std::string not_found)
+      : peer_(peer), not_found_(std::move(not_found)) {}
 
   engine::AddressResult start_hosting(const std::string& network_name, const std::string& passphrase) override;
   void stop_hosting() override {}
@@ -25,7 +28,7 @@ class ConsolePlatform final : public engine::Platform {
   std::uint16_t fixed_port() override { return 0; }
   std::optional<std::string> check_fast(std::uint32_t) override { return std::string("not-supported"); }
   engine::AddressResult join_for_switch(const qr::CodeInfo&) override {
-    return engine::AddressResult::failure("the console edition joins no Wi-Fi network");
+    return engine::AddressResult::failure("this edition joins no Wi-Fi network");
   }
   void stop_hosting_for_switch() override {}
 
@@ -39,8 +42,9 @@ class ConsolePlatform final : public engine::Platform {
   };
 
   std::optional<std::uint32_t> peer_;
+  std::string not_found_;
   std::mutex found_lock_;
   std::optional<Found> found_;
 };
 
-}  // namespace quillimar::cli
+}  // namespace quillimar::app::lan

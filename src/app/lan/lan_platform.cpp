@@ -1,4 +1,4 @@
-#include "cli/console_platform.h"
+#include "app/lan/lan_platform.h"
 
 #include "app/lan/discovery.h"
 #include "app/log/system_description.h"
@@ -6,13 +6,13 @@
 #include "app/util/free_space.h"
 #include "core/crypto/crypto.h"
 
-namespace quillimar::cli {
+namespace quillimar::app::lan {
 
-engine::AddressResult ConsolePlatform::start_hosting(const std::string&, const std::string&) {
+engine::AddressResult LanPlatform::start_hosting(const std::string&, const std::string&) {
   return engine::AddressResult::success(app::net::outward_address().value_or(app::net::loopback_address));
 }
 
-engine::AddressResult ConsolePlatform::join_phone_network(const qr::CodeInfo& phone) {
+engine::AddressResult LanPlatform::join_phone_network(const qr::CodeInfo& phone) {
   if (peer_) return engine::AddressResult::success(*peer_);
   if (phone.phone_address) return engine::AddressResult::success(*phone.phone_address);
   {
@@ -23,21 +23,19 @@ engine::AddressResult ConsolePlatform::join_phone_network(const qr::CodeInfo& ph
   }
   const std::optional<SecretBytes> secret = crypto::secret_from_hex(phone.code_secret);
   if (!secret) return engine::AddressResult::failure("the code's secret is not hex");
-  const std::optional<app::lan::FoundComputer> found = app::lan::find_code_on_network(secret->view());
+  const std::optional<FoundComputer> found = find_code_on_network(secret->view());
   if (!found) {
-    return engine::AddressResult::failure(
-        "!No computer on this network answered for that code. If one shows it, give its address with "
-        "--peer ADDRESS (show-code prints the whole command).");
+    return engine::AddressResult::failure(not_found_);
   }
   std::lock_guard lock(found_lock_);
   found_ = Found{phone.code_secret, found->address, found->port};
   return engine::AddressResult::success(found->address, found->port);
 }
 
-std::optional<std::uint64_t> ConsolePlatform::free_space(const std::filesystem::path& folder) {
+std::optional<std::uint64_t> LanPlatform::free_space(const std::filesystem::path& folder) {
   return app::free_space(folder);
 }
 
-std::string ConsolePlatform::system_description() { return app::system_description(); }
+std::string LanPlatform::system_description() { return app::system_description(); }
 
-}  // namespace quillimar::cli
+}  // namespace quillimar::app::lan

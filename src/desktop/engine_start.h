@@ -1,0 +1,14 @@
+#pragma once
+// The engine thread, started with the settings' values; its events go to the UI state's queue.
+#include <memory>
+#include <thread>
+
+#include "core/engine/engine.h"
+#include "desktop/ui_state.h"
+
+namespace quillimar::desktop {
+
+std::thread start_engine(UiState& state, const app::Settings& settings, std::shared_ptr<engine::Platform> platform,
+                         LogSink log, engine::EngineParts parts = {});
+
+}  // namespace quillimar::desktop

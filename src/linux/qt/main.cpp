@@ -1,0 +1,108 @@
+// quillimar-desktop: start-up in its fixed order, then Qt's event loop.
+#include <QApplication>
+
+#include <cstdlib>
+#include <thread>
+
+#include "app/lan/lan_platform.h"
+#include "app/log/failure_hook.h"
+#include "app/log/log_file.h"
+#include "app/log/system_description.h"
+#include "app/settings/settings.h"
+#include "app/util/folders.h"
+#include "core/engine/engine.h"
+#include "core/i18n/i18n.h"
+#include "desktop/arguments.h"
+#include "desktop/engine_start.h"
+#include "desktop/screens/start_line.h"
+#include "desktop/startup/xdg_autostart.h"
+#include "linux/qt/connect_system_qt.h"
+#include "linux/qt/program.h"
+#include "linux/qt/qt_text.h"
+#include "linux/qt/single_instance.h"
+
+namespace quillimar::linux_qt {
+
+namespace {
+
+constexpr std::string_view no_computer_answered = "!No computer on this network answered for that code.";
+
+std::vector<std::string> command_line_arguments() {
+  std::vector<std::string> arguments;
+  const QStringList list = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < list.size(); ++i) arguments.push_back(utf8(list[i]));
+  return arguments;
+}
+
+void log_line(std::string line) { app::write_log_line(line); }
+
+std::thread start_engine(desktop::UiState& state, const app::Settings& settings) {
+  engine::EngineParts parts;
+  // The code carries this computer's address, so the other side finds it on the network.
+  parts.announce_own_address = true;
+  parts.log_salt = Bytes(app::process_log().salt().begin(), app::process_log().salt().end());
+  return desktop::start_engine(state, settings,
+                               std::make_shared<app::lan::LanPlatform>(std::nullopt, std::string(no_computer_answered)),
+                               log_line, std::move(parts));
+}
+
+int run(QApplication& application) {
+  std::error_code error;
+  const std::vector<std::string> arguments =
+      with_whole_paths(command_line_arguments(), std::filesystem::current_path(error));
+  app::Settings settings = app::load_settings();
+  std::vector<std::string> preferred = app::preferred_ui_languages();
+  const std::string language(i18n::choose_language(settings.language, preferred));
+  QGuiApplication::setLayoutDirection(i18n::current_layout().right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+
+  Program p([&application] { application.exit(0); });
+  const std::optional<std::filesystem::path> socket = hand_over_socket_path();
+  std::optional<SingleInstance> one_copy;
+  if (socket) {
+    one_copy.emplace(*socket, [&p](std::vector<std::string> handed) {
+      p.post(desktop::ui_event::Arguments{std::move(handed)});
+    });
+    if (one_copy->hand_over(arguments)) return 0;
+  }
+  app::install_failure_hook(app::process_log());
+  log_line(desktop::start_line(false, app::system_description(), language, desktop::Edition::linux_desktop));
+  if (!socket || !one_copy->listen()) log_line("Start: no hand-over socket, so a second copy starts on its own");
+
+  desktop::UiState& state = p.state;
+  state.edition = desktop::Edition::linux_desktop;
+  state.engine_events = std::make_shared<desktop::EngineEventQueue>(p.waker(desktop::ui_event::EngineEvents{}));
+  state.connect.system = qt_connect_system();
+  state.connect.camera_news = std::make_shared<desktop::camera::NewsQueue>(p.waker(desktop::ui_event::CameraNews{}));
+  std::thread engine_thread = start_engine(state, settings);
+  state.settings = settings;
+  state.log = log_line;
+  state.start_at_login = desktop::xdg_autostart_switch(app::system_folders(),
+                                                       path_of(QCoreApplication::applicationFilePath()), log_line);
+  state.preferred_languages = std::move(preferred);
+  desktop::add_tray_icon(state, p.toolkit());
+  if (!desktop::has_switch(arguments, desktop::startup_switch)) desktop::open_home(state, p.toolkit(), true);
+  if (!state.settings.welcomed) {
+    state.settings.welcomed = true;
+    app::save_settings(state.settings);
+    desktop::notify(state, p.toolkit(), i18n::text_for("win_welcome_title"), i18n::text_for("win_welcome_body"),
+                    desktop::NotifyClick::nothing);
+  }
+  desktop::act_on_arguments(state, p.toolkit(), arguments, true);
+  const int code = QApplication::exec();
+  // The engine has stopped, or the 8-second deadline passed: end without waiting for it.
+  engine_thread.detach();
+  std::_Exit(code);
+}
+
+}  // namespace
+
+}  // namespace quillimar::linux_qt
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("quillimar-desktop"));
+  QApplication::setDesktopFileName(QStringLiteral("quillimar-desktop"));
+  // Closing the window leaves the program in the tray.
+  QApplication::setQuitOnLastWindowClosed(false);
+  return quillimar::linux_qt::run(application);
+}
