@@ -25,6 +25,7 @@ make_deb() {
       *) die "unknown option $1" ;;
     esac
   done
+  # A given build is packaged as it is; the default one is brought up to date first.
   build=${1:-build/release}
   if (($# == 0)); then
     bash scripts/setup.sh
