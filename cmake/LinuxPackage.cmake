@@ -1,7 +1,8 @@
 # The Linux desktop edition's package, quillimar_VERSION_ARCH.deb made by CPack: both programs,
 # the desktop entry, the AppStream metainfo and the icon theme, under /usr. Trees without the
-# desktop program make no package.
+# desktop program make no package (nor keep the configuration of one they made before).
 if(NOT TARGET quillimar_desktop_program)
+  file(REMOVE ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
   return()
 endif()
 
