@@ -1,16 +1,55 @@
 #!/usr/bin/env bash
 # Makes the Windows release in one folder: the per-user installer and a portable zip, every
-# program file in them signed, and the SHA-256 sums of both.
+# program file in them signed, and the SHA-256 sums of both. With "deb", makes the Linux
+# package instead.
 #
 #   scripts/package.sh --cert CERT.pem --key KEY.pem [--timestamp URL] [--out FOLDER] [BUILD]
+#   scripts/package.sh deb [--out FOLDER] [BUILD]
 #
-# BUILD is a Windows build folder (default build/windows, built first when missing);
-# FOLDER defaults to build/release. Nothing unsigned is ever put in FOLDER: the signing
-# certificate and key are required (see "Signing a release" in README.md).
+# Windows: BUILD is a Windows build folder (default build/windows, built first when missing).
+# Nothing unsigned is ever put in FOLDER: the signing certificate and key are required (see
+# "Signing a release" in README.md).
+# deb: quillimar_VERSION_ARCH.deb made by CPack from BUILD, a native build folder packaged as it
+# is (default build/release, configured and built first).
+# FOLDER defaults to build/release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 die() { echo "package: $*" >&2; exit 2; }
+
+make_deb() {
+  local out=build/release build
+  while [[ ${1:-} == --* ]]; do
+    case $1 in
+      --out) out=${2:?}; shift 2 ;;
+      *) die "unknown option $1" ;;
+    esac
+  done
+  # A given build is packaged as it is; the default one is brought up to date first.
+  build=${1:-build/release}
+  if (($# == 0)); then
+    bash scripts/setup.sh
+    cmake --preset release >/dev/null
+  fi
+  [[ -f $build/CPackConfig.cmake ]] || die "$build has no package to make: it has no desktop program"
+  (($#)) || cmake --build --preset release --target quillimar_cli quillimar_desktop_program quillimar_linux_icons
+  command -v dpkg-shlibdeps >/dev/null || die "dpkg-shlibdeps is missing (scripts/setup.sh installs it)"
+
+  stage=$(mktemp -d)
+  trap 'rm -rf "$stage"' EXIT
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$stage" >"$stage/cpack.log" 2>&1 ||
+    { cat "$stage/cpack.log" >&2; die "CPack failed"; }
+  mkdir -p "$out"
+  for made in "$stage"/quillimar_*.deb; do
+    mv "$made" "$out/"
+    echo "package: $out/$(basename "$made")"
+  done
+}
+if [[ ${1:-} == deb ]]; then
+  shift
+  make_deb "$@"
+  exit
+fi
 
 sign=() out=build/release
 while [[ ${1:-} == --* ]]; do

@@ -1,0 +1,51 @@
+# The Linux desktop edition's package, quillimar_VERSION_ARCH.deb made by CPack: both programs,
+# the desktop entry, the AppStream metainfo and the icon theme, under /usr. Trees without the
+# desktop program make no package (nor keep the configuration of one they made before).
+if(NOT TARGET quillimar_desktop_program)
+  file(REMOVE ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
+  return()
+endif()
+
+set(_sources ${PROJECT_SOURCE_DIR}/packaging/linux)
+set(_made ${PROJECT_BINARY_DIR}/packaging/linux)
+configure_file(${_sources}/quillimar.desktop.in ${_made}/${QUILLIMAR_APP_ID}.desktop @ONLY)
+configure_file(${_sources}/quillimar.metainfo.xml.in ${_made}/${QUILLIMAR_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${_made}/${QUILLIMAR_APP_ID}.desktop DESTINATION share/applications)
+install(FILES ${_made}/${QUILLIMAR_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+
+set(_icon_sizes 16 22 24 32 48 64 128 256)
+set(_icons ${_made}/hicolor/scalable/apps/${QUILLIMAR_APP_ID}.svg)
+install(FILES ${_made}/hicolor/scalable/apps/${QUILLIMAR_APP_ID}.svg DESTINATION share/icons/hicolor/scalable/apps)
+foreach(_size IN LISTS _icon_sizes)
+  set(_icon ${_made}/hicolor/${_size}x${_size}/apps/${QUILLIMAR_APP_ID}.png)
+  list(APPEND _icons ${_icon})
+  install(FILES ${_icon} DESTINATION share/icons/hicolor/${_size}x${_size}/apps)
+endforeach()
+add_custom_command(OUTPUT ${_icons}
+  COMMAND bash ${_sources}/make_icons.sh ${_made}/hicolor ${QUILLIMAR_APP_ID} ${_icon_sizes}
+  DEPENDS ${_sources}/make_icons.sh ${PROJECT_SOURCE_DIR}/src/desktop/resources/icon_drawing.sh
+  COMMENT "Drawing the program's icons for the Linux icon theme")
+add_custom_target(quillimar_linux_icons ALL DEPENDS ${_icons})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillimar)
+set(CPACK_PACKAGE_VENDOR Quillimar)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "move files, folders and texts between this PC and a phone")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quillimar moves files, folders and texts between this PC and a phone with no cable, account
+or cloud: one device shows a QR code or an eight-character code, the other scans or types it.
+This package holds the desktop program, quillimar-desktop, and the console program, quillimar.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# Folders as Debian makes them, whatever the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillimar <packages@${QUILLIMAR_WEB_HOST}>")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://${QUILLIMAR_WEB_HOST}/)
+# The dependencies are the Debian packages that hold the libraries the programs link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

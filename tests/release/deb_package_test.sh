@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The Linux package made from the build: its fields and dependencies, exactly the files it
+# should hold, its desktop entry, metainfo and icons as the desktop's own tools read them, and an
+# install and removal that leave nothing behind.
+#
+# The install goes into an empty root with a dpkg database of its own (dpkg --root): it takes a
+# fraction of a second and no download, where a chroot of Debian takes minutes and a mirror. The
+# root has none of the libraries, so dpkg is told to go on without them, and apt shows instead
+# that Debian's packages satisfy every dependency.
+#   deb_package_test.sh SOURCE BUILD APP_ID
+set -u
+source=$(realpath "$1") build=$(realpath "$2") id=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+bash "$source/scripts/package.sh" deb --out "$work/out" "$build" >"$work/made" 2>&1 ||
+  { cat "$work/made"; echo "packaging failed"; exit 1; }
+version=$(sed -n 's/^project(Quillimar VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+deb=$work/out/quillimar_${version}_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || { echo "no $(basename "$deb"), only: $(ls "$work/out")"; exit 1; }
+
+# The control fields; the dependencies are Debian's packages of the libraries the programs link.
+[[ $(dpkg-deb -f "$deb" Package) == quillimar ]] || fail "package name $(dpkg-deb -f "$deb" Package)"
+[[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "version $(dpkg-deb -f "$deb" Version)"
+for field in Maintainer Section Description Homepage; do
+  [[ -n $(dpkg-deb -f "$deb" "$field") ]] || fail "no $field field"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+depended=" $(sed 's/ *([^)]*)//g; s/,/ /g' <<<"$depends") "
+for library in libc6 libstdc++6 libqt6widgets6; do
+  [[ $depended == *" $library "* ]] || fail "Depends lacks $library: $depends"
+done
+apt-get install --simulate "$deb" >"$work/apt" 2>&1 ||
+  { fail "apt cannot satisfy Depends: $depends"; cat "$work/apt"; }
+
+# Exactly these files, root's, under /usr.
+expected=(usr/bin/quillimar usr/bin/quillimar-desktop usr/share/applications/$id.desktop
+  usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg)
+sizes=(16 22 24 32 48 64 128 256)
+for size in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x$size/apps/$id.png"); done
+dpkg-deb -c "$deb" >"$work/contents"
+held=$(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' "$work/contents" | sort)
+[[ $held == "$(printf '%s\n' "${expected[@]}" | sort)" ]] ||
+  fail "the package holds other files:$(diff <(printf '%s\n' "${expected[@]}" | sort) - <<<"$held")"
+awk '$2 != "root/root"' "$work/contents" | grep . && fail "files not owned by root"
+
+# What the desktop reads, as its tools read it.
+files=$work/files
+dpkg-deb -x "$deb" "$files"
+desktop_file=$files/usr/share/applications/$id.desktop
+desktop-file-validate "$desktop_file" >"$work/validated" 2>&1 && [[ ! -s $work/validated ]] ||
+  { fail "desktop-file-validate:"; cat "$work/validated"; }
+appstreamcli validate --no-net "$files/usr/share/metainfo/$id.metainfo.xml" >"$work/validated" 2>&1 ||
+  { fail "appstreamcli validate:"; cat "$work/validated"; }
+appstreamcli validate-tree --no-net "$files" >"$work/validated" 2>&1 ||
+  { fail "appstreamcli validate-tree (the metainfo beside its desktop entry):"; cat "$work/validated"; }
+grep -qx "Icon=$id" "$desktop_file" || fail "the desktop entry shows another icon than $id"
+update-desktop-database "$files/usr/share/applications"
+grep -qxF "x-scheme-handler/quillimar=$id.desktop;" "$files/usr/share/applications/mimeinfo.cache" ||
+  fail "quillimar: links are not handed to the program"
+for size in "${sizes[@]}"; do
+  drawn=$(identify -format '%wx%h' "$files/usr/share/icons/hicolor/${size}x$size/apps/$id.png")
+  [[ $drawn == "${size}x$size" ]] || fail "the ${size}x$size icon is $drawn"
+done
+rsvg-convert -w 256 -h 256 "$files/usr/share/icons/hicolor/scalable/apps/$id.svg" -o "$work/scalable.png" &&
+  difference=$(compare -metric RMSE "$work/scalable.png" "$files/usr/share/icons/hicolor/256x256/apps/$id.png" \
+    null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+awk -v d="${difference:-1}" 'BEGIN { exit !(d < 0.05) }' || fail "the scalable icon is another picture ($difference)"
+
+# Installed into an empty root and removed.
+root=$work/root
+mkdir -p "$root"/var/lib/dpkg/{info,updates,triggers}
+touch "$root"/var/lib/dpkg/{status,available}
+in_root() { dpkg --root="$root" --log="$work/dpkg.log" --force-not-root "$@" >"$work/dpkg" 2>&1; }
+in_root --force-depends --install "$deb" || { fail "dpkg --install:"; cat "$work/dpkg"; }
+[[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' quillimar) == "install ok installed" ]] ||
+  fail "not installed"
+for path in "${expected[@]}"; do [[ -f $root/$path ]] || fail "/$path was not installed"; done
+"$root/usr/bin/quillimar" version 2>&1 | grep -q "^Quillimar $version " || fail "the installed console program does not run"
+in_root --remove quillimar || { fail "dpkg --remove:"; cat "$work/dpkg"; }
+dpkg-query --admindir="$root/var/lib/dpkg" -W quillimar >/dev/null 2>&1 && fail "still known after removal"
+left=$(cd "$root" && find . -mindepth 1 -not -path ./var -not -path ./var/lib -not -path './var/lib/dpkg*')
+[[ -z $left ]] || fail "left after removal: $left"
+
+((failures == 0)) && echo "the package installs, validates and removes cleanly"
+exit $((failures > 0))
