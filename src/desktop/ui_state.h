@@ -42,9 +42,16 @@ struct MessagesScreenState {
   bool copied_shown = false;
 };
 
+// What the Linux edition found of the system's network at start.
+struct NetworkFacts {
+  bool wifi_service = true;  // false: no NetworkManager, so codes work on this network only
+  bool firewall_on = false;  // ufw, which may keep the phone out
+};
+
 struct UiState {
   app::Settings settings;
   Edition edition = Edition::windows;
+  NetworkFacts network;  // the Linux edition's
   bool packaged = false;
   engine::Sender<engine::EngineMessage> commands;
   std::shared_ptr<EngineEventQueue> engine_events;

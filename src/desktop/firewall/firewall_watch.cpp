@@ -39,6 +39,10 @@ void take_change(FirewallWatch& watch, const firewall::ChangeResult& change, con
 
 void refresh_firewall_line(UiState& state, Toolkit& toolkit) {
   if (state.connect.shown != ConnectScreen::qr_code) return;
+  if (state.edition == Edition::linux_desktop) {
+    show_network_notes(state, toolkit);
+    return;
+  }
   const FirewallWatch& watch = state.connect.firewall;
   const bool blocked = watch.result && watch.result->kind == StateKind::blocked;
   const bool warn = watch.asking || blocked;

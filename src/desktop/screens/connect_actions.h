@@ -35,6 +35,9 @@ void start_firewall_check(UiState& state);
 
 // Steps the two screens share with the firewall line.
 void refresh_firewall_line(UiState& state, Toolkit& toolkit);
+// The Linux edition changes no firewall rule: it says what stands in the phone's way and what
+// the person can do, with the port of the code shown.
+void show_network_notes(UiState& state, Toolkit& toolkit);
 void ask_to_allow_through_firewall(UiState& state, Toolkit& toolkit);
 void stop_camera(UiState& state);
 

@@ -76,7 +76,8 @@ void update_qr_screen(UiState& state, Toolkit& toolkit) {
   QrScreenState& qr = state.connect.qr;
   const engine::StatusSnapshot& status = state.status;
   std::vector<ControlChange> changes;
-  if (status.code_link && status.code_link != qr.drawn_link) {
+  const bool drew = status.code_link && status.code_link != qr.drawn_link;
+  if (drew) {
     qr.typed_code = status.typed_code;
     if (qr.typed_code) changes.push_back(ControlChange(id::typed_code).with_text(*qr.typed_code));
     draw_code(qr, toolkit, *status.code_link, changes);
@@ -94,6 +95,8 @@ void update_qr_screen(UiState& state, Toolkit& toolkit) {
     }
   }
   if (!changes.empty()) toolkit.update_screen(changes, true);
+  // The firewall note names the port of the code now shown.
+  if (drew && state.edition == Edition::linux_desktop) show_network_notes(state, toolkit);
 }
 
 void open_qr_screen(UiState& state, Toolkit& toolkit) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/text/utf16.h"
+#include "quillimar/build_settings.h"
 #include "desktop/arguments.h"
 
 namespace quillimar::desktop {
@@ -88,8 +89,10 @@ std::optional<std::filesystem::path> autostart_entry_path(app::FolderSystem& sys
   } else {
     return std::nullopt;
   }
-  return config / "autostart" / autostart_entry_name;
+  return config / "autostart" / autostart_entry_name();
 }
+
+std::string autostart_entry_name() { return std::string(build::app_id) + ".desktop"; }
 
 std::optional<std::string> autostart_entry(std::string_view program_path) {
   if (program_path.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
@@ -97,7 +100,7 @@ std::optional<std::string> autostart_entry(std::string_view program_path) {
          "Type=Application\n"
          "Name=Quillimar\n"
          "Exec=" + exec_argument(program_path) + " " + std::string(startup_switch) + "\n"
-         "Icon=quillimar-desktop\n"
+         "Icon=" + std::string(build::app_id) + "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }

@@ -13,9 +13,10 @@
 
 namespace quillimar::desktop {
 
-inline constexpr std::string_view autostart_entry_name = "quillimar-desktop.desktop";
+// Named like the installed desktop entry: the application id.
+std::string autostart_entry_name();
 
-// $XDG_CONFIG_HOME (when absolute) or ~/.config, then autostart/quillimar-desktop.desktop;
+// $XDG_CONFIG_HOME (when absolute) or ~/.config, then autostart/ and the entry's name;
 // nothing without either.
 std::optional<std::filesystem::path> autostart_entry_path(app::FolderSystem& system);
 

@@ -26,7 +26,7 @@ QImage drawn_icon(int size) {
 QIcon program_icon() {
   QIcon drawn;
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) drawn.addPixmap(QPixmap::fromImage(drawn_icon(size)));
-  return QIcon::fromTheme(QLatin1String(icon_name), drawn);
+  return QIcon::fromTheme(QString::fromUtf8(icon_name.data(), static_cast<qsizetype>(icon_name.size())), drawn);
 }
 
 }  // namespace quillimar::linux_qt

@@ -4,9 +4,14 @@
 #include <QIcon>
 #include <QImage>
 
+#include <string_view>
+
+#include "quillimar/build_settings.h"
+
 namespace quillimar::linux_qt {
 
-inline constexpr const char* icon_name = "quillimar-desktop";
+// The installed theme names it by the application id.
+inline constexpr std::string_view icon_name = build::app_id;
 
 QIcon program_icon();
 QImage drawn_icon(int size);

@@ -1,5 +1,6 @@
 // quillimar-desktop: start-up in its fixed order, then Qt's event loop.
 #include <QApplication>
+#include <QUrl>
 
 #include <cstdlib>
 #include <thread>
@@ -16,10 +17,14 @@
 #include "desktop/engine_start.h"
 #include "desktop/screens/start_line.h"
 #include "desktop/startup/xdg_autostart.h"
+#include "linux/network/networkmanager_platform.h"
+#include "linux/network/ufw.h"
+#include "linux/os/networkmanager_bus.h"
 #include "linux/qt/connect_system_qt.h"
 #include "linux/qt/program.h"
 #include "linux/qt/qt_text.h"
 #include "linux/qt/single_instance.h"
+#include "quillimar/build_settings.h"
 
 namespace quillimar::linux_qt {
 
@@ -30,20 +35,38 @@ constexpr std::string_view no_computer_answered = "!No computer on this network 
 std::vector<std::string> command_line_arguments() {
   std::vector<std::string> arguments;
   const QStringList list = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < list.size(); ++i) arguments.push_back(utf8(list[i]));
+  for (qsizetype i = 1; i < list.size(); ++i) {
+    // The desktop entry hands files over as file:// addresses.
+    const QUrl url(list[i]);
+    arguments.push_back(url.isLocalFile() ? utf8(url.toLocalFile()) : utf8(list[i]));
+  }
   return arguments;
 }
 
 void log_line(std::string line) { app::write_log_line(line); }
 
+// Wi-Fi through NetworkManager; without it, codes for this network only, and the QR code
+// screen says so.
+std::shared_ptr<engine::Platform> network_platform(desktop::UiState& state) {
+  namespace network = linux_desktop::network;
+  state.network.firewall_on = network::ufw_active();
+  auto nm = linux_desktop::os::NetworkManagerBus::on_system_bus();
+  if (nm->running()) {
+    network::log_wifi_adapters(*nm);
+    return std::make_shared<network::NetworkManagerPlatform>(nm);
+  }
+  state.network.wifi_service = false;
+  log_line("Wi-Fi: NetworkManager isn't running, so codes work on this network only");
+  return std::make_shared<app::lan::LanPlatform>(std::nullopt, std::string(no_computer_answered));
+}
+
 std::thread start_engine(desktop::UiState& state, const app::Settings& settings) {
   engine::EngineParts parts;
-  // The code carries this computer's address, so the other side finds it on the network.
+  // The code carries this computer's address (on its own network, or the one it is on), so
+  // the other side finds it.
   parts.announce_own_address = true;
   parts.log_salt = Bytes(app::process_log().salt().begin(), app::process_log().salt().end());
-  return desktop::start_engine(state, settings,
-                               std::make_shared<app::lan::LanPlatform>(std::nullopt, std::string(no_computer_answered)),
-                               log_line, std::move(parts));
+  return desktop::start_engine(state, settings, network_platform(state), log_line, std::move(parts));
 }
 
 int run(QApplication& application) {
@@ -101,7 +124,9 @@ int run(QApplication& application) {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quillimar-desktop"));
-  QApplication::setDesktopFileName(QStringLiteral("quillimar-desktop"));
+  // The installed desktop entry's name, by which the desktop matches windows and notifications.
+  QApplication::setDesktopFileName(QString::fromUtf8(quillimar::build::app_id.data(),
+                                                     static_cast<qsizetype>(quillimar::build::app_id.size())));
   // Closing the window leaves the program in the tray.
   QApplication::setQuitOnLastWindowClosed(false);
   return quillimar::linux_qt::run(application);

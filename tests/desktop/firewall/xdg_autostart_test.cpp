@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "desktop/startup/xdg_autostart.h"
+#include "quillimar/build_settings.h"
 #include "support/fake_folders.h"
 #include "support/temp_dir.h"
 
@@ -15,7 +16,7 @@ namespace {
 struct PlaceCase {
   const char* name;
   std::map<std::string, std::string, std::less<>> variables;
-  std::optional<std::filesystem::path> entry;
+  std::optional<std::filesystem::path> folder;  // the entry's
 };
 
 class AutostartPlace : public ::testing::TestWithParam<PlaceCase> {};
@@ -24,16 +25,17 @@ TEST_P(AutostartPlace, FollowsTheConfigFolder) {
   testing::FakeFolders folders;
   folders.windows = false;
   folders.variables = GetParam().variables;
-  EXPECT_EQ(autostart_entry_path(folders), GetParam().entry);
+  const auto& folder = GetParam().folder;
+  EXPECT_EQ(autostart_entry_path(folders), folder ? std::optional(*folder / autostart_entry_name()) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Variables, AutostartPlace,
     ::testing::Values(
-        PlaceCase{"config_home", {{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}}, "/c/autostart/quillimar-desktop.desktop"},
+        PlaceCase{"config_home", {{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}}, "/c/autostart"},
         PlaceCase{"relative_config_home_ignored", {{"XDG_CONFIG_HOME", "c"}, {"HOME", "/h"}},
-                  "/h/.config/autostart/quillimar-desktop.desktop"},
-        PlaceCase{"home_only", {{"HOME", "/h"}}, "/h/.config/autostart/quillimar-desktop.desktop"},
+                  "/h/.config/autostart"},
+        PlaceCase{"home_only", {{"HOME", "/h"}}, "/h/.config/autostart"},
         PlaceCase{"neither", {}, std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -44,6 +46,7 @@ TEST(AutostartEntry, QuotesTheProgramAndStartsItQuietly) {
             std::string::npos)
       << *text;
   EXPECT_TRUE(text->starts_with("[Desktop Entry]\nType=Application\n"));
+  EXPECT_NE(text->find("\nIcon=" + std::string(build::app_id) + "\n"), std::string::npos) << *text;
   EXPECT_FALSE(autostart_entry("/opt/a\nExec=evil"));
 }
 
@@ -60,7 +63,7 @@ TEST(AutostartSwitch, WritesAndRemovesTheEntry) {
   folders.variables = {{"XDG_CONFIG_HOME", (dir.path() / "config").string()}};
   std::vector<std::string> logs;
   auto login = xdg_autostart_switch(folders, "/usr/bin/quillimar-desktop", [&](std::string l) { logs.push_back(l); });
-  const auto entry = dir.path() / "config" / "autostart" / "quillimar-desktop.desktop";
+  const auto entry = dir.path() / "config" / "autostart" / autostart_entry_name();
   EXPECT_FALSE(login->is_on());
   EXPECT_EQ(login->set(true), std::nullopt);
   EXPECT_TRUE(login->is_on());

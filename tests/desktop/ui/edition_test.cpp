@@ -2,6 +2,7 @@
 // screens, the Settings screen's update area, and what closing the window while connected does.
 #include <gtest/gtest.h>
 
+#include "core/qr/code_link.h"
 #include "desktop/ids.h"
 #include "desktop/screens/connect_screens.h"
 #include "desktop/screens/settings_screen.h"
@@ -88,6 +89,48 @@ INSTANTIATE_TEST_SUITE_P(
         QrNoteCase{"linux", Edition::linux_desktop,
                    "Your phone joins this computer's Wi-Fi network for a while, so its internet connection may "
                    "pause."}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The Linux edition changes no firewall rule and may have no Wi-Fi service: the QR code screen
+// says so, with the port of the code it shows.
+struct NetworkNotesCase {
+  const char* name;
+  NetworkFacts facts;
+  std::string firewall_line;  // empty: hidden
+  std::string label;          // empty: hidden
+};
+
+class NetworkNotes : public Editions, public ::testing::WithParamInterface<NetworkNotesCase> {};
+
+TEST_P(NetworkNotes, SayWhatMayKeepThePhoneOut) {
+  const NetworkNotesCase& c = GetParam();
+  state.edition = Edition::linux_desktop;
+  state.network = c.facts;
+  handle(ui_event::MenuChosen{ids::show_code});
+  auto showing = testing::snapshot(Phase::ShowingCode);
+  qr::CodeInfo code{"DIRECT-ab-Quillimar", "0123456789abcdef", "00112233445566778899aabbccddeeff"};
+  code.port = 38575;
+  code.made_by_pc = true;
+  showing.code_link = qr::build_code_link(code);
+  status(showing);
+  EXPECT_EQ(toolkit.shown(connect_ids::firewall_line), !c.firewall_line.empty());
+  if (!c.firewall_line.empty()) EXPECT_EQ(toolkit.text_of(connect_ids::firewall_line), c.firewall_line);
+  EXPECT_FALSE(toolkit.shown(connect_ids::allow));
+  EXPECT_EQ(toolkit.shown(connect_ids::label), !c.label.empty());
+  if (!c.label.empty()) EXPECT_EQ(toolkit.text_of(connect_ids::label), c.label);
+}
+
+const std::string ufw_line =
+    "The firewall (ufw) is on and may keep your phone from reaching this computer. Allow TCP port 38575 in the "
+    "firewall so that your phone can connect.";
+const std::string no_service = "NetworkManager isn't running, so Quillimar can't use Wi-Fi.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Editions, NetworkNotes,
+    ::testing::Values(NetworkNotesCase{"nothing_in_the_way", {true, false}, "", ""},
+                      NetworkNotesCase{"ufw_on", {true, true}, ufw_line, ""},
+                      NetworkNotesCase{"no_networkmanager", {false, false}, "", no_service},
+                      NetworkNotesCase{"both", {false, true}, ufw_line, no_service}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct ClosingCase {
