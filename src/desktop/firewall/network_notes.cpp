@@ -21,7 +21,9 @@ void show_network_notes(UiState& state, Toolkit& toolkit) {
                          ControlChange(id::allow).with_shown(false),
                          ControlChange(id::label)
                              .with_text(facts.wifi_service ? std::string() : std::string(i18n::text_for("lin_no_networkmanager")))
-                             .with_shown(!facts.wifi_service)},
+                             .with_shown(!facts.wifi_service),
+                         // Without Wi-Fi the phone joins no network of ours.
+                         ControlChange(id::note_qr).with_shown(facts.wifi_service)},
                         true);
 }
 

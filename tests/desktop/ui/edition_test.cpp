@@ -118,6 +118,7 @@ TEST_P(NetworkNotes, SayWhatMayKeepThePhoneOut) {
   EXPECT_FALSE(toolkit.shown(connect_ids::allow));
   EXPECT_EQ(toolkit.shown(connect_ids::label), !c.label.empty());
   if (!c.label.empty()) EXPECT_EQ(toolkit.text_of(connect_ids::label), c.label);
+  EXPECT_EQ(toolkit.shown(connect_ids::note_qr), c.facts.wifi_service);
 }
 
 const std::string ufw_line =
