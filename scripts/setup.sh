@@ -10,7 +10,7 @@ packages=(
   libssl-dev nlohmann-json3-dev libstb-dev libcli11-dev libexpat1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64 fonts-wine xvfb xauth imagemagick qrencode zbar-tools
+  wine wine64 fonts-wine xvfb xauth xdotool imagemagick qrencode zbar-tools
   fonts-noto-core fonts-noto-cjk fonts-lohit-deva
   dpkg-dev file desktop-file-utils appstream librsvg2-bin  # the Linux package: its dependency list, validators, the scalable icon read back
   nodejs npm
