@@ -87,7 +87,13 @@ QLineEdit* line_edit(Panel* panel, int id) {
 }  // namespace
 
 QtToolkit::QtToolkit(std::function<void(desktop::UiEvent)> post, std::function<void()> end_loop)
-    : post_(std::move(post)), end_loop_(std::move(end_loop)), menu_(std::make_unique<QMenu>()) {
+    : post_(std::move(post)),
+      end_loop_(std::move(end_loop)),
+      menu_(std::make_unique<QMenu>()),
+      notifications_([this] { post_(desktop::ui_event::TrayIcon{desktop::tray_balloon_click, 0, 0}); },
+                     [this](const QString& title, const QString& body) {
+                       if (tray_) tray_->showMessage(title, body, program_icon());
+                     }) {
   // The menu's items come from the program each time it opens.
   connect(menu_.get(), &QMenu::aboutToShow, this,
           [this] { post_(desktop::ui_event::TrayIcon{desktop::tray_context_menu, 0, 0}); });
@@ -122,7 +128,7 @@ void QtToolkit::remove_tray_icon() {
 }
 
 void QtToolkit::show_balloon(const desktop::Balloon& balloon) {
-  if (tray_) tray_->showMessage(qstring(balloon.title), qstring(balloon.body), program_icon());
+  notifications_.show(qstring(balloon.title), qstring(balloon.body));
 }
 
 void QtToolkit::fill_tray_menu(const std::vector<desktop::MenuItem>& items) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "desktop/toolkit.h"
+#include "linux/qt/desktop_notifications.h"
 #include "linux/qt/main_window.h"
 #include "linux/qt/progress_window.h"
 
@@ -81,6 +82,7 @@ class QtToolkit final : public QObject, public desktop::Toolkit {
   std::function<void()> end_loop_;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
+  DesktopNotifications notifications_;
   std::map<desktop::TimerId, QTimer*> timers_;
   QPointer<MainWindow> window_;
   QPointer<ProgressWindow> progress_;
