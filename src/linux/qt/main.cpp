@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "app/lan/lan_platform.h"
@@ -112,7 +114,10 @@ int run(QApplication& application) {
                     desktop::NotifyClick::nothing);
   }
   desktop::act_on_arguments(state, p.toolkit(), arguments, true);
-  const SessionEndSignals session_end([&p] { p.post(desktop::ui_event::SessionEnding{}); });
+  const SessionEndSignals session_end([&p](int signal) {
+    log_line(std::string("Quitting: ") + sigabbrev_np(signal) + " (the session is ending)");
+    p.post(desktop::ui_event::SessionEnding{});
+  });
   const int code = QApplication::exec();
   // Its socket file goes with it, as a later copy would otherwise find it.
   one_copy.reset();

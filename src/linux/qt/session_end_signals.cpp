@@ -18,16 +18,16 @@ constexpr std::array<int, 3> ending_signals = {SIGTERM, SIGINT, SIGHUP};
 int signal_pipe[2] = {-1, -1};
 std::array<struct sigaction, ending_signals.size()> previous{};
 
-extern "C" void on_ending_signal(int) {
+extern "C" void on_ending_signal(int signal) {
   const int saved = errno;
-  const char byte = 'e';
+  const auto byte = static_cast<unsigned char>(signal);
   (void)!::write(signal_pipe[1], &byte, 1);
   errno = saved;
 }
 
 }  // namespace
 
-SessionEndSignals::SessionEndSignals(std::function<void()> ending) : ending_(std::move(ending)) {
+SessionEndSignals::SessionEndSignals(std::function<void(int)> ending) : ending_(std::move(ending)) {
   // Non-blocking both ways: a handler never waits on a full pipe, and reading drains it.
   if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   notifier_ = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, this);
@@ -49,13 +49,14 @@ SessionEndSignals::~SessionEndSignals() {
 }
 
 void SessionEndSignals::on_readable() {
-  char bytes[64];
+  unsigned char bytes[64];
+  const int first = ::read(signal_pipe[0], bytes, sizeof bytes) > 0 ? bytes[0] : 0;
   while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
   }
   // A second signal while the program already ends changes nothing.
-  if (told_) return;
+  if (told_ || first == 0) return;
   told_ = true;
-  ending_();
+  ending_(first);
 }
 
 }  // namespace quillimar::linux_qt

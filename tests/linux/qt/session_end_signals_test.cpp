@@ -1,5 +1,5 @@
-// The signals that end a session reach the UI thread's loop as one session-ending call, and
-// leave the signals as they found them.
+// The signals that end a session reach the UI thread's loop as one session-ending call that
+// names the signal, and leave the signals as they found them.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -29,13 +29,17 @@ class SessionEnd : public ::testing::TestWithParam<int> {};
 
 TEST_P(SessionEnd, TheSignalEndsTheSessionOnceOnTheLoop) {
   const auto before = handler_of(GetParam());
-  int told = 0;
+  int told = 0, signal = 0;
   {
-    SessionEndSignals watch([&told] { ++told; });
+    SessionEndSignals watch([&](int s) {
+      ++told;
+      signal = s;
+    });
     raise(GetParam());
     // The handler only wrote to the pipe: the call comes from the loop.
     EXPECT_EQ(told, 0);
     ASSERT_TRUE(loop_until([&told] { return told > 0; }));
+    EXPECT_EQ(signal, GetParam());
     // A second one while the program already ends is drained and not told again.
     raise(GetParam());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
@@ -44,10 +48,9 @@ TEST_P(SessionEnd, TheSignalEndsTheSessionOnceOnTheLoop) {
   EXPECT_EQ(handler_of(GetParam()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
-                         });
+std::string signal_name(const ::testing::TestParamInfo<int>& signal) { return sigabbrev_np(signal.param); }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd, ::testing::Values(SIGTERM, SIGINT, SIGHUP), signal_name);
 
 }  // namespace
 }  // namespace quillimar::linux_qt
