@@ -43,8 +43,9 @@ ended() { timeout 20 tail --pid="$1" -f /dev/null; }
 
 sums() { (cd "$1" && find . -type f -exec sha256sum {} + | sort -k2); }
 
-# The desktop program as its user's session starts it, on no display and no session bus of the
-# machine's, with the options its settings file gives: a download folder, no welcome, English.
+# The desktop program as its user's session starts it, on no display and no bus of the machine's
+# (so no NetworkManager: codes for this network), with the options its settings file gives: a
+# download folder, no welcome, English.
 mkdir -p "$home/config" "$home/data/Quillimar" "$home/runtime" "$home/Received" "$work/a" "$work/downloads"
 chmod 700 "$home/runtime"
 cat >"$home/data/Quillimar/settings.json" <<EOF
@@ -58,8 +59,9 @@ cat >"$home/data/Quillimar/settings.json" <<EOF
 }
 EOF
 # A plain command, not a function, so that a started copy's process id is the program's own.
-desktop=(env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/config"
-  XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" "$desktop_program")
+desktop=(env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus"
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime"
+  "$desktop_program")
 
 # The console's batch, sent once the desktop program is connected.
 batch=$work/batch
