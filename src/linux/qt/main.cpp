@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "app/lan/lan_platform.h"
@@ -23,6 +25,7 @@
 #include "linux/qt/connect_system_qt.h"
 #include "linux/qt/program.h"
 #include "linux/qt/qt_text.h"
+#include "linux/qt/session_end_signals.h"
 #include "linux/qt/single_instance.h"
 #include "quillimar/build_settings.h"
 
@@ -111,7 +114,13 @@ int run(QApplication& application) {
                     desktop::NotifyClick::nothing);
   }
   desktop::act_on_arguments(state, p.toolkit(), arguments, true);
+  const SessionEndSignals session_end([&p](int signal) {
+    log_line(std::string("Quitting: ") + sigabbrev_np(signal) + " (the session is ending)");
+    p.post(desktop::ui_event::SessionEnding{});
+  });
   const int code = QApplication::exec();
+  // Its socket file goes with it, as a later copy would otherwise find it.
+  one_copy.reset();
   // The engine has stopped, or the 8-second deadline passed: end without waiting for it.
   engine_thread.detach();
   std::_Exit(code);
