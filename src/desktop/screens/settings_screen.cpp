@@ -137,6 +137,7 @@ std::string system_language_tag(std::span<const std::string> preferred) {
 std::vector<ScreenControl> settings_controls(const UiState& state, const std::filesystem::path& folder) {
   const app::Settings& s = state.settings;
   const bool login_known = state.start_at_login != nullptr;
+  const char* startup = state.edition == Edition::linux_desktop ? "lin_settings_startup" : "win_settings_startup";
   std::vector<ScreenControl> controls{
       language_list(state),
       label(sid::language_label, "win_settings_language"),
@@ -145,7 +146,7 @@ std::vector<ScreenControl> settings_controls(const UiState& state, const std::fi
       label(sid::folder_label, "win_settings_folder"),
       control(sid::folder, ControlKind::path_text, FontRole::body, text::path_text(folder), true),
       button(sid::change_folder, text("win_settings_change")),
-      checkbox(sid::start_at_login, "win_settings_startup", login_known && state.start_at_login->is_on(), login_known),
+      checkbox(sid::start_at_login, startup, login_known && state.start_at_login->is_on(), login_known),
       checkbox(sid::open_folder, "win_settings_open_folder", s.open_folder_on_receive),
       checkbox(sid::fast, "win_settings_fast", s.fast),
       checkbox(sid::auto_update, "win_settings_auto_update", s.auto_update, updates_itself(state)),

@@ -32,7 +32,7 @@ const Catalogue& english() {
 TEST(EnglishCatalogue, HasEveryEntry) {
   std::size_t plural = 0;
   for (const auto& [key, entry] : english()) plural += std::holds_alternative<std::vector<PluralForm>>(entry) ? 1 : 0;
-  EXPECT_EQ(english().size(), 223u);
+  EXPECT_EQ(english().size(), 224u);
   EXPECT_EQ(plural, 18u);
 }
 

@@ -30,6 +30,7 @@ struct SettingsCase {
   std::string version;
   bool update_controls;  // the auto-update switch and the check button
   std::string update_note;
+  std::string startup;
 };
 
 class SettingsByEdition : public Editions, public ::testing::WithParamInterface<SettingsCase> {};
@@ -46,15 +47,18 @@ TEST_P(SettingsByEdition, LanguageVersionAndUpdates) {
   EXPECT_EQ(toolkit.shown(sid::update_button), c.update_controls);
   EXPECT_EQ(toolkit.shown(sid::update_status), !c.update_note.empty());
   if (!c.update_note.empty()) EXPECT_EQ(toolkit.text_of(sid::update_status), c.update_note);
+  EXPECT_EQ(toolkit.text_of(sid::start_at_login), c.startup);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Editions, SettingsByEdition,
     ::testing::Values(
-        SettingsCase{"windows", Edition::windows, false, "Windows' language (Deutsch)", "Version 1.0 (5)", true, ""},
-        SettingsCase{"store", Edition::windows, true, "Windows' language (Deutsch)", "Version 1.0 (5)", false, ""},
+        SettingsCase{"windows", Edition::windows, false, "Windows' language (Deutsch)", "Version 1.0 (5)", true, "",
+                     "Start Quillimar when I sign in to Windows"},
+        SettingsCase{"store", Edition::windows, true, "Windows' language (Deutsch)", "Version 1.0 (5)", false, "",
+                     "Start Quillimar when I sign in to Windows"},
         SettingsCase{"linux", Edition::linux_desktop, false, "System language (Deutsch)", "Version 1.0", false,
-                     "Updates come through your system's software manager."}),
+                     "Updates come through your system's software manager.", "Start Quillimar when I sign in"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Editions, LinuxChecksForNoUpdateAndOffersNoInstall) {
