@@ -66,15 +66,21 @@ std::optional<std::uint32_t> Hotspot::own_address(const ObjectPath& active) {
 }
 
 void Hotspot::stop() {
+  std::lock_guard down(taking_down_);
   std::optional<Slot> slot;
   {
     std::lock_guard lock(lock_);
     slot = slot_;
   }
-  if (slot && take_down(slot->connection)) log_.write("Hotspot stopped");
+  if (slot && take_down_now(slot->connection)) log_.write("Hotspot stopped");
 }
 
 bool Hotspot::take_down(const ObjectPath& connection) {
+  std::lock_guard down(taking_down_);
+  return take_down_now(connection);
+}
+
+bool Hotspot::take_down_now(const ObjectPath& connection) {
   std::optional<Slot> slot;
   {
     std::lock_guard lock(lock_);

@@ -41,12 +41,16 @@ class Hotspot {
   std::optional<std::uint32_t> own_address(const ObjectPath& active);
   // Takes our connection down when the slot still holds it.
   bool take_down(const ObjectPath& connection);
+  bool take_down_now(const ObjectPath& connection);  // with taking_down_ held
 
   std::shared_ptr<NetworkManager> nm_;
   Clock& clock_;
   NetworkLog log_;
   std::mutex lock_;
   std::optional<Slot> slot_;
+  // Held for a whole take-down, so that a stop meanwhile (the program's last, before it ends)
+  // returns only once the hotspot is gone.
+  std::mutex taking_down_;
 };
 
 }  // namespace quillimar::linux_desktop::network

@@ -56,6 +56,7 @@ class PhoneNetwork::Run {
     tries_began_ = owner_.clock_.now();
     engine::AddressResult result = tries();
     if (!result.ok()) {
+      std::lock_guard leaving(owner_.leaving_);
       if (auto taken = owner_.take_if(connection_)) owner_.leave(*taken);
     }
     return result;
@@ -216,6 +217,7 @@ std::optional<PhoneNetwork::JoinedNetwork> PhoneNetwork::take_if(const ObjectPat
 }
 
 void PhoneNetwork::leave() {
+  std::lock_guard leaving(leaving_);
   std::optional<JoinedNetwork> joined;
   {
     std::lock_guard lock(lock_);

@@ -42,12 +42,15 @@ class PhoneNetwork {
   // Whether the record still belongs to the join that added this connection.
   bool still_joining(const ObjectPath& connection);
   std::optional<JoinedNetwork> take_if(const ObjectPath& connection);
-  void leave(const JoinedNetwork& joined);
+  void leave(const JoinedNetwork& joined);  // with leaving_ held
 
   std::shared_ptr<NetworkManager> nm_;
   Clock& clock_;
   NetworkLog log_;
   std::mutex lock_;
+  // Held for a whole leave, so that a leave meanwhile (the program's last, before it ends)
+  // returns only once the device is off our connection.
+  std::mutex leaving_;
   std::optional<JoinedNetwork> joined_;
 };
 

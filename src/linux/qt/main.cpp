@@ -63,13 +63,14 @@ std::shared_ptr<engine::Platform> network_platform(desktop::UiState& state) {
   return std::make_shared<app::lan::LanPlatform>(std::nullopt, std::string(no_computer_answered));
 }
 
-std::thread start_engine(desktop::UiState& state, const app::Settings& settings) {
+std::thread start_engine(desktop::UiState& state, const app::Settings& settings,
+                         std::shared_ptr<engine::Platform> platform) {
   engine::EngineParts parts;
   // The code carries this computer's address (on its own network, or the one it is on), so
   // the other side finds it.
   parts.announce_own_address = true;
   parts.log_salt = Bytes(app::process_log().salt().begin(), app::process_log().salt().end());
-  return desktop::start_engine(state, settings, network_platform(state), log_line, std::move(parts));
+  return desktop::start_engine(state, settings, std::move(platform), log_line, std::move(parts));
 }
 
 int run(QApplication& application) {
@@ -99,7 +100,8 @@ int run(QApplication& application) {
   state.engine_events = std::make_shared<desktop::EngineEventQueue>(p.waker(desktop::ui_event::EngineEvents{}));
   state.connect.system = qt_connect_system();
   state.connect.camera_news = std::make_shared<desktop::camera::NewsQueue>(p.waker(desktop::ui_event::CameraNews{}));
-  std::thread engine_thread = start_engine(state, settings);
+  const std::shared_ptr<engine::Platform> platform = network_platform(state);
+  std::thread engine_thread = start_engine(state, settings, platform);
   state.settings = settings;
   state.log = log_line;
   state.start_at_login = desktop::xdg_autostart_switch(app::system_folders(),
@@ -121,7 +123,11 @@ int run(QApplication& application) {
   const int code = QApplication::exec();
   // Its socket file goes with it, as a later copy would otherwise find it.
   one_copy.reset();
-  // The engine has stopped, or the 8-second deadline passed: end without waiting for it.
+  // The engine has stopped, or the 8-second deadline passed: end without waiting for it, but
+  // not before our network is down and the one the computer was on is back (the engine's own
+  // take-down runs on a thread the end would cut short).
+  platform->stop_hosting();
+  platform->leave_phone_network();
   engine_thread.detach();
   std::_Exit(code);
 }

@@ -2,7 +2,8 @@
 # quillimar-desktop against a NetworkManager stand-in on a private bus, on an X server of its
 # own: "Show code" makes a hotspot whose QR code reads back as this computer's network; an
 # adapter that can't make a network and a refusal by polkit put their sentences on the QR code
-# screen; Cancel takes the hotspot down, and no connection of ours is left in the stand-in.
+# screen; Cancel and quitting take the hotspot down, and no connection of ours is left in the
+# stand-in.
 # Each state's picture is saved as OUT/linux-live-STATE-en.png.
 # Usage: networkmanager_screens.sh PROGRAM STAND_IN OUT (the stand-in runs on Debian's python,
 # which has python3-dbusmock)
@@ -77,6 +78,13 @@ link=$(zbarimg --quiet --raw -Sdisable -Sqrcode.enable "$picture" 2>/dev/null ||
 [[ $(connections) == 2 ]] || fail "the hotspot's connection is not in the stand-in"
 xdotool windowfocus --sync "$window" key Escape  # Cancel
 wait_for connections_are 1 || fail "Cancel left the hotspot's connection behind"
+# Quitting (the session ends) while the hotspot is up takes it down too.
+xdotool windowfocus --sync "$window" key space
+wait_for connections_are 2 || fail "Show code again made no hotspot"
+kill -TERM "$program_pid"
+wait "$program_pid" || fail "the program did not end well on SIGTERM"
+program_pid=''
+[[ $(connections) == 1 ]] || fail "quitting left the hotspot's connection behind"
 stop
 
 shows qr-no-ap-mode '{"capabilities": 1855}' "QR PROBLEM: This computer's Wi-Fi adapter can't make a network of its own"
