@@ -17,6 +17,7 @@
 #include "linux/qt/panel.h"
 #include "linux/qt/picture_widget.h"
 #include "linux/qt/program.h"
+#include "linux/qt/progress_window.h"
 #include "linux/qt/qt_text.h"
 
 namespace quillimar::linux_qt {
@@ -141,6 +142,59 @@ TEST_F(QtBinding, EachScreenShowsItsModel) {
   bool found = false;
   for (const auto& [id, made] : panel()->controls()) found = found || control_text(made) == "hello there";
   EXPECT_TRUE(found);
+}
+
+TEST_F(QtBinding, TheProgressWindowsButtonsAreLabelled) {
+  engine::TransferStatus t;
+  t.peer_name = "Pixel";
+  t.item_name = "a.zip";
+  t.item_count = 1;
+  t.bytes_total = 1000;
+  engine::StatusSnapshot s;
+  s.phase = Phase::Connected;
+  s.transfer = t;
+  state().engine_events->push(engine::event::Status{s});
+  program_.post(desktop::ui_event::EngineEvents{});
+  ProgressWindow* progress = toolkit().progress();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(control_text(progress->controls().at(ids::hide)), "Hide");
+  EXPECT_EQ(control_text(progress->controls().at(ids::close_or_install)), "Cancel");
+  for (int id : {ids::hide, ids::close_or_install}) {
+    const QWidget* button = progress->controls().at(id).widget;
+    EXPECT_GE(button->width(), button->sizeHint().width()) << id;
+  }
+}
+
+// The columns a widget's dark pixels (its text) take up.
+std::pair<int, int> inked_columns(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  int left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  return {left, right};
+}
+
+TEST_F(QtBinding, APathReadsLeftToRightFromTheLeadingEdge) {
+  for (const bool right_to_left : {false, true}) {
+    i18n::choose_language(right_to_left ? "ar" : "en");
+    QGuiApplication::setLayoutDirection(right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+    program_.post(desktop::ui_event::MenuChosen{ids::menu_settings});
+    QWidget* folder = panel()->find(desktop::settings_ids::folder)->widget;
+    EXPECT_EQ(shown_text(desktop::settings_ids::folder), "/downloads");
+    const auto [left, right] = inked_columns(folder);
+    ASSERT_LE(left, right) << right_to_left;
+    if (right_to_left) {
+      EXPECT_GE(right, folder->width() - 4);
+    } else {
+      EXPECT_LE(left, 3);
+    }
+    program_.post(desktop::ui_event::Command{toolkit().main_window(), desktop::settings_ids::cancel});
+  }
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(QtBinding, ArabicPlacesAreMirroredAndTheCodeIsNot) {
