@@ -75,8 +75,10 @@ QWidget* make_widget(QWidget* parent, const desktop::ScreenControl& c, const Con
     case ControlKind::path_text: {
       auto* label = new PathLabel(parent);
       label->setTextFormat(Qt::PlainText);
-      // A path reads left to right in every language.
+      // A path reads left to right in every language, from the window's leading edge.
       label->setLayoutDirection(Qt::LeftToRight);
+      const bool right_to_left = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+      label->setAlignment((right_to_left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
       return label;
     }
     case ControlKind::edit: return new QLineEdit(parent);
