@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "core/i18n/i18n.h"
 #include "linux/qt/picture_widget.h"
@@ -42,6 +44,26 @@ class PathLabel final : public QLabel {
  private:
   void shorten() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width())); }
   QString full_;
+};
+
+// A check box whose label wraps onto the lines the layout measured for it, as a multi-line
+// check box does on Windows; QCheckBox draws one line, clipped.
+class WrappingCheckBox final : public QCheckBox {
+ public:
+  explicit WrappingCheckBox(QWidget* parent) : QCheckBox(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString label = option.text;
+    option.text.clear();
+    painter.drawControl(QStyle::CE_CheckBox, option);
+    const QRect area = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    painter.drawItemText(area, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                         palette(), isEnabled(), label, QPalette::WindowText);
+  }
 };
 
 QColor text_colour(int id) {
@@ -113,7 +135,7 @@ QWidget* make_widget(QWidget* parent, const desktop::ScreenControl& c, const Con
       return button;
     }
     case ControlKind::checkbox: {
-      auto* box = new QCheckBox(parent);
+      auto* box = new WrappingCheckBox(parent);
       QObject::connect(box, &QCheckBox::clicked, box, [hooks, id] { hooks.command(id); });
       return box;
     }

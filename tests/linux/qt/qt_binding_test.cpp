@@ -165,17 +165,14 @@ TEST_F(QtBinding, TheProgressWindowsButtonsAreLabelled) {
   }
 }
 
-// The columns a widget's dark pixels (its text) take up.
-std::pair<int, int> inked_columns(QWidget* widget) {
+// Where a widget's dark pixels (its text) lie.
+QRect inked(QWidget* widget) {
   const QImage image = widget->grab().toImage();
-  int left = image.width(), right = -1;
+  QRect ink;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
-      if (qGray(image.pixel(x, y)) < 128) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-  return {left, right};
+      if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+  return ink;
 }
 
 TEST_F(QtBinding, APathReadsLeftToRightFromTheLeadingEdge) {
@@ -185,13 +182,28 @@ TEST_F(QtBinding, APathReadsLeftToRightFromTheLeadingEdge) {
     program_.post(desktop::ui_event::MenuChosen{ids::menu_settings});
     QWidget* folder = panel()->find(desktop::settings_ids::folder)->widget;
     EXPECT_EQ(shown_text(desktop::settings_ids::folder), "/downloads");
-    const auto [left, right] = inked_columns(folder);
-    ASSERT_LE(left, right) << right_to_left;
+    const QRect ink = inked(folder);
+    ASSERT_FALSE(ink.isEmpty()) << right_to_left;
     if (right_to_left) {
-      EXPECT_GE(right, folder->width() - 4);
+      EXPECT_GE(ink.right(), folder->width() - 4);
     } else {
-      EXPECT_LE(left, 3);
+      EXPECT_LE(ink.left(), 3);
     }
+    program_.post(desktop::ui_event::Command{toolkit().main_window(), desktop::settings_ids::cancel});
+  }
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(QtBinding, ALongCheckBoxLabelWrapsInsideItsBox) {
+  for (const char* language : {"ru", "ar"}) {
+    i18n::choose_language(language);
+    QGuiApplication::setLayoutDirection(i18n::current_layout().right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+    program_.post(desktop::ui_event::MenuChosen{ids::menu_settings});
+    QWidget* box = panel()->find(desktop::settings_ids::fast)->widget;
+    const QRect ink = inked(box);
+    EXPECT_TRUE(box->rect().adjusted(2, 0, -2, 0).contains(ink)) << language;
+    // Its long label takes two lines.
+    if (std::string_view(language) == "ru") EXPECT_GT(ink.height(), box->fontMetrics().height() * 3 / 2);
     program_.post(desktop::ui_event::Command{toolkit().main_window(), desktop::settings_ids::cancel});
   }
   QGuiApplication::setLayoutDirection(Qt::LeftToRight);
