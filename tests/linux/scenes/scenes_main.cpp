@@ -1,8 +1,9 @@
 // linux_scenes LANGUAGE SCENE...: plays each named scene on the Linux program's real Qt windows
 // (its toolkit, widgets and event handler) and holds it for a picture. For each scene it prints
-// "picture NAME LEFT TOP WIDTH HEIGHT" (the pictured window on the screen, in pixels), before
-// it "code NAME LINK" when the picture shows a QR code that must read as LINK, and waits for a
-// line on its input before the next; "end" when all are done.
+// "picture linux-SCENE LEFT TOP WIDTH HEIGHT" (the pictured window on the screen, in pixels;
+// named apart from the Windows program's pictures), before it "code linux-SCENE LINK" when the
+// picture shows a QR code that must read as LINK, and waits for a line on its input before the
+// next; "end" when all are done.
 #include <QApplication>
 #include <QMenu>
 #include <QScreen>
@@ -81,8 +82,8 @@ class Director {
   void picture() {
     const Scene& scene = *scenes_[next_++];
     const QRect r = shown_rect(p_, scene.picture);
-    if (scene.code_link) std::cout << "code " << scene.name << ' ' << *scene.code_link << '\n';
-    std::cout << "picture " << scene.name << ' ' << r.left() << ' ' << r.top() << ' ' << r.width() << ' '
+    if (scene.code_link) std::cout << "code linux-" << scene.name << ' ' << *scene.code_link << '\n';
+    std::cout << "picture linux-" << scene.name << ' ' << r.left() << ' ' << r.top() << ' ' << r.width() << ' '
               << r.height() << std::endl;
     std::string taken;
     std::getline(std::cin, taken);
