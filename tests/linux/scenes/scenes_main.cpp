@@ -16,6 +16,7 @@
 #include "app/settings/settings.h"
 #include "core/engine/channel.h"
 #include "core/i18n/i18n.h"
+#include "driver_arguments.h"
 #include "fresh_state.h"
 #include "linux/qt/program.h"
 #include "scene_table.h"
@@ -97,21 +98,9 @@ class Director {
 };
 
 int run(QApplication& application, int argc, char** argv) {
-  if (argc < 3) {
-    std::cerr << "usage: linux_scenes LANGUAGE SCENE...\n";
-    return 2;
-  }
-  i18n::choose_language(std::string_view(argv[1]));  // before the scenes: their texts are in it
+  std::optional<std::vector<const Scene*>> chosen = scenes_from_arguments(argc, argv);
+  if (!chosen) return 2;
   QGuiApplication::setLayoutDirection(i18n::current_layout().right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
-  std::vector<const Scene*> chosen;
-  for (int i = 2; i < argc; ++i) {
-    const Scene* scene = find_scene(argv[i]);
-    if (scene == nullptr) {
-      std::cerr << "no scene named " << argv[i] << '\n';
-      return 2;
-    }
-    chosen.push_back(scene);
-  }
   Program p([&application] { application.exit(0); });
   // Commands the scenes' windows send go nowhere: no engine runs.
   auto [commands, unread] = engine::make_channel<engine::EngineMessage>();
@@ -124,7 +113,7 @@ int run(QApplication& application, int argc, char** argv) {
   p.state.settings.name = pc_name;
   desktop::add_tray_icon(p.state, p.toolkit());
 
-  Director director(p, std::move(chosen));
+  Director director(p, std::move(*chosen));
   QTimer::singleShot(0, [&director] { director.play_next(); });
   const int code = QApplication::exec();
   p.toolkit().remove_tray_icon();

@@ -16,6 +16,7 @@
 #include "app/settings/settings.h"
 #include "core/engine/channel.h"
 #include "core/i18n/i18n.h"
+#include "driver_arguments.h"
 #include "fresh_state.h"
 #include "scene_table.h"
 #include "win/os/program.h"
@@ -147,20 +148,8 @@ void run_loop() {
 }
 
 int run(int argc, char** argv) {
-  if (argc < 3) {
-    std::cerr << "usage: scenes LANGUAGE SCENE...\n";
-    return 2;
-  }
-  i18n::choose_language(std::string_view(argv[1]));  // before the scenes: their texts are in it
-  std::vector<const Scene*> chosen;
-  for (int i = 2; i < argc; ++i) {
-    const Scene* scene = find_scene(argv[i]);
-    if (scene == nullptr) {
-      std::cerr << "no scene named " << argv[i] << '\n';
-      return 2;
-    }
-    chosen.push_back(scene);
-  }
+  std::optional<std::vector<const Scene*>> chosen = scenes_from_arguments(argc, argv);
+  if (!chosen) return 2;
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   SetProcessDefaultLayout(i18n::current_layout().right_to_left ? LAYOUT_RTL : 0);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -180,7 +169,7 @@ int run(int argc, char** argv) {
   ui_thread = GetCurrentThreadId();
   MSG queue_made;
   PeekMessageW(&queue_made, nullptr, 0, 0, PM_NOREMOVE);
-  std::thread director(direct, chosen);
+  std::thread director(direct, *chosen);
   run_loop();
   director.join();
   p.toolkit->remove_tray_icon();
