@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <iostream>
 #include <string>
@@ -27,8 +28,11 @@ namespace {
 
 using linux_qt::Program;
 
-// Long enough for the window system to map a window and Qt to paint it.
-constexpr int paint_settle_ms = 300;
+// How often, and how many times, the driver looks whether the window system has shown the
+// pictured window; and the time its painted pixels take to reach the screen.
+constexpr int shown_poll_ms = 50;
+constexpr int shown_polls = 200;
+constexpr int paint_settle_ms = 200;
 
 // A fresh UI: no windows, nothing received, the engine's first state.
 void reset(Program& p) {
@@ -50,15 +54,17 @@ void open_tray_menu(Program& p) {
   p.toolkit().tray_menu()->popup(QPoint(screen.right() - 8, screen.bottom()));
 }
 
-QRect shown_rect(Program& p, Picture picture) {
-  const QWidget* window = nullptr;
+QWidget* pictured(Program& p, Picture picture) {
+  QWidget* window = nullptr;
   switch (picture) {
     case Picture::main_window: window = p.toolkit().window(); break;
     case Picture::progress_window: window = p.toolkit().progress(); break;
     case Picture::tray_menu: window = p.toolkit().tray_menu(); break;
   }
-  return window != nullptr && window->isVisible() ? window->frameGeometry() : QRect();
+  return window != nullptr && window->isVisible() ? window : nullptr;
 }
+
+bool on_screen(const QWidget* window) { return window->windowHandle() != nullptr && window->windowHandle()->isExposed(); }
 
 // Each scene in turn, returning to Qt's loop between them so that windows map, paint and go.
 class Director {
@@ -76,13 +82,25 @@ class Director {
     for (const Step& step : scene.steps) p_.post(deliver(step, p_.state, p_.toolkit()));
     stop_timers(p_);
     if (scene.picture == Picture::tray_menu) open_tray_menu(p_);
-    QTimer::singleShot(paint_settle_ms, [this] { picture(); });
+    paint(shown_polls);
   }
 
  private:
+  // Once the window is on the screen: painted now, and pictured when the pixels are there.
+  void paint(int polls_left) {
+    QWidget* window = pictured(p_, scenes_[next_]->picture);
+    if (window != nullptr && !on_screen(window) && polls_left > 0) {
+      QTimer::singleShot(shown_poll_ms, [this, polls_left] { paint(polls_left - 1); });
+      return;
+    }
+    if (window != nullptr) window->repaint();
+    QTimer::singleShot(paint_settle_ms, [this] { picture(); });
+  }
+
   void picture() {
     const Scene& scene = *scenes_[next_++];
-    const QRect r = shown_rect(p_, scene.picture);
+    const QWidget* window = pictured(p_, scene.picture);
+    const QRect r = window != nullptr ? window->frameGeometry() : QRect();
     if (scene.code_link) std::cout << "code linux-" << scene.name << ' ' << *scene.code_link << '\n';
     std::cout << "picture linux-" << scene.name << ' ' << r.left() << ' ' << r.top() << ' ' << r.width() << ' '
               << r.height() << std::endl;
