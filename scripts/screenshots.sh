@@ -11,6 +11,10 @@
 # live-home-connected, live-progress-sending, live-progress-done and live-arrived, and
 # live-qr-code (the code "Show code" shows over the stand-in Wi-Fi Direct network, which must
 # read as the link the phone read from the screen), in English and Arabic at 96 DPI.
+# Last, the Linux desktop program's real Qt windows, named linux-SCENE-LANGUAGE.png: Home idle
+# and connected, the tray menu, the progress window while sending and at "Done.", the QR code
+# (read back the same way), Scan and Settings screens and the Messages screen, in English,
+# Arabic, Japanese, Hindi and Russian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -78,3 +82,18 @@ for language in en ar; do
     "$phone" bash -c "$live" live "$language" "$out" "$phone/test_win_program_meets_phone.exe" \
     "$root/build/windows/src/cli/Quillimar.exe"
 done
+
+# The Linux program's windows, on one X server without a window manager, from the native debug
+# build (scripts/test.sh has just built it).
+cmake --preset debug >/dev/null
+cmake --build --preset debug --target linux_scenes
+linux_scenes=(home-idle home-connected tray-menu progress-sending progress-done qr-code scan-no-camera settings-default
+  messages)
+xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/lib/linux_pictures.sh "$out" \
+  "$root/build/debug/tests/linux/scenes/linux_scenes" "${linux_scenes[@]}"
+linux_made=$(find "$out" -name 'linux-*.png' | wc -l)
+if ((linux_made != 5 * ${#linux_scenes[@]})); then
+  echo "screenshots: $linux_made pictures of the Linux program, not $((5 * ${#linux_scenes[@]}))" >&2
+  exit 1
+fi
+echo "screenshots: $linux_made pictures of the Linux program"

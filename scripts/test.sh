@@ -27,5 +27,5 @@ trap 'QUILLIMAR_WINEPREFIX="${QUILLIMAR_WINEPREFIX:-$PWD/build/wineprefix}" WINE
 # in a few hundred runs and never reproduced): a test that fails is run once more.
 ctest --preset windows --repeat until-pass:2
 
-step "screenshots of the Windows program"
+step "screenshots of the Windows and Linux desktop programs"
 bash scripts/screenshots.sh

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "core/i18n/i18n.h"
 #include "linux/qt/picture_widget.h"
@@ -44,6 +46,26 @@ class PathLabel final : public QLabel {
   QString full_;
 };
 
+// A check box whose label wraps onto the lines the layout measured for it, as a multi-line
+// check box does on Windows; QCheckBox draws one line, clipped.
+class WrappingCheckBox final : public QCheckBox {
+ public:
+  explicit WrappingCheckBox(QWidget* parent) : QCheckBox(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString label = option.text;
+    option.text.clear();
+    painter.drawControl(QStyle::CE_CheckBox, option);
+    const QRect area = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    painter.drawItemText(area, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                         palette(), isEnabled(), label, QPalette::WindowText);
+  }
+};
+
 QColor text_colour(int id) {
   if (id >= 2000 && id < 3000) return {92, 95, 99};
   if (id >= 3000 && id < 4000) return {179, 39, 42};
@@ -75,8 +97,10 @@ QWidget* make_widget(QWidget* parent, const desktop::ScreenControl& c, const Con
     case ControlKind::path_text: {
       auto* label = new PathLabel(parent);
       label->setTextFormat(Qt::PlainText);
-      // A path reads left to right in every language.
+      // A path reads left to right in every language, from the window's leading edge.
       label->setLayoutDirection(Qt::LeftToRight);
+      const bool right_to_left = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+      label->setAlignment((right_to_left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
       return label;
     }
     case ControlKind::edit: return new QLineEdit(parent);
@@ -111,7 +135,7 @@ QWidget* make_widget(QWidget* parent, const desktop::ScreenControl& c, const Con
       return button;
     }
     case ControlKind::checkbox: {
-      auto* box = new QCheckBox(parent);
+      auto* box = new WrappingCheckBox(parent);
       QObject::connect(box, &QCheckBox::clicked, box, [hooks, id] { hooks.command(id); });
       return box;
     }

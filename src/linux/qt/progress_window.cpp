@@ -23,7 +23,8 @@ ProgressWindow::ProgressWindow(std::function<void(int)> command, std::function<v
   setWindowTitle(QStringLiteral("Quillimar\u2122"));
   const ControlSignals hooks{command_, [] {}};
   const auto add = [&](int id, ControlKind kind, FontRole font, std::string text) {
-    controls_[id] = {make_control(this, desktop::control(id, kind, font, std::move(text), true), hooks), kind};
+    controls_[id] = {make_control(this, desktop::control(id, kind, font, text, true), hooks), kind};
+    set_control_text(controls_.at(id), text);
   };
   add(ids::title, ControlKind::text, FontRole::semibold, {});
   add(ids::file_line, ControlKind::path_text, FontRole::body, {});

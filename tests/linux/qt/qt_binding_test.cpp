@@ -17,6 +17,7 @@
 #include "linux/qt/panel.h"
 #include "linux/qt/picture_widget.h"
 #include "linux/qt/program.h"
+#include "linux/qt/progress_window.h"
 #include "linux/qt/qt_text.h"
 
 namespace quillimar::linux_qt {
@@ -141,6 +142,71 @@ TEST_F(QtBinding, EachScreenShowsItsModel) {
   bool found = false;
   for (const auto& [id, made] : panel()->controls()) found = found || control_text(made) == "hello there";
   EXPECT_TRUE(found);
+}
+
+TEST_F(QtBinding, TheProgressWindowsButtonsAreLabelled) {
+  engine::TransferStatus t;
+  t.peer_name = "Pixel";
+  t.item_name = "a.zip";
+  t.item_count = 1;
+  t.bytes_total = 1000;
+  engine::StatusSnapshot s;
+  s.phase = Phase::Connected;
+  s.transfer = t;
+  state().engine_events->push(engine::event::Status{s});
+  program_.post(desktop::ui_event::EngineEvents{});
+  ProgressWindow* progress = toolkit().progress();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(control_text(progress->controls().at(ids::hide)), "Hide");
+  EXPECT_EQ(control_text(progress->controls().at(ids::close_or_install)), "Cancel");
+  for (int id : {ids::hide, ids::close_or_install}) {
+    const QWidget* button = progress->controls().at(id).widget;
+    EXPECT_GE(button->width(), button->sizeHint().width()) << id;
+  }
+}
+
+// Where a widget's dark pixels (its text) lie.
+QRect inked(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  QRect ink;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+TEST_F(QtBinding, APathReadsLeftToRightFromTheLeadingEdge) {
+  for (const bool right_to_left : {false, true}) {
+    i18n::choose_language(right_to_left ? "ar" : "en");
+    QGuiApplication::setLayoutDirection(right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+    program_.post(desktop::ui_event::MenuChosen{ids::menu_settings});
+    QWidget* folder = panel()->find(desktop::settings_ids::folder)->widget;
+    EXPECT_EQ(shown_text(desktop::settings_ids::folder), "/downloads");
+    const QRect ink = inked(folder);
+    ASSERT_FALSE(ink.isEmpty()) << right_to_left;
+    if (right_to_left) {
+      EXPECT_GE(ink.right(), folder->width() - 4);
+    } else {
+      EXPECT_LE(ink.left(), 3);
+    }
+    program_.post(desktop::ui_event::Command{toolkit().main_window(), desktop::settings_ids::cancel});
+  }
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(QtBinding, ALongCheckBoxLabelWrapsInsideItsBox) {
+  for (const char* language : {"ru", "ar"}) {
+    i18n::choose_language(language);
+    QGuiApplication::setLayoutDirection(i18n::current_layout().right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+    program_.post(desktop::ui_event::MenuChosen{ids::menu_settings});
+    QWidget* box = panel()->find(desktop::settings_ids::fast)->widget;
+    const QRect ink = inked(box);
+    EXPECT_TRUE(box->rect().adjusted(2, 0, -2, 0).contains(ink)) << language;
+    // Its long label takes two lines.
+    if (std::string_view(language) == "ru") EXPECT_GT(ink.height(), box->fontMetrics().height() * 3 / 2);
+    program_.post(desktop::ui_event::Command{toolkit().main_window(), desktop::settings_ids::cancel});
+  }
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(QtBinding, ArabicPlacesAreMirroredAndTheCodeIsNot) {

@@ -14,32 +14,16 @@
 #include <objbase.h>
 
 #include "app/settings/settings.h"
-#include "core/clock.h"
 #include "core/engine/channel.h"
 #include "core/i18n/i18n.h"
+#include "driver_arguments.h"
+#include "fresh_state.h"
 #include "scene_table.h"
 #include "win/os/program.h"
 
 namespace quillimar::scenes {
 
 namespace {
-
-// The real clock on a fixed day, so what the scenes show of the last update check is the
-// same in every run.
-class SceneClock final : public Clock {
- public:
-  Instant now() const override { return system_clock().now(); }
-  std::uint64_t unix_seconds() const override { return 1'800'000'000; }
-  bool wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Instant deadline,
-                  const std::function<bool()>& ready) override {
-    return system_clock().wait_until(cv, lock, deadline, ready);
-  }
-};
-
-Clock& scene_clock() {
-  static SceneClock clock;
-  return clock;
-}
 
 using win::os::Program;
 using win::os::program;
@@ -49,21 +33,6 @@ constexpr auto window_wait = std::chrono::seconds(20);
 constexpr auto paint_settle = std::chrono::milliseconds(400);
 
 DWORD ui_thread = 0;
-
-// Checks and downloads start nothing: their news comes from the scenes.
-class NoUpdateWorkers final : public desktop::UpdateWorkers {
- public:
-  void start_check() override {}
-  void start_download(const desktop::update::Manifest&) override {}
-  std::optional<desktop::update::Failure> install(const std::filesystem::path&) override { return std::nullopt; }
-  void start_clean_up() override {}
-};
-
-class StartAtLoginOff final : public desktop::StartAtLogin {
- public:
-  bool is_on() override { return false; }
-  std::optional<std::string> set(bool) override { return std::nullopt; }
-};
 
 // Runs a task on the UI thread and waits for it. Only while no menu is open: a menu's own
 // loop drops thread messages.
@@ -80,16 +49,7 @@ Result on_ui(std::function<Result()> task) {
 void reset(Program& p) {
   p.toolkit->destroy_main_window();
   p.toolkit->close_progress();
-  desktop::UiState fresh;
-  fresh.commands = p.state.commands;
-  fresh.engine_events = p.state.engine_events;
-  fresh.log = p.state.log;
-  fresh.settings = p.state.settings;
-  fresh.start_at_login = std::make_shared<StartAtLoginOff>();
-  fresh.update.workers = std::make_shared<NoUpdateWorkers>();
-  fresh.update.news = std::make_shared<desktop::UpdateNewsQueue>();
-  fresh.update.clock = &scene_clock();
-  p.state = std::move(fresh);
+  p.state = fresh_state(p.state);
   p.state.engine_events->take_all();
 }
 
@@ -188,20 +148,8 @@ void run_loop() {
 }
 
 int run(int argc, char** argv) {
-  if (argc < 3) {
-    std::cerr << "usage: scenes LANGUAGE SCENE...\n";
-    return 2;
-  }
-  i18n::choose_language(std::string_view(argv[1]));  // before the scenes: their texts are in it
-  std::vector<const Scene*> chosen;
-  for (int i = 2; i < argc; ++i) {
-    const Scene* scene = find_scene(argv[i]);
-    if (scene == nullptr) {
-      std::cerr << "no scene named " << argv[i] << '\n';
-      return 2;
-    }
-    chosen.push_back(scene);
-  }
+  std::optional<std::vector<const Scene*>> chosen = scenes_from_arguments(argc, argv);
+  if (!chosen) return 2;
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   SetProcessDefaultLayout(i18n::current_layout().right_to_left ? LAYOUT_RTL : 0);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -221,7 +169,7 @@ int run(int argc, char** argv) {
   ui_thread = GetCurrentThreadId();
   MSG queue_made;
   PeekMessageW(&queue_made, nullptr, 0, 0, PM_NOREMOVE);
-  std::thread director(direct, chosen);
+  std::thread director(direct, *chosen);
   run_loop();
   director.join();
   p.toolkit->remove_tray_icon();
