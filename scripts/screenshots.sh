@@ -14,7 +14,9 @@
 # Last, the Linux desktop program's real Qt windows, named linux-SCENE-LANGUAGE.png: Home idle
 # and connected, the tray menu, the progress window while sending and at "Done.", the QR code
 # (read back the same way), Scan and Settings screens and the Messages screen, in English,
-# Arabic, Japanese, Hindi and Russian.
+# Arabic, Japanese, Hindi and Russian. And the Linux program itself against a NetworkManager
+# stand-in: linux-live-qr-hosting (its hotspot's code, read back), linux-live-qr-no-ap-mode and
+# linux-live-qr-not-allowed, in English.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -86,7 +88,7 @@ done
 # The Linux program's windows, on one X server without a window manager, from the native debug
 # build (scripts/test.sh has just built it).
 cmake --preset debug >/dev/null
-cmake --build --preset debug --target linux_scenes
+cmake --build --preset debug --target linux_scenes quillimar_desktop_program
 linux_scenes=(home-idle home-connected tray-menu progress-sending progress-done qr-code scan-no-camera settings-default
   messages)
 xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/lib/linux_pictures.sh "$out" \
@@ -97,3 +99,6 @@ if ((linux_made != 5 * ${#linux_scenes[@]})); then
   exit 1
 fi
 echo "screenshots: $linux_made pictures of the Linux program"
+ASAN_OPTIONS=detect_leaks=0 bash tests/linux/qt/networkmanager_screens.sh \
+  "$root/build/debug/src/linux/qt/quillimar-desktop" tests/linux/os/networkmanager_stand_in.py "$out" 2>&1 |
+  grep -v 'fd limit'
