@@ -91,6 +91,11 @@ int run(QApplication& application) {
     });
     if (one_copy->hand_over(arguments)) return 0;
   }
+  // Watched from here on; one that comes while the program starts is acted on once its loop runs.
+  const SessionEndSignals session_end([&p](int signal) {
+    log_line(std::string("Quitting: ") + sigabbrev_np(signal) + " (the session is ending)");
+    p.post(desktop::ui_event::SessionEnding{});
+  });
   app::install_failure_hook(app::process_log());
   log_line(desktop::start_line(false, app::system_description(), language, desktop::Edition::linux_desktop));
   if (!socket || !one_copy->listen()) log_line("Start: no hand-over socket, so a second copy starts on its own");
@@ -116,10 +121,6 @@ int run(QApplication& application) {
                     desktop::NotifyClick::nothing);
   }
   desktop::act_on_arguments(state, p.toolkit(), arguments, true);
-  const SessionEndSignals session_end([&p](int signal) {
-    log_line(std::string("Quitting: ") + sigabbrev_np(signal) + " (the session is ending)");
-    p.post(desktop::ui_event::SessionEnding{});
-  });
   const int code = QApplication::exec();
   // Its socket file goes with it, as a later copy would otherwise find it.
   one_copy.reset();
