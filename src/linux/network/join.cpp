@@ -50,14 +50,14 @@ class PhoneNetwork::Run {
     connection_ = added.value;
     line("Joining \"" + phone_.network_name + "\" with " + device_.interface_name +
          (previous ? " (was on \"" + owner_.log_.hide_network_name(previous->id) + "\")" : ""));
-    owner_.store({connection_, device_.path, previous});
+    owner_.joined_.store({connection_, device_.path, previous});
     step("looking for the phone's network");
     wait_until_listed(first_listing_limit);
     tries_began_ = owner_.clock_.now();
     engine::AddressResult result = tries();
     if (!result.ok()) {
       std::lock_guard leaving(owner_.leaving_);
-      if (auto taken = owner_.take_if(connection_)) owner_.leave(*taken);
+      if (auto taken = owner_.joined_.take_if(connection_)) owner_.leave(*taken);
     }
     return result;
   }
@@ -85,7 +85,7 @@ class PhoneNetwork::Run {
     std::string last_error;
     for (int n = 1; n <= join_tries; ++n) {
       if (guarded_) {
-        if (!owner_.still_joining(connection_)) return given_up();
+        if (!owner_.joined_.holds(connection_)) return given_up();
         if (auto busy = check_device_free(nm_, device_, owner_.log_)) {
           line(*busy + " by now; not joining the phone's network");
           return engine::AddressResult::failure(*busy);
@@ -103,7 +103,7 @@ class PhoneNetwork::Run {
       }
       const Instant try_began = owner_.clock_.now();
       ActivationWait wait{connection_limit, true, {}};
-      if (guarded_) wait.given_up = [this] { return !owner_.still_joining(connection_); };
+      if (guarded_) wait.given_up = [this] { return !owner_.joined_.holds(connection_); };
       const Activation got = wait_for_activation(nm_, owner_.clock_, device_.path, activated.value, wait);
       if (got.outcome == Activation::Outcome::up) return joined(got.ip, n);
       if (got.outcome == Activation::Outcome::given_up) return given_up();
@@ -112,7 +112,7 @@ class PhoneNetwork::Run {
           {{"e", "the phone's network didn't come up (reason " + std::to_string(got.reason) + ")"}});
       step("try " + std::to_string(n) + " didn't finish in " + seconds_text(owner_.clock_.now() - try_began) +
            " s; trying again");
-      if (guarded_ && !owner_.still_joining(connection_)) return given_up();
+      if (guarded_ && !owner_.joined_.holds(connection_)) return given_up();
       wait_until_listed(later_listing_limit);
     }
     return engine::AddressResult::failure(last_error);
@@ -200,30 +200,9 @@ engine::AddressResult PhoneNetwork::join_guarded(const qr::CodeInfo& phone) {
   return Run(*this, phone, true).go();
 }
 
-void PhoneNetwork::store(JoinedNetwork joined) {
-  std::lock_guard lock(lock_);
-  joined_ = std::move(joined);
-}
-
-bool PhoneNetwork::still_joining(const ObjectPath& connection) {
-  std::lock_guard lock(lock_);
-  return joined_ && joined_->connection == connection;
-}
-
-std::optional<PhoneNetwork::JoinedNetwork> PhoneNetwork::take_if(const ObjectPath& connection) {
-  std::lock_guard lock(lock_);
-  if (!joined_ || joined_->connection != connection) return std::nullopt;
-  return std::exchange(joined_, std::nullopt);
-}
-
 void PhoneNetwork::leave() {
   std::lock_guard leaving(leaving_);
-  std::optional<JoinedNetwork> joined;
-  {
-    std::lock_guard lock(lock_);
-    joined = std::exchange(joined_, std::nullopt);
-  }
-  if (joined) leave(*joined);
+  if (auto joined = joined_.take()) leave(*joined);
 }
 
 void PhoneNetwork::leave(const JoinedNetwork& joined) {

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/engine/platform.h"
 #include "core/qr/code_info.h"
+#include "desktop/wifi/joined_record.h"
 #include "linux/network/network_log.h"
 #include "linux/network/network_manager.h"
 
@@ -38,20 +39,15 @@ class PhoneNetwork {
     std::optional<ActiveConnection> previous;  // normal joins only
   };
 
-  void store(JoinedNetwork joined);
-  // Whether the record still belongs to the join that added this connection.
-  bool still_joining(const ObjectPath& connection);
-  std::optional<JoinedNetwork> take_if(const ObjectPath& connection);
   void leave(const JoinedNetwork& joined);  // with leaving_ held
 
   std::shared_ptr<NetworkManager> nm_;
   Clock& clock_;
   NetworkLog log_;
-  std::mutex lock_;
+  desktop::joining::JoinedRecord<JoinedNetwork, &JoinedNetwork::connection> joined_;
   // Held for a whole leave, so that a leave meanwhile (the program's last, before it ends)
   // returns only once the device is off our connection.
   std::mutex leaving_;
-  std::optional<JoinedNetwork> joined_;
 };
 
 }  // namespace quillimar::linux_desktop::network

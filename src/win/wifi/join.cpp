@@ -96,7 +96,7 @@ class PhoneNetwork::Run {
     profile_ = utf16(profile_name_for(phone_.network_name));
     line("Joining \"" + phone_.network_name + "\" with " + adapter_.description +
          (previous ? " (was on \"" + owner_.log_.hide_network_name(utf8_text(*previous)) + "\")" : ""));
-    owner_.store({profile_, previous, handle_, adapter_.guid});
+    owner_.joined_.store({profile_, previous, handle_, adapter_.guid});
     step("looking for the phone's network");
     wait_until_listed(first_listing_limit);
     tries_began_ = owner_.clock_.now();
@@ -130,10 +130,10 @@ class PhoneNetwork::Run {
     std::string last_error;
     for (int n = 1; n <= join_tries; ++n) {
       if (guarded_) {
-        if (!owner_.still_joining(handle_)) return given_up();
+        if (!owner_.joined_.holds(handle_)) return given_up();
         if (auto busy = check_adapter_free(wlan_, handle_, adapter_, owner_.log_)) {
           line(*busy + " by now; not joining the phone's network");
-          if (auto taken = owner_.take_if(handle_)) {
+          if (auto taken = owner_.joined_.take_if(handle_)) {
             wlan_.delete_profile(handle_, adapter_.guid, taken->profile);
             wlan_.close(handle_);
           }
@@ -152,7 +152,7 @@ class PhoneNetwork::Run {
       last_error = std::string(i18n::text_for("win_phone_network_refused"));
       step("try " + std::to_string(n) + " didn't finish in " + seconds_text(owner_.clock_.now() - waited.began) +
            " s; trying again");
-      if (guarded_ && !owner_.still_joining(handle_)) return given_up();
+      if (guarded_ && !owner_.joined_.holds(handle_)) return given_up();
       wait_until_listed(later_listing_limit);
     }
     return engine::AddressResult::failure(last_error);
@@ -166,7 +166,7 @@ class PhoneNetwork::Run {
     int disconnects = 0;
     while (clock.now() < deadline) {
       clock.sleep(connection_poll);
-      if (guarded_ && !owner_.still_joining(handle_)) return {given_up(), began};
+      if (guarded_ && !owner_.joined_.holds(handle_)) return {given_up(), began};
       const auto state = wlan_.interface_state(handle_, adapter_.guid);
       if (state.ok()) {
         if (state.value == InterfaceState::connected) {
@@ -303,28 +303,8 @@ engine::AddressResult PhoneNetwork::join_guarded(const qr::CodeInfo& phone) {
   return Run(*this, phone, true).go();
 }
 
-void PhoneNetwork::store(JoinedNetwork joined) {
-  std::lock_guard lock(lock_);
-  joined_ = std::move(joined);
-}
-
-bool PhoneNetwork::still_joining(WlanHandle handle) {
-  std::lock_guard lock(lock_);
-  return joined_ && joined_->handle == handle;
-}
-
-std::optional<PhoneNetwork::JoinedNetwork> PhoneNetwork::take_if(WlanHandle handle) {
-  std::lock_guard lock(lock_);
-  if (!joined_ || joined_->handle != handle) return std::nullopt;
-  return std::exchange(joined_, std::nullopt);
-}
-
 void PhoneNetwork::leave() {
-  std::optional<JoinedNetwork> joined;
-  {
-    std::lock_guard lock(lock_);
-    joined = std::exchange(joined_, std::nullopt);
-  }
+  const std::optional<JoinedNetwork> joined = joined_.take();
   if (!joined) return;
   Wlan& wlan = *wlan_;
   const AdapterNetwork now = adapter_network(wlan, joined->handle, joined->interface_id);

@@ -10,6 +10,7 @@
 
 #include "core/engine/platform.h"
 #include "core/qr/code_info.h"
+#include "desktop/wifi/joined_record.h"
 #include "desktop/wifi/joining_limits.h"
 #include "win/wifi/ip_helper.h"
 #include "core/clock.h"
@@ -43,18 +44,12 @@ class PhoneNetwork {
     Guid interface_id;
   };
 
-  void store(JoinedNetwork joined);
-  // The record, when it still belongs to the join with this handle.
-  bool still_joining(WlanHandle handle);
-  std::optional<JoinedNetwork> take_if(WlanHandle handle);
-
   std::shared_ptr<Wlan> wlan_;
   std::shared_ptr<IpHelper> ip_;
   Clock& clock_;
   WifiLog log_;
   std::shared_ptr<WindowsEvents> events_;
-  std::mutex lock_;
-  std::optional<JoinedNetwork> joined_;
+  desktop::joining::JoinedRecord<JoinedNetwork, &JoinedNetwork::handle> joined_;
 };
 
 }  // namespace quillimar::win::wifi
