@@ -56,8 +56,7 @@ class PhoneNetwork::Run {
     tries_began_ = owner_.clock_.now();
     engine::AddressResult result = tries();
     if (!result.ok()) {
-      std::lock_guard leaving(owner_.leaving_);
-      if (auto taken = owner_.joined_.take_if(connection_)) owner_.leave(*taken);
+      owner_.joined_.leave_if(connection_, [this](const JoinedNetwork& joined) { owner_.undo(joined); });
     }
     return result;
   }
@@ -201,11 +200,10 @@ engine::AddressResult PhoneNetwork::join_guarded(const qr::CodeInfo& phone) {
 }
 
 void PhoneNetwork::leave() {
-  std::lock_guard leaving(leaving_);
-  if (auto joined = joined_.take()) leave(*joined);
+  joined_.leave([this](const JoinedNetwork& joined) { undo(joined); });
 }
 
-void PhoneNetwork::leave(const JoinedNetwork& joined) {
+void PhoneNetwork::undo(const JoinedNetwork& joined) {
   NetworkManager& nm = *nm_;
   const auto on = nm.active_connection(joined.device);
   // Whatever else the device is on by now stays; without an answer it counts as on ours.

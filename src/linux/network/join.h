@@ -39,15 +39,13 @@ class PhoneNetwork {
     std::optional<ActiveConnection> previous;  // normal joins only
   };
 
-  void leave(const JoinedNetwork& joined);  // with leaving_ held
+  // Off our connection, which is deleted, and back on the one the device had (never one of ours).
+  void undo(const JoinedNetwork& joined);
 
   std::shared_ptr<NetworkManager> nm_;
   Clock& clock_;
   NetworkLog log_;
   desktop::joining::JoinedRecord<JoinedNetwork, &JoinedNetwork::connection> joined_;
-  // Held for a whole leave, so that a leave meanwhile (the program's last, before it ends)
-  // returns only once the device is off our connection.
-  std::mutex leaving_;
 };
 
 }  // namespace quillimar::linux_desktop::network

@@ -82,8 +82,8 @@ bool packaged() {
 
 void log_line(std::string line) { app::write_log_line(line); }
 
-std::thread start_engine(UiState& state, const app::Settings& settings, wifi::WifiBindings wifi) {
-  return desktop::start_engine(state, settings, wifi::make_windows_platform(std::move(wifi)), log_line);
+std::thread start_engine(UiState& state, const app::Settings& settings, std::shared_ptr<engine::Platform> platform) {
+  return desktop::start_engine(state, settings, std::move(platform), log_line);
 }
 
 // A store copy is updated by the store and gets no workers.
@@ -134,7 +134,8 @@ int run(HINSTANCE instance) {
       std::make_shared<camera::NewsQueue>([tray] { PostMessageW(tray, wm_camera_news, 0, 0); });
   p.state.connect.firewall_news =
       std::make_shared<firewall::NewsQueue>([tray] { PostMessageW(tray, wm_firewall_news, 0, 0); });
-  std::thread engine_thread = start_engine(p.state, settings, std::move(wifi));
+  const std::shared_ptr<engine::Platform> platform = wifi::make_windows_platform(std::move(wifi));
+  std::thread engine_thread = start_engine(p.state, settings, platform);
   const bool at_login = started_at_login(arguments, store ? packaged_activation_kind() : std::nullopt);
   p.state.settings = settings;
   p.state.packaged = store;
@@ -156,7 +157,11 @@ int run(HINSTANCE instance) {
   if (!store) p.toolkit->set_timer(TimerId::update_check, first_update_check_after);
   act_on_arguments(p.state, *p.toolkit, arguments, true);
   const int code = run_message_loop();
-  // The engine has stopped, or the 8-second deadline passed: end without waiting for it.
+  // The engine has stopped, or the 8-second deadline passed: end without waiting for it, but
+  // not before our network is down and the adapter is back where it was (the engine's own
+  // take-down runs on a thread the end would cut short).
+  platform->stop_hosting();
+  platform->leave_phone_network();
   engine_thread.detach();
   ExitProcess(static_cast<UINT>(code));
 }

@@ -133,10 +133,10 @@ class PhoneNetwork::Run {
         if (!owner_.joined_.holds(handle_)) return given_up();
         if (auto busy = check_adapter_free(wlan_, handle_, adapter_, owner_.log_)) {
           line(*busy + " by now; not joining the phone's network");
-          if (auto taken = owner_.joined_.take_if(handle_)) {
-            wlan_.delete_profile(handle_, adapter_.guid, taken->profile);
+          owner_.joined_.leave_if(handle_, [this](const JoinedNetwork& taken) {
+            wlan_.delete_profile(handle_, adapter_.guid, taken.profile);
             wlan_.close(handle_);
-          }
+          });
           return engine::AddressResult::failure(*busy);
         }
       }
@@ -304,24 +304,26 @@ engine::AddressResult PhoneNetwork::join_guarded(const qr::CodeInfo& phone) {
 }
 
 void PhoneNetwork::leave() {
-  const std::optional<JoinedNetwork> joined = joined_.take();
-  if (!joined) return;
+  joined_.leave([this](const JoinedNetwork& joined) { undo(joined); });
+}
+
+void PhoneNetwork::undo(const JoinedNetwork& joined) {
   Wlan& wlan = *wlan_;
-  const AdapterNetwork now = adapter_network(wlan, joined->handle, joined->interface_id);
+  const AdapterNetwork now = adapter_network(wlan, joined.handle, joined.interface_id);
   const auto* other = std::get_if<OnOtherNetwork>(&now);
-  if (!other) wlan.disconnect(joined->handle, joined->interface_id);
-  wlan.delete_profile(joined->handle, joined->interface_id, joined->profile);
+  if (!other) wlan.disconnect(joined.handle, joined.interface_id);
+  wlan.delete_profile(joined.handle, joined.interface_id, joined.profile);
   if (other) {
     log_.write("Left the phone's network; the Wi-Fi adapter is on \"" +
                log_.hide_network_name(utf8_text(other->profile)) + "\" by now and stays there");
-  } else if (!joined->previous_profile) {
+  } else if (!joined.previous_profile) {
     log_.write("Left the phone's network");
   } else {
-    const std::uint32_t result = wlan.connect(joined->handle, joined->interface_id, *joined->previous_profile);
+    const std::uint32_t result = wlan.connect(joined.handle, joined.interface_id, *joined.previous_profile);
     log_.write("Left the phone's network; reconnecting to \"" +
-               log_.hide_network_name(utf8_text(*joined->previous_profile)) + "\" (" + std::to_string(result) + ")");
+               log_.hide_network_name(utf8_text(*joined.previous_profile)) + "\" (" + std::to_string(result) + ")");
   }
-  wlan.close(joined->handle);
+  wlan.close(joined.handle);
 }
 
 }  // namespace quillimar::win::wifi

@@ -44,6 +44,9 @@ class PhoneNetwork {
     Guid interface_id;
   };
 
+  // Off the phone's network, its profile deleted, the adapter back where it was.
+  void undo(const JoinedNetwork& joined);
+
   std::shared_ptr<Wlan> wlan_;
   std::shared_ptr<IpHelper> ip_;
   Clock& clock_;
