@@ -57,6 +57,12 @@ appstreamcli validate --no-net "$files/usr/share/metainfo/$id.metainfo.xml" >"$w
 appstreamcli validate-tree --no-net "$files" >"$work/validated" 2>&1 ||
   { fail "appstreamcli validate-tree (the metainfo beside its desktop entry):"; cat "$work/validated"; }
 grep -qx "Icon=$id" "$desktop_file" || fail "the desktop entry shows another icon than $id"
+# It says what the program does in every language the program speaks.
+for catalogue in "$source"/src/core/i18n/catalogues/*.txt; do
+  language=$(basename "$catalogue" .txt)
+  [[ $language == en ]] && key=Comment || key="Comment[$(sed 's/-Hans/_CN/; s/-Hant/_TW/' <<<"$language")]"
+  grep -q "^$key=." "$desktop_file" || fail "the desktop entry has no $key"
+done
 update-desktop-database "$files/usr/share/applications"
 grep -qxF "x-scheme-handler/quillimar=$id.desktop;" "$files/usr/share/applications/mimeinfo.cache" ||
   fail "quillimar: links are not handed to the program"
