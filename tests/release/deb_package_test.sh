@@ -61,7 +61,8 @@ grep -qx "Icon=$id" "$desktop_file" || fail "the desktop entry shows another ico
 for catalogue in "$source"/src/core/i18n/catalogues/*.txt; do
   language=$(basename "$catalogue" .txt)
   [[ $language == en ]] && key=Comment || key="Comment[$(sed 's/-Hans/_CN/; s/-Hant/_TW/' <<<"$language")]"
-  grep -q "^$key=." "$desktop_file" || fail "the desktop entry has no $key"
+  awk -v key="$key=" 'index($0, key) == 1 && length($0) > length(key) { found = 1 } END { exit !found }' \
+    "$desktop_file" || fail "the desktop entry has no $key"
 done
 update-desktop-database "$files/usr/share/applications"
 grep -qxF "x-scheme-handler/quillimar=$id.desktop;" "$files/usr/share/applications/mimeinfo.cache" ||
