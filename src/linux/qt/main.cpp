@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -89,7 +90,14 @@ int run(QApplication& application) {
     one_copy.emplace(*socket, [&p](std::vector<std::string> handed) {
       p.post(desktop::ui_event::Arguments{std::move(handed)});
     });
-    if (one_copy->hand_over(arguments)) return 0;
+    switch (one_copy->start(arguments)) {
+      case SingleInstance::Start::handed_over: return 0;
+      case SingleInstance::Start::hand_over_broke:
+        std::fprintf(stderr, "quillimar-desktop: the copy that is running did not take everything it was given\n");
+        return 1;
+      case SingleInstance::Start::listening: break;
+      case SingleInstance::Start::alone: one_copy.reset(); break;
+    }
   }
   // Watched from here on; one that comes while the program starts is acted on once its loop runs.
   const SessionEndSignals session_end([&p](int signal) {
@@ -98,7 +106,7 @@ int run(QApplication& application) {
   });
   app::install_failure_hook(app::process_log());
   log_line(desktop::start_line(false, app::system_description(), language, desktop::Edition::linux_desktop));
-  if (!socket || !one_copy->listen()) log_line("Start: no hand-over socket, so a second copy starts on its own");
+  if (!one_copy) log_line("Start: no hand-over socket, so a second copy starts on its own");
 
   desktop::UiState& state = p.state;
   state.edition = desktop::Edition::linux_desktop;

@@ -1,5 +1,7 @@
 #include "linux/qt/single_instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +11,10 @@
 #include <QLocalSocket>
 
 #include <cstdlib>
+#include <memory>
 
 #include "desktop/arguments.h"
-#include "linux/qt/qt_text.h"
+#include "linux/qt/hand_over_message.h"
 
 namespace quillimar::linux_qt {
 
@@ -19,7 +22,6 @@ namespace {
 
 constexpr int connect_wait_ms = 1000;
 constexpr int write_wait_ms = 3000;
-constexpr qint64 longest_hand_over = 1 << 20;
 
 bool owned_by_us_alone(const std::filesystem::path& path, bool folder) {
   struct stat facts {};
@@ -34,6 +36,23 @@ bool peer_is_us(qintptr descriptor) {
   return getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
 }
 
+// Held while a copy hands over or starts to listen; released when it goes.
+class StartLock {
+ public:
+  explicit StartLock(const std::filesystem::path& file)
+      : descriptor_(open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    if (descriptor_ >= 0) flock(descriptor_, LOCK_EX);
+  }
+  ~StartLock() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  StartLock(const StartLock&) = delete;
+  StartLock& operator=(const StartLock&) = delete;
+
+ private:
+  int descriptor_;
+};
+
 }  // namespace
 
 std::optional<std::filesystem::path> hand_over_socket_path() {
@@ -47,22 +66,32 @@ std::optional<std::filesystem::path> hand_over_socket_path() {
 SingleInstance::SingleInstance(std::filesystem::path socket, Arrived arrived)
     : socket_(std::move(socket)), arrived_(std::move(arrived)) {}
 
-bool SingleInstance::hand_over(const std::vector<std::string>& arguments) {
+SingleInstance::Start SingleInstance::start(const std::vector<std::string>& arguments) {
+  std::filesystem::path lock_file = socket_;
+  lock_file.replace_extension(".lock");
+  const StartLock lock(lock_file);
+  if (const auto handed = hand_over(arguments)) return *handed ? Start::handed_over : Start::hand_over_broke;
+  return listen() ? Start::listening : Start::alone;
+}
+
+std::optional<bool> SingleInstance::hand_over(const std::vector<std::string>& arguments) {
   std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(socket_, error))) return false;
-  if (!owned_by_us_alone(socket_, false)) return false;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(socket_, error))) return std::nullopt;
+  if (!owned_by_us_alone(socket_, false)) return std::nullopt;
   QLocalSocket socket;
   socket.connectToServer(QFile::decodeName(socket_.c_str()));
-  if (!socket.waitForConnected(connect_wait_ms)) return false;
-  const std::u16string text = desktop::hand_over_text(arguments);
-  socket.write(reinterpret_cast<const char*>(text.data()), static_cast<qint64>(text.size() * 2));
+  if (!socket.waitForConnected(connect_wait_ms)) return std::nullopt;
+  const std::string message = hand_over_message(arguments);
+  bool whole = message.size() <= longest_hand_over &&
+               socket.write(message.data(), static_cast<qint64>(message.size())) == static_cast<qint64>(message.size());
+  while (whole && socket.bytesToWrite() > 0) whole = socket.waitForBytesWritten(write_wait_ms);
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(write_wait_ms);
-  return true;
+  return whole;
 }
 
 bool SingleInstance::listen() {
-  // A socket left by a copy that ended, or not ours: it goes.
+  // No copy answered on it (and none can start meanwhile): a socket left by one that ended.
   std::error_code error;
   std::filesystem::remove(socket_, error);
   server_ = new QLocalServer(this);
@@ -79,10 +108,18 @@ void SingleInstance::take_connection() {
       socket->deleteLater();
       continue;
     }
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-      const QByteArray data = socket->readAll().left(longest_hand_over);
+    auto message = std::make_shared<std::string>();
+    connect(socket, &QLocalSocket::readyRead, this, [socket, message] {
+      const QByteArray data = socket->readAll();
+      message->append(data.constData(), static_cast<std::size_t>(data.size()));
+      // Too long to be a copy's arguments: none of it is taken.
+      if (message->size() > longest_hand_over) socket->abort();
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket, message] {
+      const QByteArray rest = socket->readAll();
+      message->append(rest.constData(), static_cast<std::size_t>(rest.size()));
       socket->deleteLater();
-      arrived_(desktop::read_hand_over(data.constData(), static_cast<std::size_t>(data.size())));
+      if (auto arguments = read_hand_over_message(*message)) arrived_(std::move(*arguments));
     });
   }
 }
