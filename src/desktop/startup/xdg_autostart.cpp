@@ -1,5 +1,6 @@
 #include "desktop/startup/xdg_autostart.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -95,7 +96,12 @@ std::optional<std::filesystem::path> autostart_entry_path(app::FolderSystem& sys
 std::string autostart_entry_name() { return std::string(build::app_id) + ".desktop"; }
 
 std::optional<std::string> autostart_entry(std::string_view program_path) {
-  if (program_path.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+  // A desktop entry's value holds no control character.
+  const bool control = std::any_of(program_path.begin(), program_path.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+  if (control) return std::nullopt;
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Quillimar\n"

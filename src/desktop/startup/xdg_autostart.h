@@ -21,7 +21,8 @@ std::string autostart_entry_name();
 std::optional<std::filesystem::path> autostart_entry_path(app::FolderSystem& system);
 
 // The entry's text; its Exec line quotes the program so that no character of its path is
-// read as anything but the path. Nothing for a path a desktop entry cannot carry (a line end).
+// read as anything but the path. Nothing for a path a desktop entry cannot carry (a control
+// character such as a line end).
 std::optional<std::string> autostart_entry(std::string_view program_path);
 
 // The Settings screen's switch over the entry; a refusal's text goes to the log too.

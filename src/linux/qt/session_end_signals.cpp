@@ -53,9 +53,11 @@ void SessionEndSignals::on_readable() {
   const int first = ::read(signal_pipe[0], bytes, sizeof bytes) > 0 ? bytes[0] : 0;
   while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
   }
-  // A second signal while the program already ends changes nothing.
   if (told_ || first == 0) return;
   told_ = true;
+  // A second signal does what it did before (ends the program): the way out of an end that
+  // hangs.
+  for (std::size_t i = 0; i < ending_signals.size(); ++i) sigaction(ending_signals[i], &previous[i], nullptr);
   ending_(first);
 }
 

@@ -2,7 +2,8 @@
 // SIGTERM (the session ending at logout), SIGHUP (its terminal gone) and SIGINT (Ctrl+C) end the
 // program the way signing out ends the Windows program. The signal handler only writes to a
 // pipe; Qt's loop watches the pipe's other end and calls `ending` with the first signal on the
-// UI thread, once.
+// UI thread, once; after that the signals do what they did before, so a second one ends a
+// program whose ending hangs.
 // One watcher at a time; the signals' former handlers come back when it goes.
 #include <QObject>
 

@@ -48,6 +48,8 @@ TEST(AutostartEntry, QuotesTheProgramAndStartsItQuietly) {
   EXPECT_TRUE(text->starts_with("[Desktop Entry]\nType=Application\n"));
   EXPECT_NE(text->find("\nIcon=" + std::string(build::app_id) + "\n"), std::string::npos) << *text;
   EXPECT_FALSE(autostart_entry("/opt/a\nExec=evil"));
+  EXPECT_FALSE(autostart_entry("/opt/a\tb"));
+  EXPECT_FALSE(autostart_entry("/opt/a\x7f"));
 }
 
 std::string read(const std::filesystem::path& file) {

@@ -40,9 +40,8 @@ TEST_P(SessionEnd, TheSignalEndsTheSessionOnceOnTheLoop) {
     EXPECT_EQ(told, 0);
     ASSERT_TRUE(loop_until([&told] { return told > 0; }));
     EXPECT_EQ(signal, GetParam());
-    // A second one while the program already ends is drained and not told again.
-    raise(GetParam());
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    // A second one does what it did before: it would end a program whose ending hangs.
+    EXPECT_EQ(handler_of(GetParam()), before);
     EXPECT_EQ(told, 1);
   }
   EXPECT_EQ(handler_of(GetParam()), before);
