@@ -20,15 +20,26 @@ engine::AddressResult Hotspot::start(const std::string& network_name, const std:
   if (!chosen.device) return engine::AddressResult::failure(chosen.error);
   if (!(chosen.device->capabilities & capability::access_point))
     return engine::AddressResult::failure("!" + std::string(i18n::text_for("lin_no_ap_mode")));
+  {
+    std::lock_guard lock(lock_);
+    adding_ = true;
+    stop_asked_ = false;
+  }
   const auto added = nm_->add_connection(hotspot_settings(network_name, passphrase));
-  if (!added.ok()) return engine::AddressResult::failure(error_text(*added.error));
   // In the slot from here on, so a stop meanwhile (the session ended, the program quits)
   // removes it.
   const Slot slot{added.value, chosen.device->path};
+  bool stopped = false;
   {
     std::lock_guard lock(lock_);
-    slot_ = slot;
+    if (added.ok()) slot_ = slot;
+    adding_ = false;
+    stopped = std::exchange(stop_asked_, false);
   }
+  added_.notify_all();
+  if (!added.ok()) return engine::AddressResult::failure(error_text(*added.error));
+  // The stop that came while it was added takes it down.
+  if (stopped) return engine::AddressResult::failure("given up");
   const auto activated = nm_->activate(slot.connection, slot.device);
   const std::optional<std::string> failed =
       activated.ok() ? bring_up(slot, activated.value) : std::optional<std::string>(error_text(*activated.error));
@@ -69,7 +80,11 @@ void Hotspot::stop() {
   std::lock_guard down(taking_down_);
   std::optional<Slot> slot;
   {
-    std::lock_guard lock(lock_);
+    std::unique_lock lock(lock_);
+    if (adding_) {
+      stop_asked_ = true;
+      added_.wait_for(lock, add_settles_within, [this] { return !adding_; });
+    }
     slot = slot_;
   }
   if (slot && take_down_now(slot->connection)) log_.write("Hotspot stopped");

@@ -2,6 +2,7 @@
 // This computer's own network: a NetworkManager hotspot (access-point mode) that the phone
 // joins, and taking it down.
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,8 @@ using namespace std::chrono_literals;
 inline constexpr auto hotspot_limit = 12s;
 inline constexpr auto own_address_limit = 3s;
 inline constexpr auto own_address_poll = 300ms;
+// Past this a stop goes on without waiting for the add (a password prompt, say).
+inline constexpr auto add_settles_within = 10s;
 
 class Hotspot {
  public:
@@ -48,6 +51,11 @@ class Hotspot {
   NetworkLog log_;
   std::mutex lock_;
   std::optional<Slot> slot_;
+  // While NetworkManager adds the hotspot's connection: a stop meanwhile waits for it (a
+  // while), so that it can take down what comes of it.
+  std::condition_variable added_;
+  bool adding_ = false;
+  bool stop_asked_ = false;
   // Held for a whole take-down, so that a stop meanwhile (the program's last, before it ends)
   // returns only once the hotspot is gone.
   std::mutex taking_down_;

@@ -45,12 +45,16 @@ class PhoneNetwork::Run {
       previous = previous_connection();
     }
     step("giving NetworkManager the phone's network");
+    owner_.joined_.adding();
     const auto added = nm_.add_connection(join_settings(phone_, guarded_));
-    if (!added.ok()) return engine::AddressResult::failure(error_text(*added.error));
+    if (!added.ok()) {
+      owner_.joined_.added(std::nullopt);
+      return engine::AddressResult::failure(error_text(*added.error));
+    }
     connection_ = added.value;
+    if (!owner_.joined_.added(JoinedNetwork{connection_, device_.path, previous})) return given_up();
     line("Joining \"" + phone_.network_name + "\" with " + device_.interface_name +
          (previous ? " (was on \"" + owner_.log_.hide_network_name(previous->id) + "\")" : ""));
-    owner_.joined_.store({connection_, device_.path, previous});
     step("looking for the phone's network");
     wait_until_listed(first_listing_limit);
     tries_began_ = owner_.clock_.now();
