@@ -9,6 +9,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -30,28 +31,33 @@ void report(const std::string& line) {
   std::ofstream(beside("report.txt"), std::ios::app) << line << "\n";
 }
 
-// The news as the UI thread would take it, one item at a time.
+// The news as the UI thread would take it, one item at a time. The workers' threads may still
+// hand news over as the program returns: what they hand it to lives as long as they do.
 class NewsWaiter {
  public:
   desktop::update::NewsSink sink() {
-    return [this](desktop::update::UpdateNews item) {
-      std::lock_guard lock(mutex_);
-      items_.push_back(std::move(item));
-      ready_.notify_one();
+    return [state = state_](desktop::update::UpdateNews item) {
+      std::lock_guard lock(state->mutex);
+      state->items.push_back(std::move(item));
+      state->ready.notify_one();
     };
   }
   std::optional<desktop::update::UpdateNews> next() {
-    std::unique_lock lock(mutex_);
-    if (!ready_.wait_for(lock, std::chrono::seconds(120), [&] { return !items_.empty(); })) return std::nullopt;
-    desktop::update::UpdateNews item = std::move(items_.front());
-    items_.pop_front();
+    std::unique_lock lock(state_->mutex);
+    if (!state_->ready.wait_for(lock, std::chrono::seconds(120), [&] { return !state_->items.empty(); }))
+      return std::nullopt;
+    desktop::update::UpdateNews item = std::move(state_->items.front());
+    state_->items.pop_front();
     return item;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<desktop::update::UpdateNews> items_;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<desktop::update::UpdateNews> items;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 std::shared_ptr<desktop::UpdateWorkers> workers(const std::string& host, const std::string& key, NewsWaiter& news) {
