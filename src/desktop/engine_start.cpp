@@ -20,4 +20,9 @@ std::thread start_engine(UiState& state, const app::Settings& settings, std::sha
   return engine::start_engine_thread(std::move(record), std::move(parts));
 }
 
+void take_network_down(engine::Platform& platform) {
+  platform.stop_hosting();
+  platform.leave_phone_network();
+}
+
 }  // namespace quillimar::desktop

@@ -24,9 +24,13 @@ QImage drawn_icon(int size) {
 }
 
 QIcon program_icon() {
-  QIcon drawn;
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) drawn.addPixmap(QPixmap::fromImage(drawn_icon(size)));
-  return QIcon::fromTheme(QString::fromUtf8(icon_name.data(), static_cast<qsizetype>(icon_name.size())), drawn);
+  // Drawn once: every window and the tray share it.
+  static const QIcon icon = [] {
+    QIcon drawn;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) drawn.addPixmap(QPixmap::fromImage(drawn_icon(size)));
+    return QIcon::fromTheme(QString::fromUtf8(icon_name.data(), static_cast<qsizetype>(icon_name.size())), drawn);
+  }();
+  return icon;
 }
 
 }  // namespace quillimar::linux_qt

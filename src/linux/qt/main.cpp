@@ -132,11 +132,8 @@ int run(QApplication& application) {
   const int code = QApplication::exec();
   // Its socket file goes with it, as a later copy would otherwise find it.
   one_copy.reset();
-  // The engine has stopped, or the 8-second deadline passed: end without waiting for it, but
-  // not before our network is down and the one the computer was on is back (the engine's own
-  // take-down runs on a thread the end would cut short).
-  platform->stop_hosting();
-  platform->leave_phone_network();
+  // The engine has stopped, or the 8-second deadline passed: end without waiting for it.
+  desktop::take_network_down(*platform);
   engine_thread.detach();
   std::_Exit(code);
 }

@@ -157,11 +157,8 @@ int run(HINSTANCE instance) {
   if (!store) p.toolkit->set_timer(TimerId::update_check, first_update_check_after);
   act_on_arguments(p.state, *p.toolkit, arguments, true);
   const int code = run_message_loop();
-  // The engine has stopped, or the 8-second deadline passed: end without waiting for it, but
-  // not before our network is down and the adapter is back where it was (the engine's own
-  // take-down runs on a thread the end would cut short).
-  platform->stop_hosting();
-  platform->leave_phone_network();
+  // The engine has stopped, or the 8-second deadline passed: end without waiting for it.
+  take_network_down(*platform);
   engine_thread.detach();
   ExitProcess(static_cast<UINT>(code));
 }
