@@ -35,14 +35,9 @@ class PosixFolders final : public FolderSystem {
   std::optional<std::filesystem::path> known_folder(KnownFolder which) override {
     if (which != KnownFolder::downloads) return std::nullopt;
     const auto home = environment("HOME").value_or("");
-    std::filesystem::path config;
-    if (auto xdg = environment("XDG_CONFIG_HOME"); xdg && !xdg->empty() && xdg->front() == '/')
-      config = *xdg;
-    else if (!home.empty())
-      config = std::filesystem::path(home) / ".config";
-    else
-      return std::nullopt;
-    std::ifstream in(config / "user-dirs.dirs", std::ios::binary);
+    const auto config = xdg_config_home(*this);
+    if (!config) return std::nullopt;
+    std::ifstream in(*config / "user-dirs.dirs", std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();

@@ -34,6 +34,15 @@ void add_unique(std::vector<std::string>& list, std::string tag) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> xdg_config_home(FolderSystem& system) {
+  // Relative XDG values are to be ignored.
+  if (auto variable = non_empty(system.environment("XDG_CONFIG_HOME"));
+      variable && text::path_from_utf8(*variable).is_absolute())
+    return text::path_from_utf8(*variable);
+  if (auto home = non_empty(system.environment("HOME"))) return text::path_from_utf8(*home) / ".config";
+  return std::nullopt;
+}
+
 bool FolderSystem::create_folders(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);

@@ -50,6 +50,9 @@ std::vector<std::string> preferred_ui_languages(FolderSystem& system = system_fo
 // empty pieces are skipped, a piece without a UTF-8 form too.
 std::vector<std::string> split_zero_separated(std::u16string_view list);
 
+// $XDG_CONFIG_HOME when absolute, else ~/.config; nothing without either (XDG rules).
+std::optional<std::filesystem::path> xdg_config_home(FolderSystem& system);
+
 // XDG_DOWNLOAD_DIR from the text of user-dirs.dirs, with "$HOME" expanded; nothing when
 // the file does not name one or names the home folder itself.
 std::optional<std::filesystem::path> xdg_download_dir(std::string_view user_dirs, std::string_view home);

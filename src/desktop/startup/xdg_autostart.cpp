@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/os/system.h"
 #include "core/text/utf16.h"
 #include "quillimar/build_settings.h"
 #include "desktop/arguments.h"
@@ -61,8 +62,7 @@ class XdgAutostart final : public StartAtLogin {
       out << *text;
       if (!out.flush()) return "the autostart entry couldn't be written";
     }
-    std::filesystem::rename(part, *entry_, error);
-    if (error) return error.message();
+    if (!app::sys::replace_file(part, *entry_)) return "the autostart entry couldn't be put in place";
     return std::nullopt;
   }
 
@@ -82,15 +82,9 @@ class XdgAutostart final : public StartAtLogin {
 }  // namespace
 
 std::optional<std::filesystem::path> autostart_entry_path(app::FolderSystem& system) {
-  std::filesystem::path config;
-  if (auto xdg = system.environment("XDG_CONFIG_HOME"); xdg && text::path_from_utf8(*xdg).is_absolute()) {
-    config = text::path_from_utf8(*xdg);
-  } else if (auto home = system.environment("HOME"); home && !home->empty()) {
-    config = text::path_from_utf8(*home) / ".config";
-  } else {
-    return std::nullopt;
-  }
-  return config / "autostart" / autostart_entry_name();
+  const auto config = app::xdg_config_home(system);
+  if (!config) return std::nullopt;
+  return *config / "autostart" / autostart_entry_name();
 }
 
 std::string autostart_entry_name() { return std::string(build::app_id) + ".desktop"; }
