@@ -12,11 +12,6 @@ namespace quillimar::engine {
 
 namespace {
 
-bool is_typed_code_port(std::uint16_t port) {
-  return std::find(qr::typed_code_ports.begin(), qr::typed_code_ports.end(), port) !=
-         qr::typed_code_ports.end();
-}
-
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
   std::string out;
   for (const auto& part : parts) {
@@ -292,16 +287,13 @@ ConnectStep Connecting::after_pending_closed(const std::string& reason) {
 }
 
 bool Connecting::try_next_typed_port() {
-  if (!typed_code_ || hosting_ || !is_typed_code_port(connected_port_)) return false;
+  if (!typed_code_ || hosting_ || !qr::typed_code_port_index(connected_port_)) return false;
   const bool met_before = std::find(ports_turned_away_.begin(), ports_turned_away_.end(), connected_port_) !=
                           ports_turned_away_.end();
   if (met_before) return false;
   ports_turned_away_.push_back(connected_port_);
   if (ports_turned_away_.size() == qr::typed_code_ports.size()) return false;
-  const auto at = std::find(qr::typed_code_ports.begin(), qr::typed_code_ports.end(), connected_port_);
-  const std::uint16_t next =
-      qr::typed_code_ports[static_cast<std::size_t>(at - qr::typed_code_ports.begin() + 1) %
-                              qr::typed_code_ports.size()];
+  const std::uint16_t next = qr::typed_code_port_after(connected_port_, 1);
   session_.log("QR: the program on port " + std::to_string(connected_port_) +
                " turned the code away; trying port " + std::to_string(next));
   session_.workers().start_connect(session_.number(), joined_address_, next, true);

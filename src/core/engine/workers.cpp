@@ -20,15 +20,7 @@ class SystemNet final : public Net {
   void pause(std::chrono::milliseconds length) override { std::this_thread::sleep_for(length); }
 };
 
-// Where a typed code's port stands among the four, or nothing for any other port.
-std::optional<std::size_t> typed_port_index(std::uint16_t port) {
-  const auto& ports = qr::typed_code_ports;
-  const auto found = std::find(ports.begin(), ports.end(), port);
-  if (found == ports.end()) return std::nullopt;
-  return static_cast<std::size_t>(found - ports.begin());
-}
-
-bool cycles(std::uint16_t port, bool typed) { return typed && typed_port_index(port).has_value(); }
+bool cycles(std::uint16_t port, bool typed) { return typed && qr::typed_code_port_index(port).has_value(); }
 
 template <typename Work>
 void run_detached(const char* name, Work work) {
@@ -64,8 +56,7 @@ Net& system_net() {
 
 std::uint16_t connect_port(std::uint16_t port, bool typed, int attempt) {
   if (!cycles(port, typed)) return port;
-  const std::size_t first = *typed_port_index(port);
-  return qr::typed_code_ports[(first + static_cast<std::size_t>(attempt)) % qr::typed_code_ports.size()];
+  return qr::typed_code_port_after(port, static_cast<std::size_t>(attempt));
 }
 
 std::chrono::milliseconds connect_time_limit(std::uint16_t port, bool typed, int attempt) {
@@ -117,7 +108,7 @@ CodePort bind_code_port(Net& net, std::uint16_t fixed_port, SessionNumber sessio
     }
     refused.push_back(error);
   }
-  if (fixed_port != 0 && !typed_port_index(fixed_port) && try_port(fixed_port)) return bound;
+  if (fixed_port != 0 && !qr::typed_code_port_index(fixed_port) && try_port(fixed_port)) return bound;
   try_port(0);
   return bound;
 }

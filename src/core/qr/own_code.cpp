@@ -1,7 +1,5 @@
 #include "core/qr/own_code.h"
 
-#include <algorithm>
-
 #include "core/crypto/crypto.h"
 #include "core/qr/typed_code.h"
 
@@ -23,7 +21,7 @@ std::string random_network_text(std::size_t length) {
 
 OwnNetwork choose_own_network(std::uint16_t listening_port) {
   OwnNetwork own;
-  if (std::find(typed_code_ports.begin(), typed_code_ports.end(), listening_port) != typed_code_ports.end()) {
+  if (typed_code_port_index(listening_port)) {
     own.typed_code = make_typed_code();
     DerivedNetwork derived = derive_network(*own.typed_code);
     own.network_name = std::move(derived.network_name);

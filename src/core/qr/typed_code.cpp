@@ -1,5 +1,7 @@
 #include "core/qr/typed_code.h"
 
+#include <algorithm>
+
 #include "core/crypto/crypto.h"
 #include "quillimar/build_settings.h"
 
@@ -13,6 +15,16 @@ constexpr std::size_t typed_code_length = 8;
 std::size_t position_in_alphabet(char c) { return typed_code_alphabet.find(c); }
 
 }  // namespace
+
+std::optional<std::size_t> typed_code_port_index(std::uint16_t port) {
+  const auto found = std::find(typed_code_ports.begin(), typed_code_ports.end(), port);
+  if (found == typed_code_ports.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - typed_code_ports.begin());
+}
+
+std::uint16_t typed_code_port_after(std::uint16_t port, std::size_t steps) {
+  return typed_code_ports[(typed_code_port_index(port).value() + steps) % typed_code_ports.size()];
+}
 
 std::string normalise_typed_code(std::string_view text) {
   std::string code;

@@ -12,6 +12,12 @@ namespace quillimar::qr {
 inline constexpr std::string_view typed_code_alphabet = "ACDEFHJKMNPQRTWXY34679";
 inline constexpr std::array<std::uint16_t, 4> typed_code_ports = {47575, 38575, 29575, 18575};
 
+// Where a port stands among the typed codes' ports, or nothing for any other port.
+std::optional<std::size_t> typed_code_port_index(std::uint16_t port);
+
+// The typed codes' port `steps` after this one, round the list; this one is among them.
+std::uint16_t typed_code_port_after(std::uint16_t port, std::size_t steps);
+
 // The first eight alphabet characters in the text, upper-cased; everything else dropped.
 std::string normalise_typed_code(std::string_view text);
 

@@ -64,6 +64,17 @@ TEST(TypedCode, DerivesTheNetworkDeterministically) {
   EXPECT_FALSE(info.phone_address);
 }
 
+TEST(TypedCodePorts, EachPortKnowsItsPlaceAndTheNextRoundTheList) {
+  EXPECT_EQ(typed_code_port_index(47575), 0u);
+  EXPECT_EQ(typed_code_port_index(18575), 3u);
+  EXPECT_EQ(typed_code_port_index(47576), std::nullopt);
+  EXPECT_EQ(typed_code_port_index(0), std::nullopt);
+  EXPECT_EQ(typed_code_port_after(38575, 0), 38575);
+  EXPECT_EQ(typed_code_port_after(38575, 1), 29575);
+  EXPECT_EQ(typed_code_port_after(18575, 1), 47575);
+  EXPECT_EQ(typed_code_port_after(29575, 6), 47575);
+}
+
 TEST(OwnNetwork, TypedCodeOnlyOnTheTypedCodePorts) {
   for (std::uint16_t port : typed_code_ports) {
     const OwnNetwork own = choose_own_network(port);
