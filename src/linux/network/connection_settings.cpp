@@ -40,6 +40,10 @@ std::string connection_name_for(std::string_view network_name) { return std::str
 
 bool is_our_connection(std::string_view id) { return id.substr(0, our_prefix.size()) == our_prefix; }
 
+std::string_view network_name_of(std::string_view our_connection_id) {
+  return our_connection_id.substr(our_prefix.size());
+}
+
 ConnectionSettings join_settings(const qr::CodeInfo& phone, bool keep_default_route) {
   ConnectionSettings settings = wifi_settings(phone.network_name, phone.passphrase, "infrastructure");
   settings["ipv4"] = {{"method", std::string("auto")}, {"never-default", keep_default_route}};

@@ -12,6 +12,8 @@ namespace quillimar::linux_desktop::network {
 
 std::string connection_name_for(std::string_view network_name);
 bool is_our_connection(std::string_view id);
+// The network's name in one of our connections' names.
+std::string_view network_name_of(std::string_view our_connection_id);
 
 // WPA2 with the code's passphrase, never started by NetworkManager on its own. A guarded join
 // keeps this computer's internet where it is: the phone's network never gets the default route.

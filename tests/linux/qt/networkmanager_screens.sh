@@ -3,7 +3,7 @@
 # own: "Show code" makes a hotspot whose QR code reads back as this computer's network; an
 # adapter that can't make a network and a refusal by polkit put their sentences on the QR code
 # screen; Cancel and quitting take the hotspot down, and no connection of ours is left in the
-# stand-in.
+# stand-in; a hotspot that a killed copy left up is taken down by the next copy.
 # Each state's picture is saved as OUT/linux-live-STATE-en.png.
 # Usage: networkmanager_screens.sh PROGRAM STAND_IN OUT (the stand-in runs on Debian's python,
 # which has python3-dbusmock)
@@ -50,6 +50,16 @@ wait_for() {
 connections_are() { [[ $(connections) == "$1" ]]; }
 logged() { grep -qE "$1" "$work"/home/.local/share/Quillimar/*log.txt 2>/dev/null; }
 
+# start_program STATE: the program on the stand-in, its window in $window.
+start_program() {
+  HOME=$work/home XDG_RUNTIME_DIR=$work/home/run DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS \
+    "$program" >>"$work/program.out" 2>&1 &
+  program_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name Quillimar | head -1)
+  [[ -n $window ]] || fail "$1: no window"
+  wait_for logged "Wi-Fi adapter" || fail "$1: no adapter line"
+}
+
 # shows STATE PARAMETERS LOG_LINE: the stand-in with those parameters and the program, which
 # is asked to show a code; the picture is taken once LOG_LINE is in its log.
 shows() {
@@ -58,12 +68,7 @@ shows() {
   /usr/bin/python3 -m dbusmock --session --template "$stand_in" --parameters "$parameters" >"$work/stand-in.log" 2>&1 &
   stand_in_pid=$!
   wait_for connections_are 1 || fail "$state: the stand-in did not come up"
-  HOME=$work/home XDG_RUNTIME_DIR=$work/home/run DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS \
-    "$program" >"$work/program.out" 2>&1 &
-  program_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name Quillimar | head -1)
-  [[ -n $window ]] || fail "$state: no window"
-  wait_for logged "Wi-Fi adapter" || fail "$state: no adapter line"
+  start_program "$state"
   xdotool windowfocus --sync "$window" key space  # Home's first button: Show code
   wait_for logged "$line" || fail "$state: the log never said /$line/"
   sleep 0.5  # painted
@@ -85,6 +90,17 @@ kill -TERM "$program_pid"
 wait "$program_pid" || fail "the program did not end well on SIGTERM"
 program_pid=''
 [[ $(connections) == 1 ]] || fail "quitting left the hotspot's connection behind"
+# A copy killed while its hotspot is up leaves it up; the next copy takes it down as it starts.
+start_program killed
+xdotool windowfocus --sync "$window" key space
+wait_for connections_are 2 || fail "Show code after a restart made no hotspot"
+kill -KILL "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+program_pid=''
+[[ $(connections) == 2 ]] || fail "the killed copy's hotspot is not left in the stand-in"
+start_program after-killed
+wait_for logged 'an earlier run left ".*" up on wlp2s0; taken down' || fail "the next copy left the hotspot up"
+wait_for connections_are 1 || fail "the next copy left the killed copy's connection behind"
 stop
 
 shows qr-no-ap-mode '{"capabilities": 1855}' "QR PROBLEM: This computer's Wi-Fi adapter can't make a network of its own"
