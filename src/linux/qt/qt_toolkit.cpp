@@ -19,6 +19,7 @@
 #include "desktop/status/notification.h"
 #include "desktop/ui_state.h"
 #include "linux/qt/app_icon.h"
+#include "linux/qt/file_manager.h"
 #include "linux/qt/main_window.h"
 #include "linux/qt/panel.h"
 #include "linux/qt/picture_widget.h"
@@ -341,8 +342,10 @@ bool QtToolkit::copy_to_clipboard(const std::string& text) {
   return true;
 }
 
-// The file manager opens the file's folder.
-void QtToolkit::show_in_explorer(const std::filesystem::path& file) { shell_open(file.parent_path()); }
+void QtToolkit::show_in_explorer(const std::filesystem::path& file) {
+  show_in_file_manager(QFile::decodeName(file.c_str()),
+                       [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }, this);
+}
 
 void QtToolkit::save_settings(const app::Settings& settings) { app::save_settings(settings); }
 

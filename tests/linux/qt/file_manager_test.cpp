@@ -1,0 +1,75 @@
+// Show in folder: the desktop's file manager is asked to show the file itself, whatever bytes
+// its name holds; without a file manager on the bus the folder opens.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "linux/qt/file_manager.h"
+
+namespace quillimar::linux_qt {
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.FileManager1");
+const QString path = QStringLiteral("/org/freedesktop/FileManager1");
+
+bool spin_until(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return done();
+}
+
+bool service_there() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(service); }
+
+TEST(ShowInFileManager, WithoutAFileManagerTheFolderOpens) {
+  ASSERT_FALSE(service_there());
+  QObject owner;
+  QString opened;
+  show_in_file_manager(QStringLiteral("/home/ana/.local/share/Quillimar/log.txt"),
+                       [&](const QString& folder) { opened = folder; }, &owner);
+  ASSERT_TRUE(spin_until([&] { return !opened.isEmpty(); }));
+  EXPECT_EQ(opened, QStringLiteral("/home/ana/.local/share/Quillimar"));
+}
+
+TEST(ShowInFileManager, TheFileManagerIsAskedToShowTheFileItself) {
+  QTemporaryDir dir;
+  const QString calls = dir.filePath(QStringLiteral("calls.log"));
+  QProcess file_manager;
+  file_manager.start(QStringLiteral(QUILLIMAR_DEBIAN_PYTHON),
+                     {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), service, path,
+                      service, QStringLiteral("--logfile"), calls});
+  ASSERT_TRUE(spin_until(service_there));
+  QDBusMessage add = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                    QStringLiteral("AddMethod"));
+  add << service << QStringLiteral("ShowItems") << QStringLiteral("ass") << QString() << QString();
+  const QDBusMessage added = QDBusConnection::sessionBus().call(add);
+  ASSERT_NE(added.type(), QDBusMessage::ErrorMessage) << added.errorMessage().toStdString();
+
+  QObject owner;
+  bool folder_opened = false;
+  show_in_file_manager(QStringLiteral("/home/ana/Downloads/Grüße & 50%.txt"), [&](const QString&) { folder_opened = true; },
+                       &owner);
+  auto logged = [&] {
+    QFile file(calls);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  ASSERT_TRUE(spin_until([&] { return logged().contains(QStringLiteral("ShowItems")); }));
+  EXPECT_TRUE(logged().contains(QStringLiteral("file:///home/ana/Downloads/Gr%C3%BC%C3%9Fe%20&%2050%25.txt")))
+      << logged().toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(folder_opened);
+  file_manager.terminate();
+  file_manager.waitForFinished();
+}
+
+}  // namespace
+}  // namespace quillimar::linux_qt
