@@ -99,18 +99,29 @@ int FlowLayout::button_row_width(std::span<const int> ids) {
 }
 
 void FlowLayout::place_button_row(std::span<const int> ids, Align align, int gap) {
-  const int row_width = button_row_width(ids);
-  if (row_width == 0) return;
-  int x = cursor_.margin;
-  if (align == Align::centre) x = std::max((cursor_.width - row_width) / 2, cursor_.margin);
-  if (align == Align::right) x = cursor_.width - row_width - cursor_.margin;
-  for (int id : ids) {
-    if (!measure_.visible(id)) continue;
-    const int width = button_width(id);
-    place(id, x, cursor_.y, width, button_height);
-    x += width + row_spacing;
+  std::vector<int> shown;
+  for (int id : ids)
+    if (measure_.visible(id)) shown.push_back(id);
+  if (shown.empty()) return;
+  // Buttons that don't fit between the margins together go on as many lines as they need.
+  const int line = cursor_.width - 2 * cursor_.margin;
+  std::size_t first = 0;
+  while (first < shown.size()) {
+    std::size_t end = first + 1;
+    int row_width = button_width(shown[first]);
+    while (end < shown.size() && row_width + row_spacing + button_width(shown[end]) <= line)
+      row_width += row_spacing + button_width(shown[end++]);
+    int x = cursor_.margin;
+    if (align == Align::centre) x = std::max((cursor_.width - row_width) / 2, cursor_.margin);
+    if (align == Align::right) x = std::max(cursor_.width - row_width - cursor_.margin, cursor_.margin);
+    for (std::size_t i = first; i < end; ++i) {
+      const int width = button_width(shown[i]);
+      place(shown[i], x, cursor_.y, width, button_height);
+      x += width + row_spacing;
+    }
+    cursor_.y += button_height + (end == shown.size() ? gap : row_spacing);
+    first = end;
   }
-  cursor_.y += button_height + gap;
 }
 
 WindowLayout layout_home(int dpi, Measurer& measurer) {

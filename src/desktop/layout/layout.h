@@ -55,6 +55,8 @@ class FlowLayout {
   // Buttons across the line, equally wide unless a label needs more, at least height tall;
   // when their labels do not fit on one line together, as many lines as they need.
   void place_equal_row(std::span<const int> ids, int height);
+  // Buttons as wide as their labels, aligned on the line; those that don't fit between the
+  // margins together go on further lines.
   void place_button_row(std::span<const int> ids, Align align, int gap);
   // DIP width of the row's visible buttons with their spacing; 0 when none is visible.
   int button_row_width(std::span<const int> ids);

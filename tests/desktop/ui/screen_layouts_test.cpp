@@ -90,5 +90,32 @@ TEST(FlowLayout, AButtonRowIsAsWideAsItsVisibleButtons) {
   EXPECT_EQ(flow.button_row_width(std::to_array({3})), 0);
 }
 
+// The Scan screen's five buttons in a long language: no button past a margin.
+TEST(FlowLayout, AButtonRowTooWideForTheLineTakesAsManyLinesAsItNeeds) {
+  FixedWidthTexts texts(96, {{1, 100}, {2, 100}, {3, 100}, {4, 100}, {5, 100}}, {5});
+  const auto ids = std::to_array({1, 2, 3, 4, 5});
+  FlowLayout centred({96, 20, 480, 300}, texts);
+  centred.place_button_row(ids, Align::centre, 10);
+  auto r = by_id({centred.placements(), 480, 0});
+  // Three of 132 DIP with their spacing are 412 of the 440 between the margins; the fourth goes below.
+  EXPECT_EQ(r[1], (Rect{34, 300, 132, 30}));
+  EXPECT_EQ(r[3], (Rect{314, 300, 132, 30}));
+  EXPECT_EQ(r[4], (Rect{174, 338, 132, 30}));
+  EXPECT_FALSE(r.contains(5));
+  EXPECT_EQ(centred.cursor().y, 338 + 30 + 10);
+
+  FlowLayout right({96, 20, 480, 0}, texts);
+  right.place_button_row(ids, Align::right, 0);
+  r = by_id({right.placements(), 480, 0});
+  EXPECT_EQ(r[1].x, 48);
+  EXPECT_EQ(r[3].right(), 460);
+  EXPECT_EQ(r[4].right(), 460);
+
+  // A row that fits stays on one line, where it always stood.
+  FlowLayout fits({96, 20, 480, 0}, texts);
+  fits.place_button_row(std::to_array({1, 2}), Align::centre, 0);
+  EXPECT_EQ(by_id({fits.placements(), 480, 0})[1], (Rect{104, 0, 132, 30}));
+}
+
 }  // namespace
 }  // namespace quillimar::desktop
