@@ -4,9 +4,10 @@
 # The namespace's loopback carries the phone's network: this PC's address 10.1.2.3 and the
 # phone's 10.1.2.1, which is also the gateway of the default route, so Wine's own IP Helper
 # shows the phone as the gateway, as Windows does on a phone's network. The stand-in Native
-# Wifi library goes into this prefix's system folder, and only Quillimar.exe is told to load
-# it (an application's DLL override); every other prefix and program keeps Wine's own. The
-# stand-in Wi-Fi Direct runtime classes are registered in this prefix alone.
+# Wifi library takes the place of Wine's in this prefix's system folder (Wine then loads it
+# for every program of this prefix; Quillimar.exe is also told to take it first, an
+# application's DLL override); every other prefix keeps Wine's own. The stand-in Wi-Fi Direct
+# runtime classes are registered in this prefix alone.
 set -euo pipefail
 scripts=$(realpath "$1") standins=$(realpath "$2") here=$(dirname "$(realpath "$0")")
 shift 2
