@@ -16,6 +16,22 @@ constexpr int button_padding = 32;
 // What a push button's frame and focus rectangle take from its label, each side.
 constexpr int button_label_inset_x = 6;
 constexpr int button_label_inset_y = 7;
+
+// Where each line starts when buttons of these widths go on lines this wide, in order.
+std::vector<std::size_t> line_starts(std::span<const int> widths, int line) {
+  std::vector<std::size_t> starts;
+  int used = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    if (i == 0 || used + row_spacing + widths[i] > line) {
+      starts.push_back(i);
+      used = widths[i];
+    } else {
+      used += row_spacing + widths[i];
+    }
+  }
+  return starts;
+}
+
 }  // namespace
 
 int pixels(int dip, int dpi) { return dip * dpi / 96; }
@@ -43,52 +59,55 @@ void FlowLayout::place_text(int id, int gap) {
   cursor_.y += height + gap;
 }
 
-void FlowLayout::place_equal_row(std::span<const int> ids, int height) {
-  std::vector<int> shown, wanted;
-  const int line = cursor_.width - 2 * cursor_.margin;
-  int needed = 0;
+// The visible buttons and the widths their labels want, never wider than the line.
+FlowLayout::Buttons FlowLayout::visible_buttons(std::span<const int> ids, int line) {
+  Buttons buttons;
   for (int id : ids)
     if (measure_.visible(id)) {
-      shown.push_back(id);
-      wanted.push_back(std::min(button_width(id), line));
-      needed += wanted.back();
+      buttons.ids.push_back(id);
+      buttons.widths.push_back(std::min(button_width(id), line));
     }
-  if (shown.empty()) return;
-  const int n = static_cast<int>(shown.size());
+  return buttons;
+}
+
+void FlowLayout::place_equal_row(std::span<const int> ids, int height) {
+  const int line = cursor_.width - 2 * cursor_.margin;
+  const Buttons shown = visible_buttons(ids, line);
+  if (shown.ids.empty()) return;
+  int needed = 0;
+  for (int w : shown.widths) needed += w;
+  const int n = static_cast<int>(shown.ids.size());
   const int free = line - row_spacing * (n - 1);
   if (needed <= free) {
     // Equal shares, or each label's own width and an equal part of what is left.
-    const bool equal = std::all_of(wanted.begin(), wanted.end(), [&](int w) { return w <= free / n; });
-    std::vector<int> widths(shown.size(), free / n);
+    const bool equal = std::all_of(shown.widths.begin(), shown.widths.end(), [&](int w) { return w <= free / n; });
+    std::vector<int> widths(shown.ids.size(), free / n);
     if (!equal)
-      for (std::size_t i = 0; i < shown.size(); ++i) widths[i] = wanted[i] + (free - needed) / n;
-    place_button_line(shown, widths, height);
+      for (std::size_t i = 0; i < shown.ids.size(); ++i) widths[i] = shown.widths[i] + (free - needed) / n;
+    cursor_.y += place_button_line(shown.ids, widths, height, cursor_.margin) + 10;
     return;
   }
-  std::size_t first = 0;
-  while (first < shown.size()) {
-    std::size_t end = first + 1;
-    int used = wanted[first];
-    while (end < shown.size() && used + row_spacing + wanted[end] <= line) used += row_spacing + wanted[end++];
-    place_button_line(std::span(shown).subspan(first, end - first), std::span(wanted).subspan(first, end - first),
-                      height);
-    first = end;
+  const auto starts = line_starts(shown.widths, line);
+  for (std::size_t l = 0; l < starts.size(); ++l) {
+    const std::size_t first = starts[l], count = (l + 1 < starts.size() ? starts[l + 1] : shown.ids.size()) - first;
+    cursor_.y += place_button_line(std::span(shown.ids).subspan(first, count),
+                                   std::span(shown.widths).subspan(first, count), height, cursor_.margin) +
+                 10;
   }
 }
 
-void FlowLayout::place_button_line(std::span<const int> ids, std::span<const int> widths, int height) {
+int FlowLayout::place_button_line(std::span<const int> ids, std::span<const int> widths, int height, int x) {
   int line_height = height;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const int label_width = widths[i] - 2 * button_label_inset_x;
     if (measure_.one_line_width(ids[i]) * 96 / cursor_.dpi > label_width)
       line_height = std::max(line_height, text_height(ids[i], label_width) + 2 * button_label_inset_y);
   }
-  int x = cursor_.margin;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     place(ids[i], x, cursor_.y, widths[i], line_height);
     x += widths[i] + row_spacing;
   }
-  cursor_.y += line_height + 10;
+  return line_height;
 }
 
 int FlowLayout::button_row_width(std::span<const int> ids) {
@@ -99,28 +118,20 @@ int FlowLayout::button_row_width(std::span<const int> ids) {
 }
 
 void FlowLayout::place_button_row(std::span<const int> ids, Align align, int gap) {
-  std::vector<int> shown;
-  for (int id : ids)
-    if (measure_.visible(id)) shown.push_back(id);
-  if (shown.empty()) return;
-  // Buttons that don't fit between the margins together go on as many lines as they need.
   const int line = cursor_.width - 2 * cursor_.margin;
-  std::size_t first = 0;
-  while (first < shown.size()) {
-    std::size_t end = first + 1;
-    int row_width = button_width(shown[first]);
-    while (end < shown.size() && row_width + row_spacing + button_width(shown[end]) <= line)
-      row_width += row_spacing + button_width(shown[end++]);
+  const Buttons shown = visible_buttons(ids, line);
+  const auto starts = line_starts(shown.widths, line);
+  for (std::size_t l = 0; l < starts.size(); ++l) {
+    const bool last = l + 1 == starts.size();
+    const std::size_t first = starts[l], count = (last ? shown.ids.size() : starts[l + 1]) - first;
+    const auto widths = std::span(shown.widths).subspan(first, count);
+    int row_width = row_spacing * static_cast<int>(count - 1);
+    for (int w : widths) row_width += w;
     int x = cursor_.margin;
     if (align == Align::centre) x = std::max((cursor_.width - row_width) / 2, cursor_.margin);
     if (align == Align::right) x = std::max(cursor_.width - row_width - cursor_.margin, cursor_.margin);
-    for (std::size_t i = first; i < end; ++i) {
-      const int width = button_width(shown[i]);
-      place(shown[i], x, cursor_.y, width, button_height);
-      x += width + row_spacing;
-    }
-    cursor_.y += button_height + (end == shown.size() ? gap : row_spacing);
-    first = end;
+    cursor_.y += place_button_line(std::span(shown.ids).subspan(first, count), widths, button_height, x) +
+                 (last ? gap : row_spacing);
   }
 }
 

@@ -56,7 +56,7 @@ class FlowLayout {
   // when their labels do not fit on one line together, as many lines as they need.
   void place_equal_row(std::span<const int> ids, int height);
   // Buttons as wide as their labels, aligned on the line; those that don't fit between the
-  // margins together go on further lines.
+  // margins together go on further lines, and a label wider than the line wraps in its button.
   void place_button_row(std::span<const int> ids, Align align, int gap);
   // DIP width of the row's visible buttons with their spacing; 0 when none is visible.
   int button_row_width(std::span<const int> ids);
@@ -65,9 +65,13 @@ class FlowLayout {
   const std::vector<Placement>& placements() const { return placements_; }
 
  private:
-  // One line of buttons of these widths; a label wider than its button wraps and makes the
-  // line taller.
-  void place_button_line(std::span<const int> ids, std::span<const int> widths, int height);
+  struct Buttons {
+    std::vector<int> ids, widths;
+  };
+  Buttons visible_buttons(std::span<const int> ids, int line);
+  // One line of buttons of these widths from x; a label wider than its button wraps and makes
+  // the line taller. Gives the line's height.
+  int place_button_line(std::span<const int> ids, std::span<const int> widths, int height, int x);
 
   LayoutCursor cursor_;
   Measurer& measure_;

@@ -111,6 +111,15 @@ TEST(FlowLayout, AButtonRowTooWideForTheLineTakesAsManyLinesAsItNeeds) {
   EXPECT_EQ(r[3].right(), 460);
   EXPECT_EQ(r[4].right(), 460);
 
+  // A label wider than the whole line wraps in a button as wide as the line.
+  FixedWidthTexts long_label(96, {{6, 600}});
+  FlowLayout wraps({96, 20, 480, 0}, long_label);
+  wraps.place_button_row(std::to_array({6}), Align::centre, 0);
+  const Rect wide = by_id({wraps.placements(), 480, 0})[6];
+  EXPECT_EQ(wide.x, 20);
+  EXPECT_EQ(wide.width, 440);
+  EXPECT_GT(wide.height, 30);
+
   // A row that fits stays on one line, where it always stood.
   FlowLayout fits({96, 20, 480, 0}, texts);
   fits.place_button_row(std::to_array({1, 2}), Align::centre, 0);
