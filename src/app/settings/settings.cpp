@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text/utf8.h"
-#include "app/os/system.h"
+#include "app/util/whole_file.h"
 #include "core/text/utf16.h"
 
 namespace quillimar::app {
@@ -227,13 +227,7 @@ void save_settings(const Settings& settings, FolderSystem& system) {
     const auto path = settings_path(system);
     auto temporary = path;
     temporary.replace_extension("tmp");
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out.write(text->data(), static_cast<std::streamsize>(text->size()));
-      out.close();
-      if (!out) return;
-    }
-    sys::replace_file(temporary, path);
+    write_whole_file(path, temporary, *text);
   } catch (...) {
     // Dropped: the settings in memory stay as they are.
   }

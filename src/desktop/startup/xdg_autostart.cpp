@@ -1,10 +1,9 @@
 #include "desktop/startup/xdg_autostart.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
-#include "app/os/system.h"
+#include "app/util/whole_file.h"
 #include "core/text/utf16.h"
 #include "quillimar/build_settings.h"
 #include "desktop/arguments.h"
@@ -57,12 +56,7 @@ class XdgAutostart final : public StartAtLogin {
     if (error) return error.message();
     std::filesystem::path part = *entry_;
     part += ".part";
-    {
-      std::ofstream out(part, std::ios::binary | std::ios::trunc);
-      out << *text;
-      if (!out.flush()) return "the autostart entry couldn't be written";
-    }
-    if (!app::sys::replace_file(part, *entry_)) return "the autostart entry couldn't be put in place";
+    if (!app::write_whole_file(*entry_, part, *text)) return "the autostart entry couldn't be written";
     return std::nullopt;
   }
 
