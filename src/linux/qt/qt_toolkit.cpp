@@ -343,8 +343,7 @@ bool QtToolkit::copy_to_clipboard(const std::string& text) {
 }
 
 void QtToolkit::show_in_explorer(const std::filesystem::path& file) {
-  show_in_file_manager(QFile::decodeName(file.c_str()),
-                       [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }, this);
+  show_in_file_manager(file, [this](const std::filesystem::path& folder) { shell_open(folder); }, this);
 }
 
 void QtToolkit::save_settings(const app::Settings& settings) { app::save_settings(settings); }

@@ -6,12 +6,16 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "linux/qt/file_manager.h"
 
@@ -33,11 +37,11 @@ bool service_there() { return QDBusConnection::sessionBus().interface()->isServi
 TEST(ShowInFileManager, WithoutAFileManagerTheFolderOpens) {
   ASSERT_FALSE(service_there());
   QObject owner;
-  QString opened;
-  show_in_file_manager(QStringLiteral("/home/ana/.local/share/Quillimar/log.txt"),
-                       [&](const QString& folder) { opened = folder; }, &owner);
-  ASSERT_TRUE(spin_until([&] { return !opened.isEmpty(); }));
-  EXPECT_EQ(opened, QStringLiteral("/home/ana/.local/share/Quillimar"));
+  std::filesystem::path opened;
+  show_in_file_manager("/home/ana/.local/share/Quillimar/log.txt",
+                       [&](const std::filesystem::path& folder) { opened = folder; }, &owner);
+  ASSERT_TRUE(spin_until([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, "/home/ana/.local/share/Quillimar");
 }
 
 TEST(ShowInFileManager, TheFileManagerIsAskedToShowTheFileItself) {
@@ -54,19 +58,25 @@ TEST(ShowInFileManager, TheFileManagerIsAskedToShowTheFileItself) {
   const QDBusMessage added = QDBusConnection::sessionBus().call(add);
   ASSERT_NE(added.type(), QDBusMessage::ErrorMessage) << added.errorMessage().toStdString();
 
-  QObject owner;
-  bool folder_opened = false;
-  show_in_file_manager(QStringLiteral("/home/ana/Downloads/Grüße & 50%.txt"), [&](const QString&) { folder_opened = true; },
-                       &owner);
   auto logged = [&] {
     QFile file(calls);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   };
-  ASSERT_TRUE(spin_until([&] { return logged().contains(QStringLiteral("ShowItems")); }));
-  EXPECT_TRUE(logged().contains(QStringLiteral("file:///home/ana/Downloads/Gr%C3%BC%C3%9Fe%20&%2050%25.txt")))
-      << logged().toStdString();
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(folder_opened);
+  // UTF-8, a name with characters an address must escape, and bytes that are no UTF-8 at all.
+  const std::vector<std::pair<std::filesystem::path, QString>> cases = {
+      {"/home/ana/Downloads/Gr\xC3\xBC\xC3\x9F" "e & 50%.txt",
+       QStringLiteral("file:///home/ana/Downloads/Gr%C3%BC%C3%9Fe%20%26%2050%25.txt")},
+      {"/home/ana/caf\xE9 #1?.txt", QStringLiteral("file:///home/ana/caf%E9%20%231%3F.txt")},
+  };
+  for (const auto& [file, address] : cases) {
+    QObject owner;
+    bool folder_opened = false;
+    show_in_file_manager(file, [&](const std::filesystem::path&) { folder_opened = true; }, &owner);
+    ASSERT_TRUE(spin_until([&] { return logged().contains(address); })) << logged().toStdString();
+    // The answer has come once the call's watcher is gone.
+    ASSERT_TRUE(spin_until([&] { return owner.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }));
+    EXPECT_FALSE(folder_opened) << address.toStdString();
+  }
   file_manager.terminate();
   file_manager.waitForFinished();
 }

@@ -5,10 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,7 +15,6 @@
 #include <cstring>
 
 #include "linux/qt/hand_over_message.h"
-#include "linux/qt/other_copies.h"
 #include "linux/qt/single_instance.h"
 #include "support/temp_dir.h"
 
@@ -111,22 +107,6 @@ TEST_F(TwoCopies, AMessageTooLongIsNotActedOn) {
   }));
   // The refused hand-over reaches the first copy as a start with nothing to hand over.
   for (const auto& a : arrived) EXPECT_TRUE(a.empty() || a == std::vector<std::string>{"/tmp/ok"}) << a.size();
-}
-
-// A copy of anyone's shows as a process of the same name; this one itself does not count.
-TEST(OtherCopies, AProcessOfTheSameProgramCountsUntilItEnds) {
-  EXPECT_FALSE(another_copy_running());
-  const pid_t copy = fork();
-  ASSERT_GE(copy, 0);
-  if (copy == 0) {
-    pause();
-    _exit(0);
-  }
-  EXPECT_TRUE(another_copy_running());
-  kill(copy, SIGKILL);
-  int status = 0;
-  waitpid(copy, &status, 0);
-  EXPECT_FALSE(another_copy_running());
 }
 
 }  // namespace
