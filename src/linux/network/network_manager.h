@@ -63,6 +63,7 @@ struct ActiveConnection {
   ObjectPath path;
   ObjectPath connection;  // the settings it was made from
   std::string id;         // the connection's name
+  std::string uuid;       // the connection's own, never used again
 };
 
 struct AccessPoint {

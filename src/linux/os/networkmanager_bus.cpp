@@ -356,7 +356,9 @@ Answer<std::optional<network::ActiveConnection>> NetworkManagerBus::active_conne
     if (!connection.ok()) return {{}, connection.error};
     const auto id = calls.text(active.value, active_iface, "Id", "s");
     if (!id.ok()) return {{}, id.error};
-    return {network::ActiveConnection{active.value, connection.value, id.value}, {}};
+    const auto uuid = calls.text(active.value, active_iface, "Uuid", "s");
+    if (!uuid.ok()) return {{}, uuid.error};
+    return {network::ActiveConnection{active.value, connection.value, id.value, uuid.value}, {}};
   });
 }
 

@@ -25,7 +25,6 @@
 #include "linux/network/ufw.h"
 #include "linux/os/networkmanager_bus.h"
 #include "linux/qt/connect_system_qt.h"
-#include "linux/qt/other_copies.h"
 #include "linux/qt/program.h"
 #include "linux/qt/qt_text.h"
 #include "linux/qt/session_end_signals.h"
@@ -36,6 +35,8 @@ namespace quillimar::linux_qt {
 
 namespace {
 
+// Beside the log: the connections of ours NetworkManager has, for the next copy.
+constexpr std::string_view our_connections_note = "Wi-Fi connections.txt";
 constexpr std::string_view no_computer_answered = "!No computer on this network answered for that code.";
 
 std::vector<std::string> command_line_arguments() {
@@ -52,15 +53,15 @@ std::vector<std::string> command_line_arguments() {
 void log_line(std::string line) { app::write_log_line(line); }
 
 // Wi-Fi through NetworkManager; without it, codes for this network only, and the QR code
-// screen says so. The only copy on this computer first takes down what an abruptly ended one
-// left up.
+// screen says so.
 std::shared_ptr<engine::Platform> network_platform(desktop::UiState& state, bool only_copy) {
   namespace network = linux_desktop::network;
   state.network.firewall_on = network::ufw_active();
-  auto nm = linux_desktop::os::NetworkManagerBus::on_system_bus();
-  if (nm->running()) {
-    network::log_wifi_adapters(*nm);
-    if (only_copy) network::take_down_left_behind(*nm, network::program_network_log());
+  auto bus = linux_desktop::os::NetworkManagerBus::on_system_bus();
+  if (bus->running()) {
+    network::log_wifi_adapters(*bus);
+    auto nm = std::make_shared<network::RecordedConnections>(bus, app::data_folder() / our_connections_note);
+    if (only_copy) network::take_down_left_behind_soon(nm, network::program_network_log());
     return std::make_shared<network::NetworkManagerPlatform>(nm);
   }
   state.network.wifi_service = false;
@@ -117,7 +118,7 @@ int run(QApplication& application) {
   state.engine_events = std::make_shared<desktop::EngineEventQueue>(p.waker(desktop::ui_event::EngineEvents{}));
   state.connect.system = qt_connect_system();
   state.connect.camera_news = std::make_shared<desktop::camera::NewsQueue>(p.waker(desktop::ui_event::CameraNews{}));
-  const std::shared_ptr<engine::Platform> platform = network_platform(state, one_copy.has_value() && !another_copy_running());
+  const std::shared_ptr<engine::Platform> platform = network_platform(state, one_copy.has_value());
   std::thread engine_thread = start_engine(state, settings, platform);
   state.settings = settings;
   state.log = log_line;

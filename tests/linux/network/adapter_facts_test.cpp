@@ -55,7 +55,7 @@ TEST(CheckFast, AnswersFromTheDevicesCapabilitiesAndWhatItIsOn) {
     FakeNetworkManager nm;
     LogLines log;
     nm.devices[0].capabilities = c.capabilities;
-    if (!c.on_other) nm.on = ActiveConnection{"/a/1", "/s/1", "Quillimar DIRECT-xy-Quillimar"};
+    if (!c.on_other) nm.on = ActiveConnection{"/a/1", "/s/1", "Quillimar DIRECT-xy-Quillimar", ""};
     nm.is_running = c.running;
     if (!c.has_device) nm.devices.clear();
     EXPECT_EQ(check_fast(nm, c.frequency, log.log()), c.answer);

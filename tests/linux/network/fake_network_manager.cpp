@@ -11,14 +11,22 @@ FakeNetworkManager::FakeNetworkManager() {
               capability::access_point | capability::bands_known | capability::band_2ghz | capability::band_5ghz}};
   listed = {{"Home", 2437, 70}, {"DIRECT-ab-Pixel", 5180, 81}};
   ip = {{0xC0A83117}, 0xC0A83101};  // 192.168.49.23, the phone at 192.168.49.1
-  connections[home_path] = {{"connection", {{"id", std::string("Home")}}}};
-  on = ActiveConnection{"/org/freedesktop/NetworkManager/ActiveConnection/1", home_path, "Home"};
+  connections[home_path] = {{"connection", {{"id", std::string("Home")}, {"uuid", std::string(home_uuid)}}}};
+  on = ActiveConnection{"/org/freedesktop/NetworkManager/ActiveConnection/1", home_path, "Home", home_uuid};
 }
 
 std::string FakeNetworkManager::id_of(const ObjectPath& connection) const {
   const auto found = connections.find(connection);
   if (found == connections.end()) return {};
   return std::get<std::string>(found->second.at("connection").at("id"));
+}
+
+std::string FakeNetworkManager::uuid_of(const ObjectPath& connection) const {
+  const auto found = connections.find(connection);
+  if (found == connections.end()) return {};
+  const auto& settings = found->second.at("connection");
+  const auto uuid = settings.find("uuid");
+  return uuid == settings.end() ? std::string() : std::get<std::string>(uuid->second);
 }
 
 std::vector<std::string> FakeNetworkManager::ours_left() const {
@@ -60,7 +68,7 @@ Answer<ObjectPath> FakeNetworkManager::activate(const ObjectPath& connection, co
   activated.push_back(connection);
   if (auto refused = activate_error(connection)) return {{}, refused};
   on = ActiveConnection{"/org/freedesktop/NetworkManager/ActiveConnection/" + std::to_string(next_++), connection,
-                        id_of(connection)};
+                        id_of(connection), uuid_of(connection)};
   return {on->path, {}};
 }
 

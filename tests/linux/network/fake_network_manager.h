@@ -14,6 +14,7 @@ namespace quillimar::linux_desktop::network::testing {
 
 inline constexpr const char* device_path = "/org/freedesktop/NetworkManager/Devices/1";
 inline constexpr const char* home_path = "/org/freedesktop/NetworkManager/Settings/1";
+inline constexpr const char* home_uuid = "7d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6";
 
 struct LogLines : quillimar::testing::LogLines {
   NetworkLog log() { return log_of<NetworkLog>(); }
@@ -45,6 +46,7 @@ class FakeNetworkManager final : public NetworkManager {
   std::vector<std::string> ours_left() const;
   const ConnectionSettings& last_added() const { return connections.at(last_added_); }
   std::string id_of(const ObjectPath& connection) const;
+  std::string uuid_of(const ObjectPath& connection) const;
 
   bool running() override;
   Answer<std::vector<WifiDevice>> wifi_devices() override;

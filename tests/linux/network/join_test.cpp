@@ -203,7 +203,7 @@ TEST_F(Joining, LeavingDeletesOurConnectionAndPutsTheDeviceBackWhereItWas) {
     std::string line;  // up to the hidden name, if any
     bool back_home;
   };
-  const ActiveConnection ours_before{"/active/9", "/settings/9", "Quillimar DIRECT-zz-Other"};
+  const ActiveConnection ours_before{"/active/9", "/settings/9", "Quillimar DIRECT-zz-Other", ""};
   const std::vector<Case> cases = {
       {"back to the previous network", FakeNetworkManager().on, false,
        "Left the phone's network; reconnecting to \"wifi-", true},
@@ -217,7 +217,7 @@ TEST_F(Joining, LeavingDeletesOurConnectionAndPutsTheDeviceBackWhereItWas) {
     Rig t;
     t.nm->on = c.before;
     ASSERT_TRUE(t.network().join(t.phone).ok());
-    if (c.taken_meanwhile) t.nm->on = ActiveConnection{"/active/8", "/settings/8", "Cafe"};
+    if (c.taken_meanwhile) t.nm->on = ActiveConnection{"/active/8", "/settings/8", "Cafe", ""};
     const std::size_t activations = t.nm->activated.size();
     t.network().leave();
     EXPECT_EQ(t.nm->ours_left(), std::vector<std::string>{});
@@ -252,7 +252,7 @@ TEST_F(Joining, GuardedJoinKeepsTheInternetWhereItIs) {
 TEST_F(Joining, GuardedJoinStopsWhenAnotherNetworkTakesTheDeviceBetweenTries) {
   nm->on.reset();
   state_is(device_state::prepare);
-  pace.at(10s, [this] { nm->on = ActiveConnection{"/active/8", "/settings/8", "Cafe"}; });
+  pace.at(10s, [this] { nm->on = ActiveConnection{"/active/8", "/settings/8", "Cafe", ""}; });
   const engine::AddressResult got = network().join_guarded(phone);
   EXPECT_EQ(got.error.substr(0, 16), "wlp2s0 is on \"wi");
   EXPECT_TRUE(log.any_contains(" by now; not joining the phone's network")) << log.all();

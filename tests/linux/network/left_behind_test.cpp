@@ -12,23 +12,24 @@ using testing::FakeNetworkManager;
 using testing::LogLines;
 
 constexpr const char* left_path = "/org/freedesktop/NetworkManager/Settings/7";
+constexpr const char* left_uuid = "0b3a5a8e-53cf-4d55-9a3e-6f1c2b7d9e10";
 
 bool asked(const FakeNetworkManager& nm, const std::string& call) {
   return std::find(nm.calls.begin(), nm.calls.end(), call) != nm.calls.end();
 }
 
-// The device on a connection of ours that no running copy knows of.
-void left_up(FakeNetworkManager& nm, const std::string& id) {
-  nm.connections[left_path] = {{"connection", {{"id", id}}}};
-  nm.on = ActiveConnection{"/org/freedesktop/NetworkManager/ActiveConnection/9", left_path, id};
+// The device on a connection that no running copy knows of.
+void left_up(FakeNetworkManager& nm, const std::string& id, const std::string& uuid) {
+  nm.connections[left_path] = {{"connection", {{"id", id}, {"uuid", uuid}}}};
+  nm.on = ActiveConnection{"/org/freedesktop/NetworkManager/ActiveConnection/9", left_path, id, uuid};
 }
 
-TEST(LeftBehind, AHotspotOrPhonesNetworkOfOursIsTakenDown) {
+TEST(LeftBehind, AHotspotOrPhonesNetworkAnEarlierRunNotedIsTakenDown) {
   for (const char* id : {"Quillimar DIRECT-xy-Quillimar", "Quillimar DIRECT-ab-Pixel"}) {
     FakeNetworkManager nm;
     LogLines log;
-    left_up(nm, id);
-    take_down_left_behind(nm, log.log());
+    left_up(nm, id, left_uuid);
+    take_down_left_behind(nm, {"e4d9a3c1-0000-4000-8000-000000000001", left_uuid}, log.log());
     EXPECT_EQ(nm.on, std::nullopt) << id;
     EXPECT_TRUE(nm.ours_left().empty()) << id;
     EXPECT_EQ(nm.connections.count(testing::home_path), 1u) << id;
@@ -37,30 +38,24 @@ TEST(LeftBehind, AHotspotOrPhonesNetworkOfOursIsTakenDown) {
   }
 }
 
-TEST(LeftBehind, TheDevicesOwnNetworkOrNoneIsLeftAlone) {
+// A connection nobody noted is the person's, whatever its name, as is the device on none.
+TEST(LeftBehind, WhatNoRunNotedIsLeftAlone) {
+  FakeNetworkManager named_like_ours;
+  left_up(named_like_ours, "Quillimar Office", "5f2c8d9a-7b1e-4c3d-8e9f-0a1b2c3d4e5f");
   FakeNetworkManager on_home;
   FakeNetworkManager on_nothing;
   on_nothing.on.reset();
   FakeNetworkManager no_list;
   no_list.devices_error = BusError{"org.freedesktop.DBus.Error.AccessDenied", "no"};
-  for (FakeNetworkManager* nm : {&on_home, &on_nothing, &no_list}) {
+  for (FakeNetworkManager* nm : {&named_like_ours, &on_home, &on_nothing, &no_list}) {
     LogLines log;
-    take_down_left_behind(*nm, log.log());
+    take_down_left_behind(*nm, {left_uuid}, log.log());
     EXPECT_FALSE(asked(*nm, "deactivate"));
     EXPECT_FALSE(asked(*nm, "delete_connection"));
     EXPECT_TRUE(log.lines.empty()) << log.all();
   }
+  EXPECT_EQ(named_like_ours.on->id, "Quillimar Office");
   EXPECT_EQ(on_home.on->id, "Home");
-}
-
-// A name that only starts like ours in another case is the person's.
-TEST(LeftBehind, OnlyOurExactNamePrefixCounts) {
-  FakeNetworkManager nm;
-  LogLines log;
-  left_up(nm, "quillimar home");
-  take_down_left_behind(nm, log.log());
-  EXPECT_EQ(nm.on->id, "quillimar home");
-  EXPECT_FALSE(asked(nm, "deactivate"));
 }
 
 }  // namespace
