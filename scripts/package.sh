@@ -32,7 +32,8 @@ make_deb() {
     cmake --preset release >/dev/null
   fi
   [[ -f $build/CPackConfig.cmake ]] || die "$build has no package to make: it has no desktop program"
-  (($#)) || cmake --build --preset release --target quillimar_cli quillimar_desktop_program quillimar_linux_icons
+  (($#)) || cmake --build --preset release --target quillimar_cli quillimar_desktop_program quillimar_linux_icons \
+    quillimar_linux_package_docs
   command -v dpkg-shlibdeps >/dev/null || die "dpkg-shlibdeps is missing (scripts/setup.sh installs it)"
 
   stage=$(mktemp -d)
