@@ -47,7 +47,7 @@ def paragraphs(path):
             else:
                 name, _, value = line.partition(":")
                 current[name] = value.strip()
-    if not found or not found[0].get("Format", "").startswith("http"):
+    if not found or "copyright-format" not in found[0].get("Format", ""):
         raise SystemExit(f"notices: {path} is not a machine-readable copyright file")
     return found
 

@@ -24,14 +24,14 @@ apache_text() {  # Apache 2.0's heading and terms; $1 is its address, as each pr
 stated=$work/stated
 mkdir -p "$stated"
 echo "1:4.2.1-3~deb13u1" >"$stated/.debian-version"
-apache_text https://www.apache.org/licenses/ >"$stated/LICENSE.txt"
+apache_text https://licences.example/apache/ >"$stated/LICENSE.txt"
 printf 'Stated\n======\n\nCopyright\n=========\n\nCopyright (c) 1998-2026 The Stated Authors\n\nAll rights reserved.\n\n<!-- Links -->\nCopyright 2001 Not A Holder\n' \
   >"$stated/README.md"
 
 scanned=$work/scanned
 mkdir -p "$scanned/src/other" "$scanned/src/utf"
 echo "2.3.0-4" >"$scanned/.debian-version"
-{ apache_text http://www.apache.org/licenses/; printf '\n   APPENDIX: How to apply the Apache License to your work.\n'; } >"$scanned/LICENSE"
+{ apache_text http://licences.example/apache/; printf '\n   APPENDIX: How to apply the Apache License to your work.\n'; } >"$scanned/LICENSE"
 printf '/*\n* Copyright 2016 Nu-book Inc.\n* Copyright 2017 Axel Example\n*/\n// SPDX-License-Identifier: Apache-2.0\n' >"$scanned/src/a.cpp"
 printf '/*\n* Copyright (C) 2018-2019 axel example\n*/\n// SPDX-License-Identifier: Apache-2.0\n' >"$scanned/src/b.cpp"
 printf '/* Copyright 2020 nu-book inc */\n' >"$scanned/src/c.h"
@@ -82,7 +82,7 @@ has plain "    The above copyright notice and this permission notice shall be in
 
 common=$work/common-licenses
 mkdir -p "$common"
-apache_text https://www.apache.org/licenses/ >"$common/Apache-2.0"
+apache_text https://licences.example/apache/ >"$common/Apache-2.0"
 write debian --common-licenses "$common" || { fail "the Debian notices were not written:"; cat "$work/debian.log"; }
 has debian "the full text of this licence is in $common/Apache-2.0."
 lacks debian "TERMS AND CONDITIONS FOR USE"
