@@ -10,7 +10,7 @@ file(GLOB _notices_generator CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/n
 function(quillimar_third_party_notices output)
   cmake_parse_arguments(PARSE_ARGV 1 _notices "DEBIAN" "" "")
   set(_fetched ${PROJECT_SOURCE_DIR}/third_party)
-  set(_arguments --title "Quillimar ${PROJECT_VERSION}" --out ${output})
+  set(_arguments --title "Quillimar ${PROJECT_VERSION}: the parts of others in its programs" --out ${output})
   set(_depends ${_notices_generator})
   if(_notices_DEBIAN)
     list(APPEND _arguments --common-licenses /usr/share/common-licenses)

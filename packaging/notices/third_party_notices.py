@@ -94,12 +94,9 @@ def render(title, parts, common_licenses):
         out.append("\n" + heading(f"{part.name} {part.version}", "-"))
         out.append(f"Used for {part.role}.\n{part.origin}\n")
         for group in part.groups:
-            words = []
+            expression = group.licence
             for identifier in licence_identifiers(group.licence):
                 label = licences.label(identifier, text_of(part, identifier, group.files), part.name)
-                words.append((identifier, label))
-            expression = group.licence
-            for identifier, label in words:
                 if label != identifier:
                     expression = re.sub(rf"(?<![\w-]){re.escape(identifier)}(?![\w-])", label, expression)
             block = ([files_line(group.files)] if group.files else []) + group.holders + [f"Licence: {expression}"]
