@@ -53,9 +53,10 @@ set(CPACK_PACKAGE_VENDOR Quillimar)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "move files, folders and texts between this PC and a phone")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quillimar moves files, folders and texts between this PC and a phone with no cable, account
-or cloud: one device shows a QR code or an eight-character code, the other scans or types it.
-This package holds the desktop program, quillimar-desktop, and the console program, quillimar.")
+    "Quillimar moves files, folders and texts between this PC and a phone with no
+cable, account or cloud: one device shows a QR code or an eight-character code,
+the other scans or types it. This package holds the desktop program,
+quillimar-desktop, and the console program, quillimar.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Folders as Debian makes them, whatever the builder's umask.
@@ -68,4 +69,20 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://${QUILLIMAR_WEB_HOST}/)
 # The dependencies are the Debian packages that hold the libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# What every Debian package carries in its doc folder: the copyright file (here the parts of
+# others in the programs, with their licences) and, for a package of our own making, the
+# changelog, compressed as Debian's tools do it (no name or time in the gzip header).
+quillimar_third_party_notices(${_made}/copyright DEBIAN)
+file(STRINGS ${_sources}/changelog.in _latest_change LIMIT_COUNT 1)
+if(NOT _latest_change MATCHES "^quillimar \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/linux/changelog.in has no entry for version ${PROJECT_VERSION} at its top")
+endif()
+configure_file(${_sources}/changelog.in ${_made}/changelog @ONLY)
+add_custom_command(OUTPUT ${_made}/changelog.gz
+  COMMAND gzip -9nkf ${_made}/changelog
+  DEPENDS ${_made}/changelog
+  COMMENT "Compressing the Linux package's changelog")
+add_custom_target(quillimar_linux_package_docs ALL DEPENDS ${_made}/copyright ${_made}/changelog.gz)
+install(FILES ${_made}/copyright ${_made}/changelog.gz DESTINATION share/doc/quillimar)
 include(CPack)

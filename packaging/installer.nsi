@@ -1,7 +1,7 @@
 ; The per-user installer: no administrator, the program in the person's own programs folder
 ; (where its update may replace it), a Start menu entry, an entry in Installed apps, and an
 ; uninstaller that keeps the person's settings, log and received files.
-; scripts/package.sh compiles it: makensis -DVERSION=1.0 -DPROGRAM_DIR=folder-with-both-programs
+; scripts/package.sh compiles it: makensis -DVERSION=1.0 -DPROGRAM_DIR=folder-with-both-programs-and-notices
 ; -DICON=Quillimar.ico -DOUTFILE=... [-DSIGN_UNINSTALLER=command]
 ; The program is 64-bit only; so is its installer.
 Target amd64-unicode
@@ -88,6 +88,7 @@ Section "Quillimar"
   SetOverwrite on
   File "${PROGRAM_DIR}\Quillimar.exe"
   File "${PROGRAM_DIR}\quillimar-cli.exe"
+  File "${PROGRAM_DIR}\THIRD-PARTY-NOTICES.txt"
   ; What an update left behind belongs to the version being replaced.
   Delete "$INSTDIR\Quillimar.old.exe"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -114,6 +115,7 @@ Section "Uninstall"
   Delete "$INSTDIR\Quillimar.exe"
   Delete "$INSTDIR\Quillimar.old.exe"
   Delete "$INSTDIR\quillimar-cli.exe"
+  Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\Quillimar.lnk"

@@ -32,7 +32,8 @@ make_deb() {
     cmake --preset release >/dev/null
   fi
   [[ -f $build/CPackConfig.cmake ]] || die "$build has no package to make: it has no desktop program"
-  (($#)) || cmake --build --preset release --target quillimar_cli quillimar_desktop_program quillimar_linux_icons
+  (($#)) || cmake --build --preset release --target quillimar_cli quillimar_desktop_program quillimar_linux_icons \
+    quillimar_linux_package_docs
   command -v dpkg-shlibdeps >/dev/null || die "dpkg-shlibdeps is missing (scripts/setup.sh installs it)"
 
   stage=$(mktemp -d)
@@ -68,6 +69,8 @@ if [[ ! -f $build/src/cli/Quillimar.exe ]]; then
   cmake --preset windows >/dev/null
   cmake --build --preset windows --target quillimar_program quillimar_cli
 fi
+# A build from before the notices were written has them written now.
+[[ -f $build/THIRD-PARTY-NOTICES.txt ]] || cmake --build "$build" --target quillimar_third_party_notices >/dev/null
 command -v makensis >/dev/null || die "makensis is missing (scripts/setup.sh installs it)"
 version=$(sed -n 's/^project(Quillimar VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [[ -n $version ]] || die "no version in CMakeLists.txt"
@@ -79,6 +82,7 @@ mkdir -p "$portable"
 cp "$build/src/cli/Quillimar.exe" "$build/src/cli/quillimar-cli.exe" "$portable/"
 # Windows' own text tools want CR LF.
 sed 's/$/\r/' packaging/portable-readme.txt >"$portable/README.txt"
+sed 's/$/\r/' "$build/THIRD-PARTY-NOTICES.txt" >"$portable/THIRD-PARTY-NOTICES.txt"
 bash scripts/sign-release.sh "${sign[@]}" "$portable/Quillimar.exe" "$portable/quillimar-cli.exe"
 
 installer_name=Quillimar-$version-setup.exe

@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 fonts-wine xvfb xauth xdotool imagemagick qrencode zbar-tools
   fonts-noto-core fonts-noto-cjk fonts-lohit-deva
-  dpkg-dev file desktop-file-utils appstream librsvg2-bin  # the Linux package: its dependency list, validators, the scalable icon read back
+  dpkg-dev file desktop-file-utils appstream librsvg2-bin lintian  # the Linux package: its dependency list, validators, the scalable icon read back
   nodejs npm
   socat python3 curl perl make iproute2 osslsigncode nsis
   libsystemd-dev dbus python3-dbusmock  # Linux edition: NetworkManager over sd-bus, and its stand-in for tests

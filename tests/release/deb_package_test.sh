@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux package made from the build: its fields and dependencies, exactly the files it
-# should hold, its desktop entry, metainfo and icons as the desktop's own tools read them, and an
-# install and removal that leave nothing behind.
+# should hold, its desktop entry, metainfo and icons as the desktop's own tools read them, its
+# copyright file and changelog as Debian wants them, no error from lintian, and an install and
+# removal that leave nothing behind.
 #
 # The install goes into an empty root with a dpkg database of its own (dpkg --root): it takes a
 # fraction of a second and no download, where a chroot of Debian takes minutes and a mirror. The
@@ -37,7 +38,8 @@ apt-get install --simulate "$deb" >"$work/apt" 2>&1 ||
 
 # Exactly these files, root's, under /usr.
 expected=(usr/bin/quillimar usr/bin/quillimar-desktop usr/share/applications/$id.desktop
-  usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg)
+  usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg
+  usr/share/doc/quillimar/copyright usr/share/doc/quillimar/changelog.gz)
 sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x$size/apps/$id.png"); done
 dpkg-deb -c "$deb" >"$work/contents"
@@ -45,6 +47,7 @@ held=$(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' "$work/contents" | so
 [[ $held == "$(printf '%s\n' "${expected[@]}" | sort)" ]] ||
   fail "the package holds other files:$(diff <(printf '%s\n' "${expected[@]}" | sort) - <<<"$held")"
 awk '$2 != "root/root"' "$work/contents" | grep . && fail "files not owned by root"
+awk '$1 !~ /^d/ && $6 ~ /doc/ && $1 != "-rw-r--r--"' "$work/contents" | grep . && fail "documents not readable by all"
 
 # What the desktop reads, as its tools read it.
 files=$work/files
@@ -75,6 +78,37 @@ rsvg-convert -w 256 -h 256 "$files/usr/share/icons/hicolor/scalable/apps/$id.svg
   difference=$(compare -metric RMSE "$work/scalable.png" "$files/usr/share/icons/hicolor/256x256/apps/$id.png" \
     null: 2>&1 | sed 's/.*(\(.*\))/\1/')
 awk -v d="${difference:-1}" 'BEGIN { exit !(d < 0.05) }' || fail "the scalable icon is another picture ($difference)"
+
+# The copyright file names Quillimar's own code and every part of others built in, with the version
+# the set-up fetched; Apache 2.0, which Debian keeps, is referred to, not repeated.
+copyright=$files/usr/share/doc/quillimar/copyright
+grep -qxF "Quillimar's own code: Copyright the Quillimar developers." "$copyright" || fail "copyright: no line for our own code"
+parts=(ZXing-cpp:zxing "JSON for Modern C++:" CLI11: stb:)
+# The programs carry OpenSSL's libcrypto when they link the one the set-up built.
+grep -q "^OPENSSL_CRYPTO_LIBRARY:FILEPATH=$source/third_party/openssl/" "$build/CMakeCache.txt" &&
+  parts+=(OpenSSL:openssl)
+for part in "${parts[@]}"; do
+  name=${part%%:*} fetched=${part#*:}
+  grep -q "^$name [0-9]" "$copyright" || fail "copyright: $name is not named with its version"
+  if [[ -n $fetched ]]; then
+    fetched_version=$(cat "$source/third_party/$fetched/source/.debian-version")
+    grep -qF "source package of version $fetched_version." "$copyright" ||
+      fail "copyright: $name is not named as fetched ($fetched_version)"
+  fi
+done
+grep -qxF "On Debian systems the full text of this licence is in /usr/share/common-licenses/Apache-2.0." "$copyright" ||
+  fail "copyright: Apache 2.0 is not referred to Debian's copy"
+grep -q "TERMS AND CONDITIONS FOR USE" "$copyright" && fail "copyright: Apache 2.0's text is repeated"
+# The changelog of a package of our own making: its latest entry is this version, compressed with
+# gzip -9n (the header holds no file name and no time, and says "best compression").
+changelog=$files/usr/share/doc/quillimar/changelog.gz
+header=$(od -A n -t x1 -N 9 "$changelog" | tr -d ' \n')
+[[ $header == 1f8b08000000000002 ]] || fail "changelog.gz is not compressed as gzip -9n does it: $header"
+[[ $(zcat "$changelog" | dpkg-parsechangelog -l - -S Source) == quillimar ]] || fail "changelog: not quillimar's"
+[[ $(zcat "$changelog" | dpkg-parsechangelog -l - -S Version) == "$version" ]] ||
+  fail "changelog: its latest entry is not version $version"
+lintian "$deb" >"$work/lintian" 2>&1
+grep '^E:' "$work/lintian" && fail "lintian reports errors"
 
 # Installed into an empty root and removed.
 root=$work/root

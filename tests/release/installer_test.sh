@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a copy of the test prefix of its own: a silent install puts the
-# program, its Start menu entry and its Installed-apps entry in place; the installed program
+# program and its notices, its Start menu entry and its Installed-apps entry in place; the installed program
 # starts and stays; a second install over it while it runs asks it to quit, replaces it and
 # keeps the settings; the silent uninstall has the program forget its Wi-Fi profiles, removes
 # what is ours and keeps the person's settings, log and received files.
@@ -41,10 +41,12 @@ python3 -m zipfile -e "$release"/Quillimar-*-portable.zip "$unpacked"
 
 # A silent install.
 wine "$installer" /S || fail "the installer exited $?"
-for file in Quillimar.exe quillimar-cli.exe "Uninstall Quillimar.exe"; do
+for file in Quillimar.exe quillimar-cli.exe THIRD-PARTY-NOTICES.txt "Uninstall Quillimar.exe"; do
   [[ -f $installed/$file ]] || fail "$file is not in $installed"
 done
-cmp -s "$installed/Quillimar.exe" "$unpacked/Quillimar-$version/Quillimar.exe" || fail "the installed program is not the release's"
+for file in Quillimar.exe THIRD-PARTY-NOTICES.txt; do
+  cmp -s "$installed/$file" "$unpacked/Quillimar-$version/$file" || fail "the installed $file is not the release's"
+done
 [[ -f $shortcut ]] || fail "no Start menu entry"
 [[ $(value_of "$key" DisplayName) == Quillimar ]] || fail "Installed apps: no name"
 [[ $(value_of "$key" DisplayVersion) == "$version" ]] || fail "Installed apps: version $(value_of "$key" DisplayVersion)"
@@ -78,6 +80,7 @@ wine reg add "$run_key" /v Quillimar /d "\"$installed\\Quillimar.exe\" --startup
 wine "$installed/Uninstall Quillimar.exe" /S || fail "the uninstaller exited $?"
 # The uninstaller runs on from a copy of itself, so its own file can go.
 for _ in $(seq 150); do [[ -e $installed ]] || break; sleep 0.2; done
+[[ ! -e $installed/THIRD-PARTY-NOTICES.txt ]] || fail "the notices are still there"
 [[ ! -e $installed ]] || fail "the program folder is still there: $(ls "$installed")"
 [[ ! -e $shortcut ]] || fail "the Start menu entry is still there"
 wine reg query "$key" >/dev/null 2>&1 && fail "the Installed-apps entry is still there"

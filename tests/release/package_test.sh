@@ -1,6 +1,7 @@
 #!/bin/bash
 # A release made with a throwaway certificate: every program file in the zip carries a
-# signature that checks, the sums match, and no release is made without a certificate.
+# signature that checks, the sums match, and no release is made without a certificate. The zip
+# carries the notices of the parts of others in the programs, as Windows' text tools read them.
 # Usage: package_test.sh BUILD OUT (the release is left in OUT for the installer's test)
 set -u
 build=$(realpath "$1") out=$2
@@ -29,12 +30,30 @@ osslsigncode verify -CAfile "$work/cert.pem" -in "$installer" >"$work/verify" 2>
 zip=$(ls "$out"/Quillimar-*-portable.zip)
 python3 -m zipfile -e "$zip" "$work/unpacked"
 folder=$(ls -d "$work"/unpacked/Quillimar-*)
-for file in Quillimar.exe quillimar-cli.exe README.txt; do
+for file in Quillimar.exe quillimar-cli.exe README.txt THIRD-PARTY-NOTICES.txt; do
   [ -f "$folder/$file" ] || { echo "$file is missing from the zip"; exit 1; }
 done
 for file in Quillimar.exe quillimar-cli.exe; do
   osslsigncode verify -CAfile "$work/cert.pem" -in "$folder/$file" >"$work/verify" 2>&1 ||
     { echo "$file: the signature does not check"; cat "$work/verify"; exit 1; }
+done
+notices=$folder/THIRD-PARTY-NOTICES.txt
+grep -qv $'\r$' "$notices" && { echo "the notices have lines not ended by CR LF"; exit 1; }
+cmp -s <(tr -d '\r' <"$notices") "$build/THIRD-PARTY-NOTICES.txt" || { echo "the notices are not the build's"; exit 1; }
+for fetched in openssl:OpenSSL zxing:ZXing-cpp; do
+  version=$(cat "$root/third_party/${fetched%%:*}/source/.debian-version")
+  grep -q "^${fetched#*:} ${version%%-*}"$'\r$' "$notices" &&
+    grep -qF "source package of version $version." "$notices" ||
+    { echo "the notices do not name ${fetched#*:} as fetched ($version)"; exit 1; }
+done
+[ "$(grep -c "TERMS AND CONDITIONS FOR USE" "$notices")" -eq 1 ] || { echo "the Apache licence is not given once"; exit 1; }
+# The compiler's runtime is in the programs, not beside them: the notices name it.
+for file in Quillimar.exe quillimar-cli.exe; do
+  x86_64-w64-mingw32-objdump -p "$folder/$file" | grep -i -E "DLL Name: (libstdc|libgcc|libwinpthread)" &&
+    { echo "$file loads the compiler's runtime from a DLL"; exit 1; }
+done
+for part in "GCC's runtime (libstdc++, libgcc)" winpthreads "mingw-w64 runtime" "JSON for Modern C++" CLI11; do
+  grep -q "^$part [0-9]" "$notices" || { echo "the notices do not name $part"; exit 1; }
 done
 # The build's own files stay as built: unsigned.
 if osslsigncode verify -CAfile "$work/cert.pem" -in "$build/src/cli/Quillimar.exe" >/dev/null 2>&1; then
