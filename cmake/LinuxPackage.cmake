@@ -85,4 +85,23 @@ add_custom_command(OUTPUT ${_made}/changelog.gz
   COMMENT "Compressing the Linux package's changelog")
 add_custom_target(quillimar_linux_package_docs ALL DEPENDS ${_made}/copyright ${_made}/changelog.gz)
 install(FILES ${_made}/copyright ${_made}/changelog.gz DESTINATION share/doc/quillimar)
+# The manual pages: the console program's made from its own help texts, the desktop program's
+# as written; both compressed as Debian keeps them.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(_man ${_made}/man)
+add_custom_command(OUTPUT ${_man}/quillimar.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_man}
+  COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0
+          ${Python3_EXECUTABLE} ${_sources}/make_man_page.py $<TARGET_FILE:quillimar_cli> ${PROJECT_VERSION}
+          ${_man}/quillimar.1.gz
+  DEPENDS quillimar_cli ${_sources}/make_man_page.py
+  COMMENT "Writing the console program's manual page from its help")
+add_custom_command(OUTPUT ${_man}/quillimar-desktop.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_man}
+  COMMAND sh -c [[gzip -9n -c "$1" >"$2"]] compress ${_sources}/quillimar-desktop.1 ${_man}/quillimar-desktop.1.gz
+  DEPENDS ${_sources}/quillimar-desktop.1
+  COMMENT "Compressing the desktop program's manual page"
+  VERBATIM)
+add_custom_target(quillimar_linux_man_pages ALL DEPENDS ${_man}/quillimar.1.gz ${_man}/quillimar-desktop.1.gz)
+install(FILES ${_man}/quillimar.1.gz ${_man}/quillimar-desktop.1.gz DESTINATION share/man/man1)
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux package made from the build: its fields and dependencies, exactly the files it
 # should hold, its desktop entry, metainfo and icons as the desktop's own tools read them, its
-# copyright file and changelog as Debian wants them, no error from lintian, and an install and
+# copyright file, changelog and manual pages as Debian wants them, no error or warning from
+# lintian, and an install and
 # removal that leave nothing behind.
 #
 # The install goes into an empty root with a dpkg database of its own (dpkg --root): it takes a
@@ -39,7 +40,8 @@ apt-get install --simulate "$deb" >"$work/apt" 2>&1 ||
 # Exactly these files, root's, under /usr.
 expected=(usr/bin/quillimar usr/bin/quillimar-desktop usr/share/applications/$id.desktop
   usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg
-  usr/share/doc/quillimar/copyright usr/share/doc/quillimar/changelog.gz)
+  usr/share/doc/quillimar/copyright usr/share/doc/quillimar/changelog.gz
+  usr/share/man/man1/quillimar.1.gz usr/share/man/man1/quillimar-desktop.1.gz)
 sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x$size/apps/$id.png"); done
 dpkg-deb -c "$deb" >"$work/contents"
@@ -108,7 +110,20 @@ header=$(od -A n -t x1 -N 9 "$changelog" | tr -d ' \n')
 [[ $(zcat "$changelog" | dpkg-parsechangelog -l - -S Version) == "$version" ]] ||
   fail "changelog: its latest entry is not version $version"
 lintian "$deb" >"$work/lintian" 2>&1
-grep '^E:' "$work/lintian" && fail "lintian reports errors"
+grep -E '^(E|W):' "$work/lintian" && fail "lintian reports errors or warnings"
+# The manual pages render without a complaint, and the console program's has each of its
+# commands, as its help lists them.
+for page in quillimar quillimar-desktop; do
+  rendered=$(MANWIDTH=80 man --warnings -l "$files/usr/share/man/man1/$page.1.gz" 2>"$work/man-warnings")
+  [[ -s $work/man-warnings ]] && fail "man warns of $page.1: $(cat "$work/man-warnings")"
+  [[ $rendered == *"SEE ALSO"* ]] || fail "$page.1 does not render"
+done
+commands=$("$build/src/cli/quillimar" --help | sed -n '/^commands:/,/^$/s/^  \([a-z-]*\( [a-z][a-z]*\)\?\)  .*/\1/p')
+[[ -n $commands ]] || fail "no commands in the console program's help"
+while read -r command; do
+  zgrep -qx ".SS $(sed 's/-/\\\\-/g' <<<"$command")" "$files/usr/share/man/man1/quillimar.1.gz" ||
+    fail "quillimar.1 lacks the command $command"
+done <<<"$commands"
 
 # Installed into an empty root and removed.
 root=$work/root
