@@ -3,8 +3,9 @@ device on the computer's home network, the phone's network in reach, and IPv4 se
 whatever gets activated (a hotspot gets 10.42.0.1, a joined network 192.168.49.23 with the
 phone at 192.168.49.1).
 
-Parameters: "capabilities" (the device's WirelessCapabilities) and "refuse" (polkit says no
-to every new connection).
+Parameters: "capabilities" (the device's WirelessCapabilities), "refuse" (polkit says no
+to every new connection) and "phone_network" (the phone's network name, "DIRECT-ab-Pixel"
+unless given).
 '''
 import dbus
 import dbusmock
@@ -36,7 +37,8 @@ def load(mock, parameters):
                                     dbus.UInt32(parameters.get('capabilities', 0x7ff)))
     psk = template.NM80211ApSecurityFlags.NM_802_11_AP_SEC_KEY_MGMT_PSK
     home_ap = mock.AddAccessPoint(device, 'home', 'Home', '11:22:33:44:55:00', 2, 2437, 54000, 70, psk)
-    mock.AddAccessPoint(device, 'phone', 'DIRECT-ab-Pixel', '11:22:33:44:55:01', 2, 5180, 54000, 81, psk)
+    phone_network = parameters.get('phone_network', 'DIRECT-ab-Pixel')
+    mock.AddAccessPoint(device, 'phone', phone_network, '11:22:33:44:55:01', 2, 5180, 54000, 81, psk)
     home = mock.AddWiFiConnection(device, 'home', 'Home', 'wpa-psk')
     mock.AddActiveConnection([device], home, home_ap, 'home', 2)
     if parameters.get('refuse'):

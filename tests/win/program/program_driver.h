@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
+#include "support/wait_until.h"
 #include "win/os/windows.h"
 
 namespace quillimar::testing {
@@ -21,17 +21,6 @@ inline std::wstring wine_path(std::string path) {
   for (char& c : path)
     if (c == '/') c = '\\';
   return L"Z:" + std::wstring(path.begin(), path.end());
-}
-
-// Polls until ready() or the limit; a bounded wait, not a timing check.
-template <typename Ready>
-bool wait_until(Ready ready, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return ready();
 }
 
 inline PROCESS_INFORMATION start(const std::wstring& arguments) {
