@@ -12,13 +12,7 @@ program=$(realpath "$1") stand_in=$(realpath "$2") out=$3
 if [[ ${QUILLIMAR_INSIDE_SESSION:-} != yes ]]; then
   mkdir -p "$out"
   export QUILLIMAR_INSIDE_SESSION=yes
-  # Where it can be made, a process namespace of its own (inside the X server's, whose lock
-  # file names its process): a copy of the program that another test or person runs on this
-  # machine would keep the next copy from taking down what the killed one left up.
-  own_processes=()
-  if unshare --pid --fork --mount-proc true 2>/dev/null; then own_processes=(unshare --pid --fork --mount-proc); fi
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "${own_processes[@]}" dbus-run-session -- \
-    bash "$0" "$program" "$stand_in" "$(realpath "$out")"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$program" "$stand_in" "$(realpath "$out")"
 fi
 
 work=$(mktemp -d)
