@@ -18,6 +18,7 @@
 #include "stand_in.h"
 #include "support/cutting_relay.h"
 #include "support/files.h"
+#include "support/phone_script.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace quillimar;
 using namespace quillimar::testing;
+namespace script = quillimar::testing::phone;
 using link::Keyword;
 using linux_desktop::os::NetworkManagerBus;
 using linux_desktop::os::testing::private_bus_address;
@@ -36,32 +38,13 @@ using linux_desktop::os::testing::StandIn;
 // quillimar-desktop, from the command line.
 fs::path desktop_program;
 
-// The phone's network as the stand-in lists it.
-constexpr std::string_view phone_ssid = "DIRECT-q7-Caf\xC3\xA9 Pixel";
-constexpr std::string_view phone_passphrase = "s&cret<\"code'>";
+constexpr std::string_view phone_ssid = script::network_name;
 // The addresses the stand-in gives a joined network, on the loopback of the test's network
 // namespace (run_with_phone_network.sh).
 constexpr std::string_view pc_address = "192.168.49.23";
 constexpr std::string_view phone_address = "192.168.49.1";
 constexpr const char* wifi_device = "/org/freedesktop/NetworkManager/Devices/wlan0";
 constexpr const char* home_connection = "/org/freedesktop/NetworkManager/Settings/home";
-
-struct SentFile {
-  std::string folder;  // as the phone names it, "/" between parts
-  std::string name;
-  std::string content;
-};
-
-// What the phone sends: names in several scripts, a folder with a folder in it, an empty
-// folder and a text.
-const std::vector<SentFile> batch_files = {
-    {"", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln.txt", "Hallo!\n"},
-    {"", "\xE5\x86\x99\xE7\x9C\x9F.jpg", pseudo_random_content(1'500'000, 7)},
-    {"Trip", "\xD8\xB1\xD8\xAD\xD9\x84\xD8\xA9.bin", pseudo_random_content(300'000, 8)},
-    {"Trip/Night", "\xCE\xBD\xCF\x8D\xCF\x87\xCF\x84\xCE\xB1.png", pseudo_random_content(70'000, 9)},
-};
-constexpr std::string_view empty_folder = "Trip/Empty \xE2\x98\x85";
-constexpr std::string_view sent_text = "See you at the caf\xC3\xA9 \xE2\x98\x95\nTable 4";
 
 // The phone's network name as the stand-in logs a connection's SSID: its bytes.
 std::string ssid_as_logged() {
@@ -70,18 +53,14 @@ std::string ssid_as_logged() {
   return "\"ssid\": [" + bytes + "]";
 }
 
-fs::path local_path(const std::string& folder, const std::string& name) {
-  return text::path_from_utf8(folder.empty() ? name : folder + "/" + name);
-}
-
 class DesktopMeetsPhone : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(listener.valid());
     code.network_name = phone_ssid;
-    code.passphrase = phone_passphrase;
+    code.passphrase = script::passphrase;
     code.code_secret = crypto::hex(crypto::random_bytes(16));
-    code.name = "Pixel";
+    code.name = std::string(script::name);
   }
 
   // What the program, its output and the stand-in said, for a test that failed.
@@ -128,29 +107,10 @@ class DesktopMeetsPhone : public ::testing::Test {
       ADD_FAILURE() << "the program never connected to the phone" << (ended ? " (it ended: " + *ended + ")" : "");
       return nullptr;
     }
-    auto phone = std::make_unique<ScriptedPeer>(
-        std::move(accepted), ScriptedPeer::Options{link::Role::showing, code.code_secret, "Pixel",
-                                                   folder.path() / ("phone-" + std::to_string(link_number)),
-                                                   link_number});
-    if (earlier) phone->carry_session_from(*earlier);
-    phone->begin();
-    const link::CheckResult check = phone->run_check(20s);
-    if (check.kind != link::CheckResult::Kind::passed) {
-      ADD_FAILURE() << "the pairing check: " << check.reason;
-      return nullptr;
-    }
+    std::string failed;
+    auto phone = script::checked_link(std::move(accepted), code.code_secret, folder.path(), link_number, earlier, failed);
+    if (!phone) ADD_FAILURE() << failed;
     return phone;
-  }
-
-  // HELLO both ways, as after a first check.
-  void greet(ScriptedPeer& phone) {
-    const auto hello = phone.wait_for_message(Keyword::HELLO, 20s);
-    ASSERT_TRUE(hello) << "no HELLO";
-    EXPECT_EQ(hello->field(0), "1.0");
-    EXPECT_EQ(hello->field(1), "12");
-    EXPECT_EQ(hello->field(3), "PAIR");
-    phone.link().send_message(
-        link::make_message(Keyword::HELLO, {"1.0", "12", "Scripted phone", "PAIR", "100000000000"}));
   }
 
   // The stand-in's log line of the first call to this method.
@@ -195,11 +155,11 @@ TEST_F(DesktopMeetsPhone, JoinsThePhonesNetworkTakesItsBatchHandsOverAFileAndSay
   const auto joined = phone_accepts(900);
   ASSERT_TRUE(joined);
   ScriptedPeer& phone = *joined;
-  greet(phone);
+  ASSERT_TRUE(script::greet(phone)) << "no HELLO";
   // The phone's network was given to NetworkManager for this session only, and the device is on it.
   const std::string added = call_to("AddConnectionUnsaved");
   for (const std::string& part : {"\"id\": \"Quillimar " + std::string(phone_ssid) + "\"", ssid_as_logged(),
-                                  "\"psk\": \"" + std::string(phone_passphrase) + "\"",
+                                  "\"psk\": \"" + std::string(script::passphrase) + "\"",
                                   std::string("\"autoconnect\": False")})
     EXPECT_NE(added.find(part), std::string::npos) << part << "\nin: " << added;
   const auto on = bus->active_connection(wifi_device);
@@ -209,36 +169,16 @@ TEST_F(DesktopMeetsPhone, JoinsThePhonesNetworkTakesItsBatchHandsOverAFileAndSay
   EXPECT_EQ(nm.connections().size(), 2u);
 
   // The phone's batch: its files, an empty folder and a text.
-  std::uint64_t total = 0, largest = 0;
-  for (const SentFile& f : batch_files) {
-    total += f.content.size();
-    largest = std::max<std::uint64_t>(largest, f.content.size());
-  }
-  const std::string batch = "b47c4e01";
-  const auto go = phone.offer(batch, std::to_string(batch_files.size()), std::to_string(total),
-                              std::to_string(largest), "1", 20s);
-  ASSERT_TRUE(go) << "no answer to BATCH";
-  ASSERT_EQ(go->keyword, Keyword::GO) << go->field(1);
-  phone.link().send_message(link::make_message(Keyword::DIR, {batch, std::string(empty_folder)}));
-  phone.link().send_message(link::make_message(Keyword::TEXT, {batch, "0", "0", "1"}, sent_text));
-  for (std::size_t i = 0; i < batch_files.size(); ++i) {
-    const SentFile& f = batch_files[i];
-    const fs::path source = folder.path() / "phone-files" / std::to_string(i);
-    write_file(source, f.content);
-    phone.send_file_announced_as(static_cast<link::FileId>(20 + i), i, source, f.content.size(), f.folder, f.name);
-  }
-  // The batch ends only once its text is in too.
-  const auto done = phone.batch_end(batch, 60s);
+  const fs::path sources = folder.path() / "phone-files";
+  const auto done = script::send_batch(phone, sources);
   ASSERT_TRUE(done) << "no DONE";
-  EXPECT_EQ(done->field(1), std::to_string(batch_files.size()));
+  const auto& files = script::batch_files();
+  EXPECT_EQ(done->field(1), std::to_string(files.size()));
   EXPECT_EQ(done->field(3), "success");
-  for (std::size_t i = 0; i < batch_files.size(); ++i) {
-    const SentFile& f = batch_files[i];
-    SCOPED_TRACE(f.folder + "/" + f.name);
-    EXPECT_EQ(digest_of(downloads / local_path(f.folder, f.name)),
-              digest_of(folder.path() / "phone-files" / std::to_string(i)));
-  }
-  EXPECT_TRUE(fs::is_directory(downloads / text::path_from_utf8(empty_folder)));
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(digest_of(downloads / files[i].local_path()), digest_of(sources / std::to_string(i)))
+        << files[i].folder << "/" << files[i].name;
+  EXPECT_TRUE(fs::is_directory(downloads / text::path_from_utf8(script::empty_folder)));
 
   // A second start with a path hands it to the running copy, which offers it to the phone.
   const std::string handed_name = "\xC3\x9C" "bergabe \xE6\x89\x8B\xE6\xB8\xA1\xE3\x81\x97.bin";
@@ -277,46 +217,13 @@ TEST_F(DesktopMeetsPhone, JoinsThePhonesNetworkTakesItsBatchHandsOverAFileAndSay
 TEST_F(DesktopMeetsPhone, ALinkCutMidFileComesBackAndTheBatchCarriesOn) {
   CuttingRelay relay(listener.local_port());
   start_program(relay.port());
-  auto first = phone_accepts(901);
-  ASSERT_TRUE(first);
-  greet(*first);
-
-  const std::vector<SentFile> files = {
-      {"", "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9.bin", pseudo_random_content(3'000'000, 20)},
-      {"", "\xD0\x9F\xD0\xBE\xD0\xB5\xD0\xB7\xD0\xB4\xD0\xBA\xD0\xB0.mp4", pseudo_random_content(40'000'000, 21)}};
-  std::vector<fs::path> sources;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    sources.push_back(folder.path() / "phone-files" / std::to_string(i));
-    write_file(sources.back(), files[i].content);
-  }
-  const std::string batch = "c0ffee01";
-  const auto go = first->offer(batch, "2", "43000000", "40000000", "0", 20s);
-  ASSERT_TRUE(go) << "no answer to BATCH";
-  ASSERT_EQ(go->keyword, Keyword::GO);
-  first->send_file_announced_as(31, 0, sources[0], files[0].content.size(), "", files[0].name);
-  ASSERT_TRUE(wait_until([&] { return home.log_count("FILE 1 saved") == 1; }));
-  relay.cut_after(15'000'000);
-  first->send_file_announced_as(32, 1, sources[1], files[1].content.size(), "", files[1].name);
-
-  const auto second = phone_accepts(902, first.get());
-  ASSERT_TRUE(second);
-  // The phone asks at once, as a phone does: the program waits 30 s for a resume.
-  const auto answer = second->ask_to_resume(batch);
-  ASSERT_TRUE(answer) << "no answer to RESUME";
-  ASSERT_EQ(answer->keyword, Keyword::RESUMEOK) << answer->field(1);
-  // The second file again, from its first byte: this computer keeps no partly received copy.
-  EXPECT_EQ(answer->field(1), "1");
-  EXPECT_EQ(answer->field(2), "0");
-  second->send_file_announced_as(33, 1, sources[1], files[1].content.size(), "", files[1].name);
-  const auto done = second->batch_end(batch, 60s);
-  ASSERT_TRUE(done) << "no DONE";
-  EXPECT_EQ(done->field(1), "2");
-  EXPECT_EQ(done->field(3), "success");
-  for (std::size_t i = 0; i < files.size(); ++i)
-    EXPECT_EQ(digest_of(downloads / text::path_from_utf8(files[i].name)), digest_of(sources[i])) << files[i].name;
-  EXPECT_EQ(relay.connections(), 2);
-  EXPECT_EQ(home.log_count("RECONNECTED after"), 1u);
-  part_at_session_end(*second);
+  const script::Program program_under_test{
+      [this](std::uint32_t link, const ScriptedPeer* earlier) { return phone_accepts(link, earlier); },
+      [this](const std::string& text) { return home.log_count(text); }};
+  const auto last = script::batch_carries_on_after_a_cut(program_under_test, relay, folder.path() / "phone-files",
+                                                        downloads);
+  ASSERT_TRUE(last);
+  part_at_session_end(*last);
 }
 
 }  // namespace

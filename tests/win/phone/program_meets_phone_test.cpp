@@ -16,6 +16,7 @@
 #include "program/program_driver.h"
 #include "support/cutting_relay.h"
 #include "support/files.h"
+#include "support/phone_script.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -26,10 +27,10 @@ using namespace std::chrono_literals;
 using namespace quillimar;
 using namespace quillimar::testing;
 using link::Keyword;
+namespace script = quillimar::testing::phone;
 
-// The phone's network as the stand-in knows it, with every character a profile must escape.
-constexpr std::string_view phone_ssid = "DIRECT-q7-Caf\xC3\xA9 Pixel";
-constexpr std::string_view phone_passphrase = "s&cret<\"code'>";
+constexpr std::string_view phone_ssid = script::network_name;
+constexpr std::string_view phone_passphrase = script::passphrase;
 // This PC's address on the phone's network and the phone's own, on the loopback of the test's
 // network namespace (run_with_phone_network.sh).
 constexpr std::string_view pc_address = "10.1.2.3";
@@ -83,28 +84,8 @@ void write_settings(const fs::path& downloads) {
       << language << "\",\n  \"auto_update\": false\n}\n";
 }
 
-struct SentFile {
-  std::string folder;  // as the phone names it, "/" between parts
-  std::string name;
-  std::string content;
-};
-
-// What the phone sends: names in several scripts, a folder with a folder in it, an empty
-// folder and a text.
-const std::vector<SentFile> batch_files = {
-    {"", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln.txt", "Hallo!\n"},
-    {"", "\xE5\x86\x99\xE7\x9C\x9F.jpg", pseudo_random_content(1'500'000, 7)},
-    {"Trip", "\xD8\xB1\xD8\xAD\xD9\x84\xD8\xA9.bin", pseudo_random_content(300'000, 8)},
-    {"Trip/Night", "\xCE\xBD\xCF\x8D\xCF\x87\xCF\x84\xCE\xB1.png", pseudo_random_content(70'000, 9)},
-};
-constexpr std::string_view empty_folder = "Trip/Empty \xE2\x98\x85";
-constexpr std::string_view sent_text = "See you at the caf\xC3\xA9 \xE2\x98\x95\nTable 4";
 // As the Messages screen's text box holds it: Windows' line ends.
 const std::wstring shown_text = L"See you at the caf\u00E9 \u2615\r\nTable 4";
-
-fs::path local_path(const std::string& folder, const std::string& name) {
-  return text::path_from_utf8(folder.empty() ? name : folder + "/" + name);
-}
 
 std::string journal() { return read_file(journal_file); }
 
@@ -203,7 +184,7 @@ class ProgramMeetsPhone : public ::testing::Test {
     code.network_name = phone_ssid;
     code.passphrase = phone_passphrase;
     code.code_secret = crypto::hex(crypto::random_bytes(16));
-    code.name = "Pixel";
+    code.name = std::string(script::name);
   }
 
   // Quillimar.exe with the phone's code link, its port the one the program is to dial.
@@ -222,29 +203,11 @@ class ProgramMeetsPhone : public ::testing::Test {
       ADD_FAILURE() << "the program never connected to the phone; " << why_no_phone(log_before);
       return nullptr;
     }
-    auto phone = std::make_unique<ScriptedPeer>(
-        std::move(accepted), ScriptedPeer::Options{link::Role::showing, code.code_secret, "Pixel",
-                                                   folder.path() / ("phone-" + std::to_string(link_number)),
-                                                   link_number});
-    if (earlier) phone->carry_session_from(*earlier);
-    phone->begin();
-    const link::CheckResult check = phone->run_check(20s);
-    if (check.kind != link::CheckResult::Kind::passed) {
-      ADD_FAILURE() << "the pairing check: " << check.reason << "; " << why_no_phone(log_before);
-      return nullptr;
-    }
+    std::string failed;
+    auto phone = script::checked_link(std::move(accepted), code.code_secret, folder.path(), link_number, earlier,
+                                      failed);
+    if (!phone) ADD_FAILURE() << failed << "; " << why_no_phone(log_before);
     return phone;
-  }
-
-  // HELLO both ways, as after a first check.
-  void greet(ScriptedPeer& phone) {
-    const auto hello = phone.wait_for_message(Keyword::HELLO, 20s);
-    ASSERT_TRUE(hello) << why_no_phone(log_before);
-    EXPECT_EQ(hello->field(0), "1.0");
-    EXPECT_EQ(hello->field(1), "12");
-    EXPECT_EQ(hello->field(3), "PAIR");
-    phone.link().send_message(
-        link::make_message(Keyword::HELLO, {"1.0", "12", "Scripted phone", "PAIR", "100000000000"}));
   }
 
   // Quit from the tray menu says goodbye; the phone answers and the program ends within its 8 s.
@@ -275,7 +238,7 @@ TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   const auto joined = phone_accepts(900);
   ASSERT_TRUE(joined);
   ScriptedPeer& phone = *joined;
-  greet(phone);
+  ASSERT_TRUE(script::greet(phone)) << why_no_phone(log_before);
   if (pictures_wanted) {
     HWND home = nullptr;
     wait_until([&] { return (home = program_window_titled("Quillimar\u2122")) != nullptr; });
@@ -283,27 +246,11 @@ TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
   }
 
   // The phone's batch: its files, an empty folder and a text.
-  std::uint64_t total = 0, largest = 0;
-  for (const SentFile& f : batch_files) {
-    total += f.content.size();
-    largest = std::max<std::uint64_t>(largest, f.content.size());
-  }
-  const std::string batch = "b47c4e01";
-  const auto go = phone.offer(batch, std::to_string(batch_files.size()), std::to_string(total),
-                              std::to_string(largest), "1", 20s);
-  ASSERT_TRUE(go);
-  ASSERT_EQ(go->keyword, Keyword::GO) << go->field(1);
-  phone.link().send_message(link::make_message(Keyword::DIR, {batch, empty_folder}));
-  phone.link().send_message(link::make_message(Keyword::TEXT, {batch, "0", "0", "1"}, sent_text));
-  for (std::size_t i = 0; i < batch_files.size(); ++i) {
-    const SentFile& f = batch_files[i];
-    const fs::path source = folder.path() / "phone-files" / std::to_string(i);
-    write_file(source, f.content);
-    phone.send_file_announced_as(static_cast<link::FileId>(20 + i), i, source, f.content.size(), f.folder, f.name);
+  const fs::path sources = folder.path() / "phone-files";
+  const auto done = script::send_batch(phone, sources, [&](std::size_t i) {
     if (pictures_wanted && i == 1 && wait_until([&] { return log_count("FILE 2 saved", log_before) == 1; }))
       hold_for_picture("live-progress-sending", progress_window());
-  }
-  const auto done = phone.batch_end(batch, 60s);
+  });
   ASSERT_TRUE(done) << why_no_phone(log_before);
   if (pictures_wanted) {
     // "Done." stays a moment before the window closes by itself.
@@ -317,15 +264,13 @@ TEST_F(ProgramMeetsPhone, JoinsThePhonesNetworkTakesItsBatchAndSaysGoodbye) {
     wait_until([&] { return (balloon = shown_balloon()) != nullptr; }, 10s);
     hold_for_picture("live-arrived", balloon);
   }
-  EXPECT_EQ(done->field(1), std::to_string(batch_files.size()));
+  const auto& files = script::batch_files();
+  EXPECT_EQ(done->field(1), std::to_string(files.size()));
   EXPECT_EQ(done->field(3), "success");
-  for (std::size_t i = 0; i < batch_files.size(); ++i) {
-    const SentFile& f = batch_files[i];
-    SCOPED_TRACE(f.folder + "/" + f.name);
-    EXPECT_EQ(digest_of(downloads / local_path(f.folder, f.name)),
-              digest_of(folder.path() / "phone-files" / std::to_string(i)));
-  }
-  EXPECT_TRUE(fs::is_directory(downloads / text::path_from_utf8(empty_folder)));
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(digest_of(downloads / files[i].local_path()), digest_of(sources / std::to_string(i)))
+        << files[i].folder << "/" << files[i].name;
+  EXPECT_TRUE(fs::is_directory(downloads / text::path_from_utf8(script::empty_folder)));
 
   // The text opens the Messages screen, from the phone, word for word.
   HWND messages = nullptr;
@@ -407,9 +352,9 @@ TEST_F(ProgramMeetsPhone, ShowsItsCodeAndThePhoneJoinsItsNetworkAndSendsAFile) {
                      ScriptedPeer::Options{link::Role::scanning, shown->code_secret, "Pixel", folder.path() / "phone", 903});
   const link::CheckResult check = phone.run_check(20s);
   ASSERT_EQ(check.kind, link::CheckResult::Kind::passed) << check.reason << "; " << why_no_code(log_before);
-  greet(phone);
+  ASSERT_TRUE(script::greet(phone)) << why_no_phone(log_before);
 
-  const SentFile sent{"", "\xC3\x9C" "ber das Netz \xE2\x86\x92.bin", pseudo_random_content(400'000, 30)};
+  const script::SentFile sent{"", "\xC3\x9C" "ber das Netz \xE2\x86\x92.bin", pseudo_random_content(400'000, 30)};
   const fs::path source = folder.path() / "phone-files" / "sent";
   write_file(source, sent.content);
   const std::string batch = "d1rec701";
@@ -439,46 +384,13 @@ TEST_F(ProgramMeetsPhone, ShowsItsCodeAndThePhoneJoinsItsNetworkAndSendsAFile) {
 TEST_F(ProgramMeetsPhone, ALinkCutMidFileComesBackAndTheBatchCarriesOn) {
   CuttingRelay relay(listener.local_port());
   start_program(relay.port());
-  auto first = phone_accepts(901);
-  ASSERT_TRUE(first);
-  greet(*first);
-
-  const std::vector<SentFile> files = {
-      {"", "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9.bin", pseudo_random_content(3'000'000, 20)},
-      {"", "\xD0\x9F\xD0\xBE\xD0\xB5\xD0\xB7\xD0\xB4\xD0\xBA\xD0\xB0.mp4", pseudo_random_content(40'000'000, 21)}};
-  std::vector<fs::path> sources;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    sources.push_back(folder.path() / "phone-files" / std::to_string(i));
-    write_file(sources.back(), files[i].content);
-  }
-  const std::string batch = "c0ffee01";
-  const auto go = first->offer(batch, "2", "43000000", "40000000", "0", 20s);
-  ASSERT_TRUE(go);
-  ASSERT_EQ(go->keyword, Keyword::GO);
-  first->send_file_announced_as(31, 0, sources[0], files[0].content.size(), "", files[0].name);
-  ASSERT_TRUE(wait_until([&] { return log_count("FILE 1 saved", log_before) == 1; })) << why_no_phone(log_before);
-  relay.cut_after(15'000'000);
-  first->send_file_announced_as(32, 1, sources[1], files[1].content.size(), "", files[1].name);
-
-  const auto second = phone_accepts(902, first.get());
-  ASSERT_TRUE(second);
-  // The phone asks at once, as a phone does: the program waits 30 s for a resume.
-  const auto answer = second->ask_to_resume(batch);
-  ASSERT_TRUE(answer) << why_no_phone(log_before);
-  ASSERT_EQ(answer->keyword, Keyword::RESUMEOK) << answer->field(1);
-  // The second file again, from its first byte: this PC keeps no partly received copy.
-  EXPECT_EQ(answer->field(1), "1");
-  EXPECT_EQ(answer->field(2), "0");
-  second->send_file_announced_as(33, 1, sources[1], files[1].content.size(), "", files[1].name);
-  const auto done = second->batch_end(batch, 60s);
-  ASSERT_TRUE(done) << why_no_phone(log_before);
-  EXPECT_EQ(done->field(1), "2");
-  EXPECT_EQ(done->field(3), "success");
-  for (std::size_t i = 0; i < files.size(); ++i)
-    EXPECT_EQ(digest_of(downloads / text::path_from_utf8(files[i].name)), digest_of(sources[i])) << files[i].name;
-  EXPECT_EQ(relay.connections(), 2);
-  EXPECT_EQ(log_count("RECONNECTED after", log_before), 1u);
-  quit_and_part(*second);
+  const script::Program program_under_test{
+      [this](std::uint32_t link, const ScriptedPeer* earlier) { return phone_accepts(link, earlier); },
+      [this](const std::string& text) { return log_count(text, log_before); }};
+  const auto last = script::batch_carries_on_after_a_cut(program_under_test, relay, folder.path() / "phone-files",
+                                                         downloads);
+  ASSERT_TRUE(last) << why_no_phone(log_before);
+  quit_and_part(*last);
 }
 
 }  // namespace
