@@ -4,11 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -18,21 +15,17 @@
 #include <vector>
 
 #include "linux/qt/file_manager.h"
+#include "session_bus.h"
 
 namespace quillimar::linux_qt {
 namespace {
 
+using testing::spin_until;
+
 const QString service = QStringLiteral("org.freedesktop.FileManager1");
 const QString path = QStringLiteral("/org/freedesktop/FileManager1");
 
-bool spin_until(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return done();
-}
-
-bool service_there() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(service); }
+bool service_there() { return testing::on_the_session_bus(service); }
 
 TEST(ShowInFileManager, WithoutAFileManagerTheFolderOpens) {
   ASSERT_FALSE(service_there());
@@ -58,10 +51,7 @@ TEST(ShowInFileManager, TheFileManagerIsAskedToShowTheFileItself) {
   const QDBusMessage added = QDBusConnection::sessionBus().call(add);
   ASSERT_NE(added.type(), QDBusMessage::ErrorMessage) << added.errorMessage().toStdString();
 
-  auto logged = [&] {
-    QFile file(calls);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  };
+  auto logged = [&] { return testing::logged(calls); };
   // UTF-8, a name with characters an address must escape, and bytes that are no UTF-8 at all.
   const std::vector<std::pair<std::filesystem::path, QString>> cases = {
       {"/home/ana/Downloads/Gr\xC3\xBC\xC3\x9F" "e & 50%.txt",

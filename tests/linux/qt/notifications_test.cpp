@@ -5,30 +5,23 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
 
 #include "linux/qt/desktop_notifications.h"
+#include "session_bus.h"
 
 namespace quillimar::linux_qt {
 namespace {
 
+using testing::spin_until;
+
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 
-bool spin_until(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return done();
-}
-
-bool service_there() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(service); }
+bool service_there() { return testing::on_the_session_bus(service); }
 
 struct Seen {
   int clicks = 0;
@@ -57,10 +50,7 @@ TEST(DesktopNotifications, GoToTheServiceReplaceTheLastAndComeBackWhenClicked) {
   Seen seen;
   DesktopNotifications notifications([&] { ++seen.clicks; },
                                      [&](const QString& title, const QString& body) { seen.fallback << title << body; });
-  auto logged = [&] {
-    QFile file(calls);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  };
+  auto logged = [&] { return testing::logged(calls); };
   // Asked for at once, as the engine's events may: each still takes the last one's place.
   notifications.show(QStringLiteral("Connected to Ana"), QStringLiteral("Nothing to send yet."));
   notifications.show(QStringLiteral("Received from Ana"), QStringLiteral("3 files"));
