@@ -29,6 +29,7 @@
 #include "linux/qt/qt_text.h"
 #include "linux/qt/session_end_signals.h"
 #include "linux/qt/single_instance.h"
+#include "linux/qt/terminal_answers.h"
 #include "quillimar/build_settings.h"
 
 namespace quillimar::linux_qt {
@@ -148,6 +149,10 @@ int run(QApplication& application) {
 }  // namespace quillimar::linux_qt
 
 int main(int argc, char** argv) {
+  if (const auto answer = quillimar::linux_qt::terminal_answer({argv + 1, static_cast<std::size_t>(argc - 1)})) {
+    std::fputs(answer->c_str(), stdout);
+    return 0;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quillimar-desktop"));
   // The installed desktop entry's name, by which the desktop matches windows and notifications.
