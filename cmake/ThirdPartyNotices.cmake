@@ -45,7 +45,9 @@ function(quillimar_third_party_notices output)
                       OUTPUT_VARIABLE _${_library} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
     list(APPEND _arguments
-         --debian "mingw-w64 runtime" "the C runtime's start-up and support code" ${_mingwex} "*,mingw-w64-crt/"
+         # Its profiling code goes into a program built with -pg only.
+         --debian "mingw-w64 runtime" "the C runtime's start-up and support code" ${_mingwex}
+                  "*,mingw-w64-crt/,!mingw-w64-crt/profile/"
          --debian winpthreads "threads" ${_winpthread}
                   "mingw-w64-libraries/winpthreads/,!mingw-w64-libraries/winpthreads/tests_pthread/"
          --gcc-runtime ${CMAKE_CXX_COMPILER})

@@ -98,26 +98,33 @@ def fetched_part(name, role, source, licence_file, holders_from):
         part.groups.append(Group(None, stated, licence))
         return part
 
-    holders = {}  # (licence, folder or None) -> {holder: years}
+    texts = []  # (folder, text) of every file under the folder
     for folder, subfolders, files in os.walk(scanned):
         subfolders.sort()
         for file_name in sorted(files):
             path = os.path.join(folder, file_name)
             # Links lead out of the folder (ZXing-cpp's point at the writers' library, not fetched).
-            if os.path.islink(path):
+            if not os.path.islink(path):
+                texts.append((folder, read(path)))
+    for _, text in texts:
+        for notice in whole_notices(text):
+            if notice not in part.notices:
+                part.notices.append(notice)
+    # A holder whose notice goes in full is under that notice, wherever else a line names them.
+    under_notices = {holder for notice in part.notices for holder, _ in holder_lines(notice)}
+
+    holders = {}  # (licence, folder or None) -> {holder: years}
+    for folder, text in texts:
+        spdx = SPDX.search(text)
+        own = spdx[1] if spdx and spdx[1] != licence else None
+        scope = (own, os.path.relpath(folder, source) + "/") if own else (licence, None)
+        for holder, years in holder_lines(text):
+            if holder in under_notices:
                 continue
-            text = read(path)
-            spdx = SPDX.search(text)
-            own = spdx[1] if spdx and spdx[1] != licence else None
-            scope = (own, os.path.relpath(folder, source) + "/") if own else (licence, None)
-            for holder, years in holder_lines(text):
-                named = holders.setdefault(scope, {})
-                # One holder, however its files spell its case or end its name.
-                key = next((k for k in named if k.lower().rstrip(".") == holder.lower().rstrip(".")), holder)
-                named.setdefault(key, set()).update(years)
-            for notice in whole_notices(text):
-                if notice not in part.notices:
-                    part.notices.append(notice)
+            named = holders.setdefault(scope, {})
+            # One holder, however its files spell its case or end its name.
+            key = next((k for k in named if k.lower().rstrip(".") == holder.lower().rstrip(".")), holder)
+            named.setdefault(key, set()).update(years)
     for (group_licence, folder), named in sorted(holders.items(), key=lambda item: item[0][1] or ""):
         ordered = sorted(named.items(), key=lambda item: item[0].lower())
         lines = [f"Copyright {year_span(years)} {holder}" for holder, years in ordered]
