@@ -33,7 +33,7 @@ make_deb() {
   fi
   [[ -f $build/CPackConfig.cmake ]] || die "$build has no package to make: it has no desktop program"
   (($#)) || cmake --build --preset release --target quillimar_cli quillimar_desktop_program quillimar_linux_icons \
-    quillimar_linux_package_docs
+    quillimar_linux_package_docs quillimar_linux_man_pages
   command -v dpkg-shlibdeps >/dev/null || die "dpkg-shlibdeps is missing (scripts/setup.sh installs it)"
 
   stage=$(mktemp -d)

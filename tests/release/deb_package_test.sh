@@ -109,7 +109,7 @@ header=$(od -A n -t x1 -N 9 "$changelog" | tr -d ' \n')
 [[ $(zcat "$changelog" | dpkg-parsechangelog -l - -S Source) == quillimar ]] || fail "changelog: not quillimar's"
 [[ $(zcat "$changelog" | dpkg-parsechangelog -l - -S Version) == "$version" ]] ||
   fail "changelog: its latest entry is not version $version"
-lintian "$deb" >"$work/lintian" 2>&1
+lintian "$deb" >"$work/lintian" 2>&1 || { fail "lintian did not run through:"; cat "$work/lintian"; }
 grep -E '^(E|W):' "$work/lintian" && fail "lintian reports errors or warnings"
 # The manual pages render without a complaint, and the console program's has each of its
 # commands, as its help lists them.
