@@ -13,12 +13,13 @@
 namespace quillimar::linux_desktop::network {
 
 // Takes down each of these connections (by UUID) that a Wi-Fi device is on, so NetworkManager
-// goes back to the person's own network.
-void take_down_left_behind(NetworkManager& nm, const std::vector<std::string>& uuids, const NetworkLog& log);
+// goes back to the person's own network. Gives those settled: taken down, or on no device
+// when every device answered; the rest are for the next copy to try again.
+std::vector<std::string> take_down_left_behind(NetworkManager& nm, const std::vector<std::string>& uuids,
+                                               const NetworkLog& log);
 
 // What earlier runs noted and left, taken down on a thread of its own (NetworkManager may
-// first ask polkit, and the windows don't wait), then forgotten. Only the person's one running
-// copy may call it.
+// first ask polkit, and the windows don't wait); what is settled is forgotten.
 void take_down_left_behind_soon(std::shared_ptr<RecordedConnections> nm, NetworkLog log);
 
 }  // namespace quillimar::linux_desktop::network

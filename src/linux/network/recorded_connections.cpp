@@ -1,5 +1,9 @@
 #include "linux/network/recorded_connections.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -33,9 +37,21 @@ bool looks_like_uuid(const std::string& text) {
 
 RecordedConnections::RecordedConnections(std::shared_ptr<NetworkManager> nm, std::filesystem::path note)
     : nm_(std::move(nm)), note_(std::move(note)) {
+  if (note_.empty()) return;
+  std::filesystem::path lock = note_;
+  lock += ".lock";
+  held_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (held_ < 0 || ::flock(held_, LOCK_EX | LOCK_NB) != 0) {
+    note_.clear();
+    return;
+  }
   std::ifstream in(note_);
   for (std::string line; std::getline(in, line);)
     if (looks_like_uuid(line)) noted_.push_back({line, {}});
+}
+
+RecordedConnections::~RecordedConnections() {
+  if (held_ >= 0) ::close(held_);
 }
 
 std::vector<std::string> RecordedConnections::left_by_earlier_runs() const {
@@ -76,10 +92,12 @@ Answer<ObjectPath> RecordedConnections::add_connection(const ConnectionSettings&
 }
 
 Done RecordedConnections::delete_connection(const ObjectPath& connection) {
-  Done deleted = nm_->delete_connection(connection);
+  Done refused = nm_->delete_connection(connection);
+  // One NetworkManager kept stays noted, for the next copy to try again.
+  if (refused) return refused;
   std::lock_guard guard(lock_);
   if (std::erase_if(noted_, [&](const Noted& n) { return n.connection == connection; }) > 0) write_note();
-  return deleted;
+  return std::nullopt;
 }
 
 void RecordedConnections::write_note() {

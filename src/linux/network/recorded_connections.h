@@ -2,7 +2,8 @@
 // NetworkManager as the program uses it, with a note on disk of each connection of ours that
 // exists: NetworkManager keeps one until it restarts, also when the copy that made it was
 // killed, and the person's next copy reads the note to take down what that one left up. The
-// note is the person's own, so one person's copy never touches another's.
+// note is the person's own, so one person's copy never touches another's; and a copy holds it
+// for its whole run, so of two copies of one person only the first reads or writes it.
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -15,8 +16,12 @@ namespace quillimar::linux_desktop::network {
 
 class RecordedConnections final : public NetworkManager {
  public:
-  // The note in this file; what it holds already came from earlier runs.
+  // The note in this file; what it holds already came from earlier runs. When another copy
+  // holds the note, this one keeps none.
   RecordedConnections(std::shared_ptr<NetworkManager> nm, std::filesystem::path note);
+  ~RecordedConnections() override;
+  RecordedConnections(const RecordedConnections&) = delete;
+  RecordedConnections& operator=(const RecordedConnections&) = delete;
 
   // The connections earlier runs made and did not delete, by their UUIDs.
   std::vector<std::string> left_by_earlier_runs() const;
@@ -50,7 +55,8 @@ class RecordedConnections final : public NetworkManager {
   void write_note();  // with lock_ held
 
   std::shared_ptr<NetworkManager> nm_;
-  std::filesystem::path note_;
+  std::filesystem::path note_;  // empty: no note kept
+  int held_ = -1;               // the lock beside the note, for the whole run
   mutable std::mutex lock_;
   std::vector<Noted> noted_;
 };

@@ -55,14 +55,14 @@ void log_line(std::string line) { app::write_log_line(line); }
 
 // Wi-Fi through NetworkManager; without it, codes for this network only, and the QR code
 // screen says so.
-std::shared_ptr<engine::Platform> network_platform(desktop::UiState& state, bool only_copy) {
+std::shared_ptr<engine::Platform> network_platform(desktop::UiState& state) {
   namespace network = linux_desktop::network;
   state.network.firewall_on = network::ufw_active();
   auto bus = linux_desktop::os::NetworkManagerBus::on_system_bus();
   if (bus->running()) {
     network::log_wifi_adapters(*bus);
     auto nm = std::make_shared<network::RecordedConnections>(bus, app::data_folder() / our_connections_note);
-    if (only_copy) network::take_down_left_behind_soon(nm, network::program_network_log());
+    network::take_down_left_behind_soon(nm, network::program_network_log());
     return std::make_shared<network::NetworkManagerPlatform>(nm);
   }
   state.network.wifi_service = false;
@@ -119,7 +119,7 @@ int run(QApplication& application) {
   state.engine_events = std::make_shared<desktop::EngineEventQueue>(p.waker(desktop::ui_event::EngineEvents{}));
   state.connect.system = qt_connect_system();
   state.connect.camera_news = std::make_shared<desktop::camera::NewsQueue>(p.waker(desktop::ui_event::CameraNews{}));
-  const std::shared_ptr<engine::Platform> platform = network_platform(state, one_copy.has_value());
+  const std::shared_ptr<engine::Platform> platform = network_platform(state);
   std::thread engine_thread = start_engine(state, settings, platform);
   state.settings = settings;
   state.log = log_line;

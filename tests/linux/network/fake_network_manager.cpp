@@ -79,12 +79,14 @@ Answer<Ipv4> FakeNetworkManager::ipv4(const ObjectPath& active) {
 
 Done FakeNetworkManager::deactivate(const ObjectPath& active) {
   calls.push_back("deactivate");
+  if (deactivate_error) return deactivate_error;
   if (on && on->path == active) on.reset();
   return std::nullopt;
 }
 
 Done FakeNetworkManager::delete_connection(const ObjectPath& connection) {
   calls.push_back("delete_connection");
+  if (delete_error) return delete_error;
   connections.erase(connection);
   if (on && on->connection == connection) on.reset();
   return std::nullopt;

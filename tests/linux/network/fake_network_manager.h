@@ -34,6 +34,8 @@ class FakeNetworkManager final : public NetworkManager {
   std::function<std::optional<BusError>(const ObjectPath& connection)> activate_error = [](const ObjectPath&) {
     return std::nullopt;
   };
+  std::optional<BusError> deactivate_error;
+  std::optional<BusError> delete_error;
   Ipv4 ip;
   // What the device is on; activate() moves it.
   std::optional<ActiveConnection> on;

@@ -64,6 +64,33 @@ TEST(RecordedConnections, AConnectionNetworkManagerRefusedIsNotNoted) {
   EXPECT_FALSE(std::filesystem::exists(rig.note));
 }
 
+// Of two copies of one person, only the first keeps the note: the second neither reads the
+// first's live connections as left behind nor writes over its note.
+TEST(RecordedConnections, ASecondCopyKeepsNoNoteWhileTheFirstRuns) {
+  Rig rig;
+  auto first = std::make_unique<RecordedConnections>(rig.fake, rig.note);
+  const auto live = first->add_connection(hotspot_settings("DIRECT-xy-Quillimar", "hotspot-passphrase"));
+  {
+    RecordedConnections second(rig.fake, rig.note);
+    EXPECT_TRUE(second.left_by_earlier_runs().empty());
+    const auto own = second.add_connection(hotspot_settings("DIRECT-zz-Quillimar", "hotspot-passphrase"));
+    second.delete_connection(own.value);
+  }
+  EXPECT_EQ(quillimar::testing::read_file(rig.note), rig.uuid_of(live.value) + "\n");
+  first.reset();
+  EXPECT_EQ(RecordedConnections(rig.fake, rig.note).left_by_earlier_runs(),
+            std::vector<std::string>{rig.uuid_of(live.value)});
+}
+
+TEST(RecordedConnections, OneNetworkManagerKeptStaysNoted) {
+  Rig rig;
+  RecordedConnections nm(rig.fake, rig.note);
+  const auto added = nm.add_connection(hotspot_settings("DIRECT-xy-Quillimar", "hotspot-passphrase"));
+  rig.fake->delete_error = BusError{"org.freedesktop.NetworkManager.Settings.Connection.Failed", "busy"};
+  EXPECT_TRUE(nm.delete_connection(added.value));
+  EXPECT_EQ(quillimar::testing::read_file(rig.note), rig.uuid_of(added.value) + "\n");
+}
+
 // Only lines in a UUID's shape count; the rest of a damaged or foreign note is ignored.
 TEST(RecordedConnections, ANoteOfOtherThingsHoldsNothingToTakeDown) {
   Rig rig;
