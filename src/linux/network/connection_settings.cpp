@@ -40,6 +40,8 @@ std::string connection_name_for(std::string_view network_name) { return std::str
 
 bool is_our_connection(std::string_view id) { return id.substr(0, our_prefix.size()) == our_prefix; }
 
+bool NetworkManager::made_by_us(const ActiveConnection& on) { return is_our_connection(on.id); }
+
 std::string_view network_name_of(std::string_view our_connection_id) {
   return our_connection_id.substr(our_prefix.size());
 }

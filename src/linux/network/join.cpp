@@ -80,7 +80,7 @@ class PhoneNetwork::Run {
       step("NetworkManager didn't say (" + on.error->name + ")");
       return std::nullopt;
     }
-    if (on.value && !is_our_connection(on.value->id)) return on.value;
+    if (on.value && !nm_.made_by_us(*on.value)) return on.value;
     return std::nullopt;
   }
 

@@ -102,6 +102,10 @@ class NetworkManager {
   virtual Answer<Ipv4> ipv4(const ObjectPath& active) = 0;
   virtual Done deactivate(const ObjectPath& active) = 0;
   virtual Done delete_connection(const ObjectPath& connection) = 0;
+
+  // Whether the program made the connection a device is on. By its name here (connection_settings);
+  // one that notes what the program adds knows for sure.
+  virtual bool made_by_us(const ActiveConnection& on);
 };
 
 }  // namespace quillimar::linux_desktop::network

@@ -100,6 +100,12 @@ Done RecordedConnections::delete_connection(const ObjectPath& connection) {
   return std::nullopt;
 }
 
+bool RecordedConnections::made_by_us(const ActiveConnection& on) {
+  std::lock_guard guard(lock_);
+  return !on.uuid.empty() &&
+         std::any_of(noted_.begin(), noted_.end(), [&](const Noted& n) { return n.uuid == on.uuid; });
+}
+
 void RecordedConnections::write_note() {
   if (note_.empty()) return;
   std::error_code error;

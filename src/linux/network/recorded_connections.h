@@ -46,6 +46,8 @@ class RecordedConnections final : public NetworkManager {
   Answer<Ipv4> ipv4(const ObjectPath& active) override { return nm_->ipv4(active); }
   Done deactivate(const ObjectPath& active) override { return nm_->deactivate(active); }
   Done delete_connection(const ObjectPath& connection) override;
+  // One this run or an earlier one noted; a connection merely named like ours is the person's.
+  bool made_by_us(const ActiveConnection& on) override;
 
  private:
   struct Noted {

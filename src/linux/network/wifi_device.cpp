@@ -22,7 +22,7 @@ std::optional<std::string> check_device_free(NetworkManager& nm, const WifiDevic
   const auto on = nm.active_connection(device.path);
   if (!on.ok())
     return device.interface_name + " may be on a network and NetworkManager didn't say which (" + on.error->name + ")";
-  if (!on.value || is_our_connection(on.value->id)) return std::nullopt;
+  if (!on.value || nm.made_by_us(*on.value)) return std::nullopt;
   return device.interface_name + " is on \"" + log.hide_network_name(on.value->id) + "\"";
 }
 

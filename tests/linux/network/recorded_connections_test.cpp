@@ -6,7 +6,9 @@
 
 #include "fake_network_manager.h"
 #include "linux/network/connection_settings.h"
+#include "linux/network/join.h"
 #include "linux/network/recorded_connections.h"
+#include "support/stepping_clock.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -89,6 +91,38 @@ TEST(RecordedConnections, OneNetworkManagerKeptStaysNoted) {
   rig.fake->delete_error = BusError{"org.freedesktop.NetworkManager.Settings.Connection.Failed", "busy"};
   EXPECT_TRUE(nm.delete_connection(added.value));
   EXPECT_EQ(quillimar::testing::read_file(rig.note), rig.uuid_of(added.value) + "\n");
+}
+
+TEST(RecordedConnections, OnlyWhatARunNotedIsOurs) {
+  Rig rig;
+  const std::string earlier = "0b3a5a8e-53cf-4d55-9a3e-6f1c2b7d9e10";
+  quillimar::testing::write_file(rig.note, earlier + "\n");
+  RecordedConnections nm(rig.fake, rig.note);
+  const auto added = nm.add_connection(hotspot_settings("DIRECT-xy-Quillimar", "hotspot-passphrase"));
+  const auto on = [](const std::string& id, const std::string& uuid) { return ActiveConnection{"/a/1", "/s/1", id, uuid}; };
+  EXPECT_TRUE(nm.made_by_us(on("Quillimar DIRECT-xy-Quillimar", rig.uuid_of(added.value))));
+  EXPECT_TRUE(nm.made_by_us(on("Quillimar DIRECT-ab-Pixel", earlier)));
+  EXPECT_FALSE(nm.made_by_us(on("Quillimar Office", "5f2c8d9a-7b1e-4c3d-8e9f-0a1b2c3d4e5f")));
+  EXPECT_FALSE(nm.made_by_us(on("Quillimar Office", "")));
+}
+
+// The person's own network, named like ours, is where the device goes back after the phone's.
+TEST(RecordedConnections, APersonsOwnNetworkNamedLikeOursIsGoneBackTo) {
+  Rig rig;
+  const ObjectPath office = "/org/freedesktop/NetworkManager/Settings/5";
+  rig.fake->connections[office] = {{"connection", {{"id", std::string("Quillimar Office")}}}};
+  rig.fake->on = ActiveConnection{"/org/freedesktop/NetworkManager/ActiveConnection/5", office, "Quillimar Office",
+                                  "5f2c8d9a-7b1e-4c3d-8e9f-0a1b2c3d4e5f"};
+  quillimar::testing::SteppingClock pace;
+  testing::LogLines log;
+  PhoneNetwork network(std::make_shared<RecordedConnections>(rig.fake, rig.note), pace, log.log());
+  qr::CodeInfo phone;
+  phone.network_name = "DIRECT-ab-Pixel";
+  phone.passphrase = "secret-passphrase";
+  ASSERT_TRUE(network.join(phone).ok()) << log.all();
+  network.leave();
+  ASSERT_TRUE(rig.fake->on);
+  EXPECT_EQ(rig.fake->on->connection, office);
 }
 
 // Only lines in a UUID's shape count; the rest of a damaged or foreign note is ignored.
