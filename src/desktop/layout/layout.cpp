@@ -17,19 +17,23 @@ constexpr int button_padding = 32;
 constexpr int button_label_inset_x = 6;
 constexpr int button_label_inset_y = 7;
 
-// Where each line starts when buttons of these widths go on lines this wide, in order.
-std::vector<std::size_t> line_starts(std::span<const int> widths, int line) {
-  std::vector<std::size_t> starts;
-  int used = 0;
+struct Line {
+  std::size_t first = 0, count = 0;
+  int width = 0;  // the buttons with their spacing
+};
+
+// The lines buttons of these widths take, in order, on lines this wide.
+std::vector<Line> lines_of(std::span<const int> widths, int line) {
+  std::vector<Line> lines;
   for (std::size_t i = 0; i < widths.size(); ++i) {
-    if (i == 0 || used + row_spacing + widths[i] > line) {
-      starts.push_back(i);
-      used = widths[i];
+    if (lines.empty() || lines.back().width + row_spacing + widths[i] > line) {
+      lines.push_back({i, 1, widths[i]});
     } else {
-      used += row_spacing + widths[i];
+      ++lines.back().count;
+      lines.back().width += row_spacing + widths[i];
     }
   }
-  return starts;
+  return lines;
 }
 
 }  // namespace
@@ -87,13 +91,10 @@ void FlowLayout::place_equal_row(std::span<const int> ids, int height) {
     cursor_.y += place_button_line(shown.ids, widths, height, cursor_.margin) + 10;
     return;
   }
-  const auto starts = line_starts(shown.widths, line);
-  for (std::size_t l = 0; l < starts.size(); ++l) {
-    const std::size_t first = starts[l], count = (l + 1 < starts.size() ? starts[l + 1] : shown.ids.size()) - first;
-    cursor_.y += place_button_line(std::span(shown.ids).subspan(first, count),
-                                   std::span(shown.widths).subspan(first, count), height, cursor_.margin) +
+  for (const Line& l : lines_of(shown.widths, line))
+    cursor_.y += place_button_line(std::span(shown.ids).subspan(l.first, l.count),
+                                   std::span(shown.widths).subspan(l.first, l.count), height, cursor_.margin) +
                  10;
-  }
 }
 
 int FlowLayout::place_button_line(std::span<const int> ids, std::span<const int> widths, int height, int x) {
@@ -120,18 +121,14 @@ int FlowLayout::button_row_width(std::span<const int> ids) {
 void FlowLayout::place_button_row(std::span<const int> ids, Align align, int gap) {
   const int line = cursor_.width - 2 * cursor_.margin;
   const Buttons shown = visible_buttons(ids, line);
-  const auto starts = line_starts(shown.widths, line);
-  for (std::size_t l = 0; l < starts.size(); ++l) {
-    const bool last = l + 1 == starts.size();
-    const std::size_t first = starts[l], count = (last ? shown.ids.size() : starts[l + 1]) - first;
-    const auto widths = std::span(shown.widths).subspan(first, count);
-    int row_width = row_spacing * static_cast<int>(count - 1);
-    for (int w : widths) row_width += w;
+  const std::vector<Line> lines = lines_of(shown.widths, line);
+  for (const Line& l : lines) {
     int x = cursor_.margin;
-    if (align == Align::centre) x = std::max((cursor_.width - row_width) / 2, cursor_.margin);
-    if (align == Align::right) x = std::max(cursor_.width - row_width - cursor_.margin, cursor_.margin);
-    cursor_.y += place_button_line(std::span(shown.ids).subspan(first, count), widths, button_height, x) +
-                 (last ? gap : row_spacing);
+    if (align == Align::centre) x = std::max((cursor_.width - l.width) / 2, cursor_.margin);
+    if (align == Align::right) x = std::max(cursor_.width - l.width - cursor_.margin, cursor_.margin);
+    cursor_.y += place_button_line(std::span(shown.ids).subspan(l.first, l.count),
+                                   std::span(shown.widths).subspan(l.first, l.count), button_height, x) +
+                 (&l == &lines.back() ? gap : row_spacing);
   }
 }
 
