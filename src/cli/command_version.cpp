@@ -7,7 +7,7 @@ namespace quillimar::cli {
 
 void add_version_command(Commands& commands) {
   commands.add(commands.program(), "version", "Print the program's version, build number and crypto library.", "", [] {
-    say("Quillimar " + std::string(build::app_version) + " (build " + std::to_string(build::build_number) + ")");
+    say("Quillimar " + build::version_text());
     say("libcrypto: " + crypto::library_version());
     return exit_ok;
   });

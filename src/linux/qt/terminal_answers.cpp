@@ -10,9 +10,7 @@ std::optional<std::string> terminal_answer(std::span<const char* const> argument
   // Only as the one argument: a second start hands everything else to the running copy.
   if (arguments.size() != 1) return std::nullopt;
   const std::string_view asked = arguments[0];
-  if (asked == "--version")
-    return "quillimar-desktop " + std::string(build::app_version) + " (build " + std::to_string(build::build_number) +
-           ")\n";
+  if (asked == "--version") return "quillimar-desktop " + build::version_text() + "\n";
   if (asked != "--help" && asked != "-h") return std::nullopt;
   return "Usage: quillimar-desktop [quillimar://LINK | FILE...]\n"
          "Moves files, folders and texts between this computer and a phone, from the tray.\n"
