@@ -78,8 +78,13 @@ mkdir -p "$local_data/received"
 echo kept >"$local_data/received/photo.jpg"
 wine reg add "$run_key" /v Quillimar /d "\"$installed\\Quillimar.exe\" --startup" /f >/dev/null 2>&1
 wine "$installed/Uninstall Quillimar.exe" /S || fail "the uninstaller exited $?"
-# The uninstaller runs on from a copy of itself, so its own file can go.
-for _ in $(seq 150); do [[ -e $installed ]] || break; sleep 0.2; done
+# The uninstaller runs on from a copy of itself, so its own file can go; it removes the folder
+# before the Start menu entry and the registry values, so the wait is for all of them.
+uninstalled() {
+  [[ ! -e $installed && ! -e $shortcut ]] && ! wine reg query "$key" >/dev/null 2>&1 &&
+    [[ -z $(value_of "$run_key" Quillimar) ]]
+}
+for _ in $(seq 150); do uninstalled && break; sleep 0.2; done
 [[ ! -e $installed/THIRD-PARTY-NOTICES.txt ]] || fail "the notices are still there"
 [[ ! -e $installed ]] || fail "the program folder is still there: $(ls "$installed")"
 [[ ! -e $shortcut ]] || fail "the Start menu entry is still there"
